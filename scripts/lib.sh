@@ -1,0 +1,77 @@
+# Shared set-up of the run and test commands: packages, locale, build,
+# display and Wine prefix. Sourced, not run.
+set -euo pipefail
+
+TAVRIN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TAVRIN_BUILD_DIR="${TAVRIN_BUILD_DIR:-$TAVRIN_ROOT/build}"
+export LANG=ja_JP.UTF-8
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEARCH=win64
+
+tavrin_log() { printf '[tavrin] %s\n' "$*" >&2; }
+
+tavrin_packages() {
+  local need=()
+  local pkgs=(cmake make g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils xauth
+              fonts-ipafont-gothic locales libgtest-dev python3 attr imagemagick)
+  for p in "${pkgs[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+  done
+  if ((${#need[@]})); then
+    tavrin_log "installing: ${need[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  fi
+  if ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then
+    tavrin_log "generating the ja_JP.UTF-8 locale"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+    $sudo locale-gen >/dev/null
+  fi
+}
+
+tavrin_build() {
+  local type="${1:-RelWithDebInfo}"
+  LC_MESSAGES=C cmake -S "$TAVRIN_ROOT" -B "$TAVRIN_BUILD_DIR" -DCMAKE_BUILD_TYPE="$type" \
+    -DCMAKE_TOOLCHAIN_FILE="$TAVRIN_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  LC_MESSAGES=C cmake --build "$TAVRIN_BUILD_DIR" -j "$(nproc)" -- --no-print-directory
+}
+
+# Starts Xvfb on $TAVRIN_DISPLAY (default :91) unless a display is given.
+tavrin_display() {
+  if [ -n "${TAVRIN_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY="${TAVRIN_DISPLAY:-:91}"
+    local n="${DISPLAY#:}"
+    if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+      TAVRIN_XVFB_PID=$!
+      for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    fi
+  fi
+}
+
+# Makes the Wine prefix if missing, with a persistent wineserver whose
+# standard streams are detached (else Wine's services keep a test runner's
+# output pipe open for ever).
+tavrin_prefix() {
+  export WINEPREFIX="$1"
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/.tavrin-ready" ]; then
+    tavrin_log "preparing the Wine prefix $WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+    # Text metrics of the real font: MS P Gothic is served by IPAPGothic.
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ /d IPAPGothic /f \
+      </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS PGothic' /t REG_SZ /d IPAPGothic /f \
+      </dev/null >/dev/null 2>&1
+    touch "$WINEPREFIX/.tavrin-ready"
+  fi
+  # Wine's services start with the first program of a session: start them
+  # here, detached, before any test runner owns the output.
+  wineboot </dev/null >/dev/null 2>&1 || true
+}

@@ -1,0 +1,85 @@
+// Disguise core: the eligibility rules, renaming in both directions, and the
+// list file of disguised folders with its rewrite.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/record_file.h"
+
+namespace tavrin {
+
+inline constexpr std::wstring_view kDisguise_Suffix = L".{645FF040-5081-101B-9F08-00AA002F954E}";
+
+// A path counts as disguised when it contains ".{" anywhere.
+bool Is_Disguised(std::wstring_view path);
+// The part of `path` before its first ".{" (the whole path when there is none).
+std::wstring Cut_Before_Marker(std::wstring_view path);
+
+// Directory search by name, folders included: true when an entry is found
+// that is neither hidden nor system. `*` and `?` are never wildcards (such a
+// path does not exist). A drive root exists when it holds such an entry.
+bool Path_Exists(const std::wstring& path);
+// True when the path (one trailing backslash removed) opens as a file for reading.
+bool File_Exists(const std::wstring& path);
+// True when the file system reports attributes for the path (any attributes).
+bool Entry_Exists(const std::wstring& path);
+
+// The refusals of the eligibility rules, in the order of their rules.
+enum class Refusal {
+  None,
+  Already_Disguised,  // rule 1 (window copy only)
+  Hidden,             // 2: attributes exactly 18
+  System,             // 3: exactly 20
+  Hidden_System,      // 4: exactly 22
+  Windows_Folder,     // 5
+  Drive_Root,         // 6
+  Recycled,           // 7
+  Too_Long,           // 8
+  Program_Folder,     // 9
+};
+// The notice's whole text: the rule's message, and for every rule but 1 a CR
+// and the path.
+std::wstring Refusal_Text(Refusal refusal, const std::wstring& path);
+
+// The command-line copy (rules 2 to 9, rule 8 only for a path without ".{";
+// rule 9 compared in capitals). Unreadable attributes skip rules 2 to 4.
+Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder);
+// The window copy: rule 1 first, then 2 to 9 with rule 9 compared exactly.
+// std::nullopt when the attribute query fails: the check ends silently.
+std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder);
+
+enum class Disguise_Result {
+  Disguised,        // record written and folder renamed
+  Rename_Failed,    // record written, rename refused (the record stays)
+  Record_Failed,    // the record could not be written: nothing renamed
+};
+// Appends `path` to the list file, then renames the folder to path + suffix.
+Disguise_Result Disguise_Folder(const std::wstring& path);
+
+// Release_State values.
+inline constexpr int kRelease_Nothing = 0;
+inline constexpr int kRelease_Found = 1;
+inline constexpr int kRelease_Renamed = 2;
+
+// Main window's release of listed `entry` (undisguised path). Renames the
+// first matching record's folder back; the records go only when that worked.
+// Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.
+int Release_Listed(const std::wstring& entry);
+
+// A Yes/No question to the user; true for Yes.
+using Ask_Fn = std::function<bool(const std::wstring& question)>;
+// Command-line release of disguised `path`, asking through `ask` once per
+// matching record (or the "ReName : " question when none is listed).
+// Returns Release_State.
+int Release_ByPath(const std::wstring& path, const Ask_Fn& ask);
+
+// Rewrites the list file without the records equal to `entry`.
+Rewrite_Result Remove_ListEntry(const std::wstring& entry);
+
+// What Load_FolderList shows: the records whose disguised folder
+// Path_Exists finds, in file order, duplicates included.
+std::vector<std::wstring> Listed_Folders();
+
+}  // namespace tavrin

@@ -1,0 +1,114 @@
+#include "shared/ui.h"
+
+#include <vector>
+
+#include "shared/handles.h"
+
+namespace tavrin {
+
+namespace {
+
+HFONT Make_Font(bool underline) {
+  LOGFONTW lf{};
+  lf.lfHeight = -::MulDiv(975, Screen_Dpi_Y(), 7200);  // 9.75 pt
+  lf.lfWeight = FW_NORMAL;
+  lf.lfUnderline = underline ? TRUE : FALSE;
+  lf.lfCharSet = SHIFTJIS_CHARSET;
+  lf.lfQuality = DEFAULT_QUALITY;
+  lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  wcscpy_s(lf.lfFaceName, L"ＭＳ Ｐゴシック");
+  return ::CreateFontIndirectW(&lf);
+}
+
+int Device_Caps(int index) {
+  Window_Dc dc(nullptr);
+  return dc ? ::GetDeviceCaps(dc.Get(), index) : 96;
+}
+
+}  // namespace
+
+HFONT Ui_Font() {
+  static Unique_Font font(Make_Font(false));
+  return font.Get();
+}
+
+HFONT Ui_Font_Underlined() {
+  static Unique_Font font(Make_Font(true));
+  return font.Get();
+}
+
+int Screen_Dpi_X() {
+  static const int dpi = Device_Caps(LOGPIXELSX);
+  return dpi;
+}
+int Screen_Dpi_Y() {
+  static const int dpi = Device_Caps(LOGPIXELSY);
+  return dpi;
+}
+int Twips_To_Px_X(int twips) { return ::MulDiv(twips, Screen_Dpi_X(), 1440); }
+int Twips_To_Px_Y(int twips) { return ::MulDiv(twips, Screen_Dpi_Y(), 1440); }
+double Twips_Per_Px_X() { return 1440.0 / Screen_Dpi_X(); }
+double Twips_Per_Px_Y() { return 1440.0 / Screen_Dpi_Y(); }
+
+std::wstring Program_Folder() {
+  std::wstring buf(32768, L'\0');
+  const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+  if (n == 0 || n >= buf.size()) return std::wstring();
+  buf.resize(n);
+  const size_t slash = buf.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return std::wstring();
+  buf.resize(slash);
+  if (buf.size() == 2 && buf[1] == L':') buf += L'\\';
+  return buf;
+}
+
+namespace {
+
+struct Disabled_Windows {
+  HWND except;
+  std::vector<HWND> windows;
+};
+
+BOOL CALLBACK Disable_One(HWND hwnd, LPARAM lp) {
+  auto* state = reinterpret_cast<Disabled_Windows*>(lp);
+  if (hwnd != state->except && ::IsWindowEnabled(hwnd)) {
+    ::EnableWindow(hwnd, FALSE);
+    state->windows.push_back(hwnd);
+  }
+  return TRUE;
+}
+
+bool Belongs_To(HWND window, HWND target) { return target == window || ::IsChild(window, target); }
+
+}  // namespace
+
+void Run_Modal(HWND window) {
+  if (!::IsWindow(window)) return;
+  const HWND previous = ::GetActiveWindow();
+  Disabled_Windows disabled{window, {}};
+  ::EnumThreadWindows(::GetCurrentThreadId(), &Disable_One, reinterpret_cast<LPARAM>(&disabled));
+  bool quit = false;
+  WPARAM quit_code = 0;
+  MSG msg;
+  while (::IsWindow(window)) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit = true;
+      quit_code = msg.wParam;
+      break;
+    }
+    if (got < 0) break;
+    if (msg.message == WM_KEYDOWN && Belongs_To(window, msg.hwnd) &&
+        ::SendMessageW(window, kMsg_Key_Preview, msg.wParam, msg.lParam) != 0)
+      continue;
+    if (Belongs_To(window, msg.hwnd) && ::IsDialogMessageW(window, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  for (HWND hwnd : disabled.windows)
+    if (::IsWindow(hwnd)) ::EnableWindow(hwnd, TRUE);
+  if (previous && ::IsWindow(previous)) ::SetActiveWindow(previous);
+  if (quit) ::PostQuitMessage(static_cast<int>(quit_code));
+}
+
+}  // namespace tavrin

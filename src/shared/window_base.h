@@ -1,0 +1,78 @@
+// Base of every window class: `this` travels in lpCreateParams, one static
+// procedure dispatches to the object, and the link is cut at WM_NCDESTROY.
+#pragma once
+#include <windows.h>
+
+namespace tavrin {
+
+template <class Derived>
+class Window_Base {
+ public:
+  Window_Base() = default;
+  Window_Base(const Window_Base&) = delete;
+  Window_Base& operator=(const Window_Base&) = delete;
+  virtual ~Window_Base() = default;
+
+  HWND Hwnd() const noexcept { return hwnd_; }
+
+  static Derived* From_Hwnd(HWND hwnd) noexcept {
+    return reinterpret_cast<Derived*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+
+ protected:
+  // Called for every message while the window is linked to its object.
+  virtual LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) = 0;
+  // Called once after the window is gone; the object may delete itself here.
+  virtual void On_Final_Destroy() {}
+
+  LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefWindowProcW(hwnd_, msg, wp, lp); }
+
+  static LRESULT CALLBACK Static_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Derived* self = nullptr;
+    if (msg == WM_NCCREATE) {
+      auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+      self = static_cast<Derived*>(cs->lpCreateParams);
+      if (self) {
+        self->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+      }
+    } else {
+      self = From_Hwnd(hwnd);
+    }
+    if (!self) return ::DefWindowProcW(hwnd, msg, wp, lp);
+    Window_Base* base = self;
+    LRESULT result = 0;
+    try {
+      result = base->Handle_Message(msg, wp, lp);
+    } catch (...) {
+      // Nothing may leave a window procedure; the message gets its default.
+      result = ::DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    if (msg == WM_NCDESTROY) {
+      ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      base->hwnd_ = nullptr;
+      base->On_Final_Destroy();
+    }
+    return result;
+  }
+
+  // Registers the class once per process; later calls are no-ops.
+  static bool Register_Class(const wchar_t* name, UINT style, HCURSOR cursor, HBRUSH background) {
+    WNDCLASSEXW wc{};
+    HINSTANCE inst = ::GetModuleHandleW(nullptr);
+    if (::GetClassInfoExW(inst, name, &wc)) return true;
+    wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = style;
+    wc.lpfnWndProc = &Static_Proc;
+    wc.hInstance = inst;
+    wc.hCursor = cursor ? cursor : ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    return ::RegisterClassExW(&wc) != 0;
+  }
+
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,206 @@
+#include "skin/picture_box.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "shared/ui.h"
+
+namespace tavrin {
+
+bool Picture_Box::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
+
+Picture_Box* Picture_Box::Create(HWND parent, int id, int x, int y, int width, int height, COLORREF background,
+                                 bool border) {
+  if (!Register()) return nullptr;
+  auto* box = new Picture_Box();
+  box->width_ = width;
+  box->height_ = height;
+  box->background_ = background;
+  box->Make_Surface();
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  if (border) style |= WS_BORDER;
+  HWND hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"", style, x, y, width + (border ? 2 : 0),
+                                height + (border ? 2 : 0), parent,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), box);
+  if (!hwnd) {
+    delete box;
+    return nullptr;
+  }
+  return box;
+}
+
+void Picture_Box::Make_Surface() {
+  Window_Dc screen(nullptr);
+  if (surface_dc_ && original_bitmap_) ::SelectObject(surface_dc_.Get(), original_bitmap_);
+  surface_dc_.Reset(::CreateCompatibleDC(screen.Get()));
+  surface_.Reset(::CreateCompatibleBitmap(screen.Get(), std::max(width_, 1), std::max(height_, 1)));
+  original_bitmap_ = ::SelectObject(surface_dc_.Get(), surface_.Get());
+  Unique_Brush brush(::CreateSolidBrush(background_));
+  RECT rc{0, 0, width_, height_};
+  ::FillRect(surface_dc_.Get(), &rc, brush.Get());
+}
+
+void Picture_Box::Resize(int width, int height) {
+  width_ = width;
+  height_ = height;
+  Make_Surface();
+  if (hwnd_) {
+    RECT wr{}, cr{};
+    ::GetWindowRect(hwnd_, &wr);
+    ::GetClientRect(hwnd_, &cr);
+    const int frame_x = (wr.right - wr.left) - cr.right;
+    const int frame_y = (wr.bottom - wr.top) - cr.bottom;
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, width + frame_x, height + frame_y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (On_Resize) On_Resize();
+  Refresh();
+}
+
+void Picture_Box::Refresh() {
+  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+int Picture_Box::Add_Label(Label_Item label) {
+  labels_.push_back(std::move(label));
+  Refresh();
+  return static_cast<int>(labels_.size()) - 1;
+}
+
+void Picture_Box::Set_Label_Text(int index, std::wstring text) {
+  Label(index).text = std::move(text);
+  Refresh();
+}
+
+int Picture_Box::Add_Image(Image_Item image) {
+  images_.push_back(image);
+  Refresh();
+  return static_cast<int>(images_.size()) - 1;
+}
+
+namespace {
+
+std::vector<std::wstring> Split_Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t cr = text.find(L'\r', start);
+    if (cr == std::wstring::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, cr - start));
+    start = cr + 1;
+    if (start < text.size() && text[start] == L'\n') ++start;
+  }
+  return lines;
+}
+
+}  // namespace
+
+SIZE Picture_Box::Measure_Label(int index) const {
+  const Label_Item& label = labels_.at(static_cast<size_t>(index));
+  Window_Dc screen(nullptr);
+  Selected_Object font(screen.Get(), label.font ? label.font : Ui_Font());
+  TEXTMETRICW tm{};
+  ::GetTextMetricsW(screen.Get(), &tm);
+  SIZE total{0, 0};
+  for (const auto& line : Split_Lines(label.text)) {
+    SIZE s{0, 0};
+    if (!line.empty()) ::GetTextExtentPoint32W(screen.Get(), line.c_str(), static_cast<int>(line.size()), &s);
+    total.cx = std::max(total.cx, s.cx);
+    total.cy += tm.tmHeight;
+  }
+  return total;
+}
+
+void Picture_Box::Paint(HDC dc) const {
+  ::BitBlt(dc, 0, 0, width_, height_, surface_dc_.Get(), 0, 0, SRCCOPY);
+  for (const auto& image : images_) {
+    if (!image.visible || !image.bitmap) continue;
+    BITMAP bm{};
+    if (!::GetObjectW(image.bitmap, sizeof(bm), &bm)) continue;
+    Memory_Dc src(::CreateCompatibleDC(dc));
+    Selected_Object sel(src.Get(), image.bitmap);
+    ::SetStretchBltMode(dc, COLORONCOLOR);
+    ::StretchBlt(dc, image.rect.left, image.rect.top, image.rect.right - image.rect.left,
+                 image.rect.bottom - image.rect.top, src.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  }
+  for (const auto& label : labels_) {
+    if (!label.visible) continue;
+    RECT rc = label.rect;
+    if (label.opaque) {
+      Unique_Brush brush(::CreateSolidBrush(label.background));
+      ::FillRect(dc, &rc, brush.Get());
+    }
+    if (label.border) {
+      ::FrameRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+      ::InflateRect(&rc, -1, -1);
+    }
+    if (label.text.empty()) continue;
+    Selected_Object font(dc, label.font ? label.font : Ui_Font());
+    ::SetBkMode(dc, TRANSPARENT);
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(dc, &tm);
+    const UINT align = (label.centred ? DT_CENTER : DT_LEFT) | DT_NOPREFIX | DT_SINGLELINE | DT_TOP;
+    RECT line_rc = rc;
+    for (const auto& line : Split_Lines(label.text)) {
+      if (label.enabled) {
+        ::SetTextColor(dc, label.colour);
+        ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &line_rc, align);
+      } else {
+        RECT shadow = line_rc;
+        ::OffsetRect(&shadow, 1, 1);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_3DHILIGHT));
+        ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &shadow, align);
+        ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+        ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &line_rc, align);
+      }
+      line_rc.top += tm.tmHeight;
+    }
+  }
+}
+
+int Picture_Box::Label_At(POINT pt) const {
+  for (int i = static_cast<int>(labels_.size()) - 1; i >= 0; --i) {
+    const auto& label = labels_[static_cast<size_t>(i)];
+    if (label.visible && ::PtInRect(&label.rect, pt)) return i;
+  }
+  return -1;
+}
+
+LRESULT Picture_Box::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      Paint_Dc dc(hwnd_);
+      Paint(dc.Get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (On_Label_Mouse_Down) {
+        const int label = Label_At(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        if (label >= 0) On_Label_Mouse_Down(label, msg);
+      }
+      return 0;
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      // Pass control notifications to the form, wherever the control sits.
+      return ::SendMessageW(::GetParent(hwnd_), msg, wp, lp);
+    default:
+      return Default(msg, wp, lp);
+  }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,88 @@
+// The panel control: a child window with a persistent drawing surface that a
+// repaint only copies to the screen, and windowless labels and images drawn
+// over it. Commands of child buttons are passed on to the parent, so the
+// form receives them whatever panel a button sits on.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/handles.h"
+#include "shared/window_base.h"
+
+namespace tavrin {
+
+struct Label_Item {
+  RECT rect{};             // pixels, in the panel
+  std::wstring text;       // lines separated by CR (code 13)
+  COLORREF colour = RGB(0, 0, 0);
+  HFONT font = nullptr;    // nullptr: the program's font
+  bool centred = false;
+  bool border = false;     // single fixed border
+  bool opaque = false;     // filled with `background` (else transparent)
+  COLORREF background = RGB(255, 255, 255);
+  bool visible = true;
+  bool enabled = true;     // false: drawn in the disabled-text style
+};
+
+struct Image_Item {
+  RECT rect{};             // pixels, in the panel; the picture is stretched to it
+  HBITMAP bitmap = nullptr;  // not owned
+  bool visible = true;
+};
+
+class Picture_Box : public Window_Base<Picture_Box> {
+ public:
+  static constexpr const wchar_t* kClass = L"Tavrin.Picture";
+  static bool Register();
+  // Creates the panel; the object belongs to the window and dies with it.
+  static Picture_Box* Create(HWND parent, int id, int x, int y, int width, int height,
+                             COLORREF background = RGB(0x80, 0x80, 0x80), bool border = false);
+
+  int Width() const noexcept { return width_; }
+  int Height() const noexcept { return height_; }
+  // The persistent surface; what is drawn here stays until drawn over.
+  HDC Surface() const noexcept { return surface_dc_.Get(); }
+  // Resizes window and surface; the surface is cleared to the background.
+  void Resize(int width, int height);
+  // Shows the surface's current content (after drawing on it).
+  void Refresh();
+
+  int Add_Label(Label_Item label);
+  Label_Item& Label(int index) { return labels_.at(static_cast<size_t>(index)); }
+  void Set_Label_Text(int index, std::wstring text);
+  // Measures `text` in the label's font: widest line and lines' height.
+  SIZE Measure_Label(int index) const;
+  int Add_Image(Image_Item image);
+  Image_Item& Image(int index) { return images_.at(static_cast<size_t>(index)); }
+
+  // Mouse press on a visible label (index, button message).
+  std::function<void(int label, UINT message)> On_Label_Mouse_Down;
+  // Called after the surface is resized (the form's Resize event).
+  std::function<void()> On_Resize;
+
+  // Draws surface, images and labels; used by WM_PAINT and WM_PRINTCLIENT.
+  void Paint(HDC dc) const;
+
+ protected:
+  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+  void On_Final_Destroy() override { delete this; }
+
+ private:
+  Picture_Box() = default;
+  void Make_Surface();
+  int Label_At(POINT pt) const;
+
+  int width_ = 0;
+  int height_ = 0;
+  COLORREF background_ = RGB(0x80, 0x80, 0x80);
+  Memory_Dc surface_dc_;
+  Unique_Bitmap surface_;
+  HGDIOBJ original_bitmap_ = nullptr;
+  std::vector<Label_Item> labels_;
+  std::vector<Image_Item> images_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,9 @@
+#include "startup/startup.h"
+
+#include <windows.h>
+
+namespace tavrin {
+
+int Main() { return 0; }
+
+}  // namespace tavrin

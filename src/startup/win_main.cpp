@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "startup/startup.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return tavrin::Main(); }

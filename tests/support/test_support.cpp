@@ -1,0 +1,277 @@
+#include "support/test_support.h"
+
+#include <atomic>
+#include <map>
+
+#include "shared/codepage.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+
+namespace tavrin::test {
+
+namespace {
+std::atomic<unsigned> g_counter{0};
+}
+
+Temp_Folder::Temp_Folder() {
+  ::CreateDirectoryW(L"C:\\tavrin_test", nullptr);
+  path_ = L"C:\\tavrin_test\\t" + std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++g_counter);
+  Remove_Tree(path_);
+  ::CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+Temp_Folder::~Temp_Folder() { Remove_Tree(path_); }
+
+std::wstring Temp_Folder::Make(const std::wstring& name) const {
+  std::wstring full = path_;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find(L'\\', start);
+    full = path_ + L"\\" + name.substr(0, slash);
+    ::CreateDirectoryW(full.c_str(), nullptr);
+    if (slash == std::wstring::npos) break;
+    start = slash + 1;
+  }
+  return full;
+}
+
+void Remove_Tree(const std::wstring& path) {
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return;
+  ::SetFileAttributesW(path.c_str(), attrs & FILE_ATTRIBUTE_DIRECTORY ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::DeleteFileW(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW fd;
+  Find_Handle find(::FindFirstFileW((path + L"\\*").c_str(), &fd));
+  if (find) {
+    do {
+      const std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      Remove_Tree(path + L"\\" + name);
+    } while (::FindNextFileW(find.Get(), &fd));
+  }
+  find.Reset();
+  ::RemoveDirectoryW(path.c_str());
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Has_File(const std::wstring& path) {
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string Read_Bytes(const std::wstring& path) {
+  File_Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return std::string();
+  std::string out;
+  char buf[65536];
+  DWORD got = 0;
+  while (::ReadFile(file.Get(), buf, sizeof(buf), &got, nullptr) && got > 0) out.append(buf, got);
+  return out;
+}
+
+void Write_Bytes(const std::wstring& path, const std::string& bytes) {
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  File_Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD put = 0;
+  if (file && !bytes.empty()) ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+}
+
+void Delete_File(const std::wstring& path) {
+  ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  ::DeleteFileW(path.c_str());
+}
+
+std::string Ansi(const std::wstring& text) {
+  auto bytes = To_Ansi(text);
+  return bytes ? *bytes : std::string("<not in the ANSI code page>");
+}
+
+std::string Record_Line(const std::wstring& path) { return "\"" + Ansi(path) + "\"\r\n"; }
+
+std::wstring Short_Path(const std::wstring& path) {
+  wchar_t buf[MAX_PATH * 4] = {};
+  const DWORD n = ::GetShortPathNameW(path.c_str(), buf, MAX_PATH * 4);
+  return n ? std::wstring(buf, n) : std::wstring();
+}
+
+void Clear_Program_Files() {
+  for (const wchar_t* f : {kList_File, kTemp_File, kHistory_File, kPass_File}) {
+    Remove_Tree(f);
+  }
+}
+
+void Pump_Messages() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+bool Pump_Until(const std::function<bool()>& done, DWORD timeout_ms) {
+  const ULONGLONG end = ::GetTickCount64() + timeout_ms;
+  while (!done()) {
+    if (::GetTickCount64() > end) return done();
+    Pump_Messages();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+namespace {
+
+struct Find_Args {
+  const std::wstring* window_class;
+  HWND found;
+};
+
+BOOL CALLBACK Find_One(HWND hwnd, LPARAM lp) {
+  auto* args = reinterpret_cast<Find_Args*>(lp);
+  wchar_t name[128] = {};
+  ::GetClassNameW(hwnd, name, 128);
+  if (*args->window_class == name && ::IsWindowVisible(hwnd)) {
+    args->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::map<UINT_PTR, Window_Watch*>& Watches() {
+  static std::map<UINT_PTR, Window_Watch*> watches;
+  return watches;
+}
+
+}  // namespace
+
+HWND Find_Own_Window(const std::wstring& window_class) {
+  Find_Args args{&window_class, nullptr};
+  ::EnumThreadWindows(::GetCurrentThreadId(), &Find_One, reinterpret_cast<LPARAM>(&args));
+  return args.found;
+}
+
+Window_Watch::Window_Watch(std::wstring window_class, std::function<void(HWND)> action)
+    : class_(std::move(window_class)), action_(std::move(action)) {
+  timer_ = ::SetTimer(nullptr, 0, 10, &Window_Watch::Tick);
+  Watches()[timer_] = this;
+}
+
+Window_Watch::~Window_Watch() {
+  if (timer_) {
+    ::KillTimer(nullptr, timer_);
+    Watches().erase(timer_);
+  }
+}
+
+void CALLBACK Window_Watch::Tick(HWND, UINT, UINT_PTR id, DWORD) {
+  auto it = Watches().find(id);
+  if (it == Watches().end()) return;
+  Window_Watch* self = it->second;
+  HWND found = Find_Own_Window(self->class_);
+  if (!found || self->fired_) return;
+  self->fired_ = true;
+  ::KillTimer(nullptr, self->timer_);
+  Watches().erase(self->timer_);
+  self->timer_ = 0;
+  self->action_(found);
+}
+
+void Post_Key(HWND target, UINT vk) {
+  const UINT scan = ::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  ::PostMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));
+  ::PostMessageW(target, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+void Post_Click(HWND target, int x, int y, UINT down, UINT up) {
+  const LPARAM pos = MAKELPARAM(x, y);
+  ::PostMessageW(target, WM_MOUSEMOVE, 0, pos);
+  ::PostMessageW(target, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_MBUTTON,
+                 pos);
+  ::PostMessageW(target, up, 0, pos);
+}
+
+namespace {
+
+void Render(HWND hwnd, HDC dc, POINT origin) {
+  POINT old{};
+  ::SetViewportOrgEx(dc, origin.x, origin.y, &old);
+  ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
+  // Children bottom to top, so the topmost ends up in front.
+  for (HWND child = ::GetWindow(::GetWindow(hwnd, GW_CHILD), GW_HWNDLAST); child;
+       child = ::GetWindow(child, GW_HWNDPREV)) {
+    if (!::IsWindowVisible(child)) continue;
+    RECT rc{};
+    ::GetClientRect(child, &rc);
+    POINT p{0, 0};
+    ::MapWindowPoints(child, hwnd, &p, 1);
+    Render(child, dc, POINT{origin.x + p.x, origin.y + p.y});
+  }
+}
+
+}  // namespace
+
+Capture::Capture(HWND window) {
+  RECT rc{};
+  ::GetClientRect(window, &rc);
+  width_ = rc.right;
+  height_ = rc.bottom;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = width_;
+  bi.bmiHeader.biHeight = -height_;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  Window_Dc screen(nullptr);
+  Unique_Bitmap dib(::CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  Memory_Dc dc(::CreateCompatibleDC(screen.Get()));
+  {
+    Selected_Object sel(dc.Get(), dib.Get());
+    Render(window, dc.Get(), POINT{0, 0});
+    ::GdiFlush();
+  }
+  if (bits) {
+    bits_.assign(static_cast<unsigned*>(bits), static_cast<unsigned*>(bits) + static_cast<size_t>(width_) * height_);
+  }
+}
+
+COLORREF Capture::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+  const unsigned v = bits_[static_cast<size_t>(y) * width_ + x];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+bool Capture::Save_Bmp(const std::wstring& path) const {
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof(ih);
+  ih.biWidth = width_;
+  ih.biHeight = -height_;
+  ih.biPlanes = 1;
+  ih.biBitCount = 32;
+  ih.biCompression = BI_RGB;
+  const DWORD data = static_cast<DWORD>(bits_.size() * 4);
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(ih);
+  fh.bfSize = fh.bfOffBits + data;
+  File_Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  if (!file) return false;
+  DWORD put = 0;
+  return ::WriteFile(file.Get(), &fh, sizeof(fh), &put, nullptr) && ::WriteFile(file.Get(), &ih, sizeof(ih), &put, nullptr) &&
+         ::WriteFile(file.Get(), bits_.data(), data, &put, nullptr);
+}
+
+RECT Rect_In(HWND child, HWND ancestor) {
+  RECT rc{};
+  ::GetClientRect(child, &rc);
+  ::MapWindowPoints(child, ancestor, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+}  // namespace tavrin::test

@@ -1,0 +1,95 @@
+// Helpers for tests that run against the real file system of the Wine
+// prefix and real windows receiving real messages.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tavrin::test {
+
+// A fresh folder under C:\tavrin_test, removed with all its content at the end.
+class Temp_Folder {
+ public:
+  Temp_Folder();
+  ~Temp_Folder();
+  Temp_Folder(const Temp_Folder&) = delete;
+  Temp_Folder& operator=(const Temp_Folder&) = delete;
+  const std::wstring& Path() const { return path_; }
+  // Creates (nested) folder `name` inside and returns its full path.
+  std::wstring Make(const std::wstring& name) const;
+
+ private:
+  std::wstring path_;
+};
+
+// Deletes a file or a folder tree, clearing attributes first.
+void Remove_Tree(const std::wstring& path);
+bool Exists(const std::wstring& path);  // any entry, any attributes
+std::string Read_Bytes(const std::wstring& path);  // empty when missing
+bool Has_File(const std::wstring& path);
+void Write_Bytes(const std::wstring& path, const std::string& bytes);
+void Delete_File(const std::wstring& path);
+// The CP932 bytes of a wide text (the tests' own strict conversion).
+std::string Ansi(const std::wstring& text);
+// A record line as the list and history files hold it: "path" CR LF.
+std::string Record_Line(const std::wstring& path);
+
+// The short (8.3) name the file system gives `path`, as a full path.
+std::wstring Short_Path(const std::wstring& path);
+
+// Removes C:\5_TavrFL.dat, C:\Tvrnfl.tmp, C:\5_TavrFL.his and C:\5_TavrPW.dat.
+void Clear_Program_Files();
+
+// Dispatches every pending message of this thread.
+void Pump_Messages();
+// Pumps messages until `done` holds or `timeout_ms` passes; returns `done()`.
+bool Pump_Until(const std::function<bool()>& done, DWORD timeout_ms = 5000);
+
+// Runs `action` once, from inside whatever message loop runs on this thread
+// (a modal one included), as soon as a visible top-level window of this
+// process with class `window_class` exists. The action gets that window.
+// Returns a handle that must stay alive until the action has run.
+class Window_Watch {
+ public:
+  Window_Watch(std::wstring window_class, std::function<void(HWND)> action);
+  ~Window_Watch();
+  Window_Watch(const Window_Watch&) = delete;
+  Window_Watch& operator=(const Window_Watch&) = delete;
+  bool Fired() const { return fired_; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  std::wstring class_;
+  std::function<void(HWND)> action_;
+  UINT_PTR timer_ = 0;
+  bool fired_ = false;
+};
+// Finds a visible top-level window of this process with that class.
+HWND Find_Own_Window(const std::wstring& window_class);
+
+// Key press and release posted to a window, as the keyboard would send them.
+void Post_Key(HWND target, UINT vk);
+// Left-button press and release at client point x, y of `target`.
+void Post_Click(HWND target, int x, int y, UINT down = WM_LBUTTONDOWN, UINT up = WM_LBUTTONUP);
+
+// A window rendered into a 32-bit top-down DIB with WM_PRINT / WM_PRINTCLIENT.
+class Capture {
+ public:
+  explicit Capture(HWND window);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  COLORREF Pixel(int x, int y) const;  // RGB()
+  bool Save_Bmp(const std::wstring& path) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<unsigned int> bits_;
+};
+
+// Client rectangle of `child` in the coordinates of `ancestor`'s client area.
+RECT Rect_In(HWND child, HWND ancestor);
+
+}  // namespace tavrin::test

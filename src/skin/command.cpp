@@ -2,9 +2,140 @@
 
 #include <windowsx.h>
 
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
 #include "shared/ui.h"
+#include "skin/frame.h"
 
 namespace tavrin {
+
+namespace {
+
+// Geometry of the face in twips; 15 twips make a pixel at 96 dots per inch.
+constexpr int kCorner = 60;
+constexpr int kImage_Width = 960;
+constexpr int kImage_Height = 375;
+constexpr int kCaption_Height = 195;
+
+// The gradient's colours, white and lavender grey, as red, green, blue.
+constexpr COLORREF kGradient_Top = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kGradient_Bottom = RGB(0xC6, 0xC5, 0xD7);
+// The clear step's colour; the gradient and the ring cover it everywhere.
+constexpr COLORREF kFace_Background = RGB(0xEC, 0xE9, 0xD8);
+
+int Px_X(double twips) { return static_cast<int>(std::lround(twips / Twips_Per_Px_X())); }
+int Px_Y(double twips) { return static_cast<int>(std::lround(twips / Twips_Per_Px_Y())); }
+
+std::wstring Lower(std::wstring_view text) {
+  std::wstring out(text);
+  for (auto& c : out) c = static_cast<wchar_t>(std::towlower(c));
+  return out;
+}
+
+std::optional<bool> Parse_Bool(std::wstring_view text) {
+  const std::wstring t = Lower(text);
+  if (t == L"true" || t == L"-1" || t == L"1") return true;
+  if (t == L"false" || t == L"0") return false;
+  return std::nullopt;
+}
+
+// Whole decimal or VB-style hexadecimal (&H00BBGGRR&) numbers.
+std::optional<long long> Parse_Number(std::wstring_view text) {
+  std::wstring t = Lower(text);
+  if (t.empty()) return std::nullopt;
+  int base = 10;
+  if (t.size() > 2 && t[0] == L'&' && t[1] == L'h') {
+    t = t.substr(2);
+    if (!t.empty() && t.back() == L'&') t.pop_back();
+    base = 16;
+  }
+  if (t.empty()) return std::nullopt;
+  wchar_t* end = nullptr;
+  const long long value = std::wcstoll(t.c_str(), &end, base);
+  if (!end || *end != L'\0') return std::nullopt;
+  return value;
+}
+
+std::vector<std::wstring> Split(std::wstring_view text, wchar_t sep) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = text.find(sep, start);
+    parts.emplace_back(text.substr(start, at == std::wstring_view::npos ? std::wstring_view::npos : at - start));
+    if (at == std::wstring_view::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+std::wstring Trim(std::wstring s) {
+  const auto first = s.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  const auto last = s.find_last_not_of(L" \t");
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::wstring Font_To_Text(const LOGFONTW& font) {
+  const double points = std::fabs(static_cast<double>(font.lfHeight)) * 72.0 / Screen_Dpi_Y();
+  wchar_t size[32];
+  std::swprintf(size, 32, L"%.2f", std::round(points * 100.0) / 100.0);
+  std::wstring size_text = size;
+  while (!size_text.empty() && size_text.back() == L'0') size_text.pop_back();
+  if (!size_text.empty() && size_text.back() == L'.') size_text.pop_back();
+  std::wstring text = std::wstring(font.lfFaceName) + L"," + size_text + L"," + std::to_wstring(font.lfCharSet);
+  if (font.lfWeight >= FW_BOLD) text += L",Bold";
+  if (font.lfItalic) text += L",Italic";
+  if (font.lfUnderline) text += L",Underline";
+  if (font.lfStrikeOut) text += L",Strikeout";
+  return text;
+}
+
+std::optional<LOGFONTW> Font_From_Text(std::wstring_view text) {
+  const auto parts = Split(text, L',');
+  if (parts.size() < 3) return std::nullopt;
+  LOGFONTW font{};
+  const std::wstring face = Trim(parts[0]);
+  if (face.empty() || face.size() >= LF_FACESIZE) return std::nullopt;
+  wcscpy_s(font.lfFaceName, face.c_str());
+  wchar_t* end = nullptr;
+  const std::wstring size = Trim(parts[1]);
+  const double points = std::wcstod(size.c_str(), &end);
+  if (size.empty() || !end || *end != L'\0' || !(points > 0.0) || points > 2048.0) return std::nullopt;
+  const auto charset = Parse_Number(Trim(parts[2]));
+  if (!charset || *charset < 0 || *charset > 255) return std::nullopt;
+  font.lfHeight = -static_cast<LONG>(std::lround(points * Screen_Dpi_Y() / 72.0));
+  font.lfCharSet = static_cast<BYTE>(*charset);
+  font.lfWeight = FW_NORMAL;
+  font.lfQuality = DEFAULT_QUALITY;
+  font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+  for (size_t i = 3; i < parts.size(); ++i) {
+    const std::wstring flag = Lower(Trim(parts[i]));
+    if (flag == L"bold")
+      font.lfWeight = FW_BOLD;
+    else if (flag == L"italic")
+      font.lfItalic = TRUE;
+    else if (flag == L"underline")
+      font.lfUnderline = TRUE;
+    else if (flag == L"strikeout")
+      font.lfStrikeOut = TRUE;
+    else
+      return std::nullopt;
+  }
+  return font;
+}
+
+LOGFONTW Form_Font() {
+  LOGFONTW font{};
+  ::GetObjectW(Ui_Font(), sizeof(font), &font);
+  return font;
+}
+
+Command::Command() : font_spec_(Form_Font()) {}
 
 bool Command::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
 
@@ -25,80 +156,329 @@ Command* Command::Create(HWND parent, int id, int x, int y, int width, int heigh
     delete button;
     return nullptr;
   }
+  // As a form loads: the stored properties first, then the sizing.
   button->Apply_Stored(stored);
+  button->Face_Enabled();
   return button;
 }
 
 void Command::Apply_Stored(const Property_Bag& stored) {
-  auto find = [&](const wchar_t* key, const wchar_t* fallback) {
+  auto find = [&](const wchar_t* key) -> std::optional<std::wstring> {
     auto it = stored.find(key);
-    return it == stored.end() ? std::wstring(fallback) : it->second;
+    if (it == stored.end()) return std::nullopt;
+    return it->second;
   };
-  enabled_ = find(L"Enabled", L"True") != L"False";
-  Set_Caption(find(L"Caption", L"Command1"));
-  Face_Paint();
+  // Each value falls back to its default when missing or unreadable.
+  const auto enabled = find(L"Enabled");
+  Set_Enabled(enabled ? Parse_Bool(*enabled).value_or(true) : true);
+  Set_Caption(find(L"Caption").value_or(L"Command1"));
+  const auto font = find(L"Font");
+  Set_Font(font ? Font_From_Text(*font).value_or(Form_Font()) : Form_Font());
+  const auto first = find(L"FirstRun");
+  const auto first_value = first ? Parse_Number(*first) : std::optional<long long>(1);
+  first_run_ = static_cast<std::uint8_t>(first_value && *first_value >= 0 && *first_value <= 255 ? *first_value : 1);
+  const auto colour = find(L"FontColour");
+  const auto colour_value = colour ? Parse_Number(*colour) : std::optional<long long>(0);
+  Set_FontColour(static_cast<COLORREF>(colour_value ? *colour_value : 0));
+  const auto visible = find(L"Visible");
+  const auto visible_value = visible ? Parse_Number(*visible) : std::optional<long long>(1);
+  Set_Visible(visible_value ? (*visible_value != 0 ? 1 : 0) : 1);
+  Face_Normal();
+}
+
+Property_Bag Command::Stored_Properties() const {
+  Property_Bag bag;
+  if (!enabled_) bag[L"Enabled"] = L"False";
+  if (caption_ != L"Command") bag[L"Caption"] = caption_;
+  const std::wstring font = Font_To_Text(font_spec_);
+  if (font != Font_To_Text(Form_Font())) bag[L"Font"] = font;
+  if (first_run_ != 1) bag[L"FirstRun"] = std::to_wstring(first_run_);
+  if (font_colour_ != 0) bag[L"FontColour"] = std::to_wstring(font_colour_);
+  if (!opaque_) bag[L"Visible"] = L"0";
+  return bag;
 }
 
 void Command::Initialize() {
   face_state_ = 1;
-  ::SetTimer(hwnd_, 1, 100, nullptr);
+  if (hwnd_) ::SetTimer(hwnd_, kTmrMouse, kTmrMouse_Period, nullptr);
 }
 
-bool Command::Enabled() { return enabled_; }
+bool Command::Enabled() {
+  if (first_run_ == 0) {
+    Face_Normal();
+    first_run_ = 1;
+    enabled_ = true;
+  }
+  return enabled_;
+}
 
 void Command::Set_Enabled(bool on) {
   enabled_ = on;
-  Face_Paint();
+  Face_Enabled();
 }
 
 void Command::Set_Caption(std::wstring caption) {
   caption_ = std::move(caption);
-  ::SetWindowTextW(hwnd_, caption_.c_str());
-  Face_Paint();
+  if (hwnd_) {
+    ::SetWindowTextW(hwnd_, caption_.c_str());
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+  }
 }
 
 HFONT Command::Font() const noexcept { return font_ ? font_.Get() : Ui_Font(); }
 
 void Command::Set_Font(const LOGFONTW& font) {
-  font_.Reset(::CreateFontIndirectW(&font));
-  Face_Paint();
+  HFONT made = ::CreateFontIndirectW(&font);
+  if (!made) return;
+  font_.Reset(made);
+  font_spec_ = font;
+  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Command::Set_FontColour(COLORREF colour) {
   font_colour_ = colour;
-  Face_Paint();
+  Face_Normal();
+  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Command::Set_Visible(std::uint8_t value) {
   opaque_ = value != 0;
-  Face_Paint();
+  if (opaque_) Face_Normal();
+  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void Command::Face_Paint() {
-  if (!hwnd_) return;
-  Window_Dc screen(nullptr);
+void Command::Face_Gradient(HDC dc) {
+  const bool invert = grad_invert_;
+  const COLORREF top = invert ? kGradient_Bottom : kGradient_Top;
+  const COLORREF bottom = invert ? kGradient_Top : kGradient_Bottom;
+  // Components as 16-bit intensities: the 8-bit value in the high byte.
+  TRIVERTEX vertex[2] = {};
+  vertex[0].x = 0;
+  vertex[0].y = 0;
+  vertex[0].Red = static_cast<COLOR16>(GetRValue(top) << 8);
+  vertex[0].Green = static_cast<COLOR16>(GetGValue(top) << 8);
+  vertex[0].Blue = static_cast<COLOR16>(GetBValue(top) << 8);
+  vertex[1].x = width_ - 1;
+  vertex[1].y = height_ - 1;
+  vertex[1].Red = static_cast<COLOR16>(GetRValue(bottom) << 8);
+  vertex[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
+  vertex[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
+  GRADIENT_RECT rect{0, 1};
+  ::GradientFill(dc, vertex, 2, &rect, 1, GRADIENT_FILL_RECT_V);
+}
+
+void Command::Face_Paint(Picture picture) {
+  if (!hwnd_ || width_ <= 0 || height_ <= 0) return;
+  ++face_paints_;
+  if (face_state_ == 1 || face_state_ == 3)
+    grad_invert_ = false;
+  else if (face_state_ == 2)
+    grad_invert_ = true;
+
   if (!face_dc_) {
+    Window_Dc screen(nullptr);
     face_dc_.Reset(::CreateCompatibleDC(screen.Get()));
     face_.Reset(::CreateCompatibleBitmap(screen.Get(), width_, height_));
-    original_bitmap_ = ::SelectObject(face_dc_.Get(), face_.Get());
+    if (face_dc_ && face_) original_bitmap_ = ::SelectObject(face_dc_.Get(), face_.Get());
   }
   HDC dc = face_dc_.Get();
-  RECT rc{0, 0, width_, height_};
-  Unique_Brush fill(::CreateSolidBrush(enabled_ ? RGB(0xF0, 0xF0, 0xF8) : RGB(0xF5, 0xF4, 0xEA)));
-  ::FillRect(dc, &rc, fill.Get());
-  Unique_Brush ring(::CreateSolidBrush(enabled_ ? RGB(0x00, 0x3C, 0x74) : RGB(0xC9, 0xC7, 0xBA)));
-  ::FrameRect(dc, &rc, ring.Get());
-  Selected_Object font(dc, Font());
-  ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextColor(dc, enabled_ ? font_colour_ : ::GetSysColor(COLOR_GRAYTEXT));
-  RECT text = rc;
-  text.top = (height_ - 13 - 1) / 2;
-  ::DrawTextW(dc, caption_.c_str(), static_cast<int>(caption_.size()), &text, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (dc) {
+    RECT all{0, 0, width_, height_};
+    Unique_Brush clear(::CreateSolidBrush(kFace_Background));
+    ::FillRect(dc, &all, clear.Get());
+    Face_Gradient(dc);
+
+    Skin_Picture id = Skin_Picture::Btn_Normal;
+    switch (picture) {
+      case Picture::Normal: id = Skin_Picture::Btn_Normal; break;
+      case Picture::HighLight:
+      case Picture::HighLightSelect: id = Skin_Picture::Btn_HighLight; break;
+      case Picture::Selected: id = Skin_Picture::Btn_Selected; break;
+      case Picture::Pressed: id = Skin_Picture::Btn_Pressed; break;
+      case Picture::Disable: id = Skin_Picture::Btn_Disable; break;
+    }
+    if (HBITMAP image = Skin_Bitmap(id)) {
+      Memory_Dc src(::CreateCompatibleDC(dc));
+      Selected_Object sel(src.Get(), image);
+      const double w = std::round(width_ * Twips_Per_Px_X());
+      const double h = std::round(height_ * Twips_Per_Px_Y());
+      const double wi = w - 2 * kCorner;  // W - 120
+      const double hi = h - 2 * kCorner;  // H - 120
+      const double r = w - kCorner;       // W - 60
+      const double b = h - kCorner;       // H - 60
+      const double sr = kImage_Width - kCorner;   // 900
+      const double sb = kImage_Height - kCorner;  // 315
+      const double se = kImage_Width - 2 * kCorner;   // 840
+      const double sv = kImage_Height - 2 * kCorner;  // 255
+      struct Slice {
+        double sx, sy, sw, sh, dx, dy, dw, dh;
+      };
+      // Corners, edges, corners, in the order top-left clockwise round to the left edge.
+      const Slice slices[8] = {
+          {0, 0, kCorner, kCorner, 1, 1, kCorner, kCorner},
+          {kCorner, 1, se, kCorner, kCorner, 1, wi, kCorner},
+          {sr, 1, kCorner, kCorner, r, 1, kCorner, kCorner},
+          {sr, kCorner, kCorner, sv, r, kCorner, kCorner, hi},
+          {sr, sb, kCorner, kCorner, r, b, kCorner, kCorner},
+          {kCorner, sb, se, kCorner, kCorner, b, wi, kCorner},
+          {0, sb, kCorner, kCorner, 1, b, kCorner, kCorner},
+          {1, kCorner, kCorner, sv, 1, kCorner, kCorner, hi},
+      };
+      ::SetStretchBltMode(dc, COLORONCOLOR);
+      for (const Slice& s : slices) {
+        ::StretchBlt(dc, Px_X(s.dx), Px_Y(s.dy), Px_X(s.dw), Px_Y(s.dh), src.Get(), Px_X(s.sx), Px_Y(s.sy),
+                     Px_X(s.sw), Px_Y(s.sh), SRCCOPY);
+      }
+    }
+  }
+  // The caption: full width, 195 twips high, its top 10 twips above centre.
+  const double h = height_ * Twips_Per_Px_Y();
+  const double top = (h - kCaption_Height - 20) / 2;
+  caption_rect_ = RECT{0, Px_Y(top), width_, Px_Y(top) + Px_Y(kCaption_Height)};
   ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+void Command::Face_Enabled() {
+  if (enabled_) {
+    caption_enabled_ = true;
+    Face_Paint(Picture::Normal);
+  } else {
+    caption_enabled_ = false;
+    Face_Paint(Picture::Disable);
+  }
+}
+
+void Command::Face_Normal() {
+  if (!enabled_) return;
+  caption_enabled_ = true;
+  if (first_run_ == 0) font_colour_ = RGB(0, 0, 0);
+  Face_Paint(Picture::Normal);
+}
+
+void Command::Mouse_Leave() {
+  if (!enabled_) return;
+  if (face_state_ == 2) {
+    face_state_ = 1;
+    Face_Paint(Picture::Normal);
+  } else if (face_state_ == 4) {
+    face_state_ = 3;
+    Face_Paint(Picture::Selected);
+  }
+}
+
+void Command::On_Mouse_Move() {
+  if (!enabled_) return;
+  if (face_state_ == 1) {
+    face_state_ = 2;
+    Face_Paint(Picture::HighLight);
+  }
+  if (face_state_ == 3 && !btn_down_) {
+    face_state_ = 4;
+    Face_Paint(Picture::HighLightSelect);
+  }
+}
+
+void Command::On_Button_Down(UINT msg) {
+  // The window takes the focus on a left press even while `Enabled` is False.
+  if (msg == WM_LBUTTONDOWN && ::GetFocus() != hwnd_) ::SetFocus(hwnd_);
+  // Moves and the release keep coming here while a button is held.
+  ::SetCapture(hwnd_);
+  if (!enabled_ || msg != WM_LBUTTONDOWN) return;
+  btn_down_ = true;
+  Face_Paint(Picture::Pressed);
+}
+
+void Command::On_Button_Up(UINT msg, WPARAM keys) {
+  if (!(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && ::GetCapture() == hwnd_) ::ReleaseCapture();
+  if (!enabled_) return;
+  if (msg == WM_LBUTTONUP) {
+    btn_down_ = false;
+    if (face_state_ == 2)
+      Face_Paint(Picture::Normal);
+    else if (face_state_ == 4)
+      Face_Paint(Picture::HighLightSelect);
+  }
+  if (face_state_ != 3 && enabled_) Raise_Click();
+}
+
+void Command::On_Focus_Gained() {
+  if (!enabled_) return;
+  if (face_state_ != 2) {
+    face_state_ = 3;
+    Face_Paint(Picture::Selected);
+  } else {
+    face_state_ = 4;
+    Face_Paint(Picture::Pressed);
+  }
+}
+
+void Command::On_Focus_Lost() {
+  if (!enabled_) return;
+  if (face_state_ != 1) {
+    face_state_ = 1;
+    Face_Paint(Picture::Normal);
+  }
+}
+
+void Command::On_Timer() {
+  POINT p{};
+  if (!::GetCursorPos(&p)) return;
+  const HWND under = ::WindowFromPoint(p);
+  const HWND form = ::GetAncestor(hwnd_, GA_ROOT);
+  // The form itself, and anything that is neither the form nor this button
+  // (the panels between them included), count as outside.
+  if (under == form || (under != form && under != hwnd_)) Mouse_Leave();
+}
+
+void Command::On_Size(int width, int height) {
+  if (width != width_ || height != height_ || !face_dc_) {
+    width_ = width;
+    height_ = height;
+    if (face_dc_ && original_bitmap_) ::SelectObject(face_dc_.Get(), original_bitmap_);
+    original_bitmap_ = nullptr;
+    face_.Reset();
+    face_dc_.Reset();
+  }
+  Face_Enabled();
+}
+
+void Command::Draw_Caption(HDC dc) const {
+  if (caption_.empty()) return;
+  Selected_Object font(dc, Font());
+  ::SetBkMode(dc, TRANSPARENT);
+  RECT rc = caption_rect_;
+  const UINT format = DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX;
+  const int n = static_cast<int>(caption_.size());
+  if (caption_enabled_) {
+    ::SetTextColor(dc, font_colour_);
+    ::DrawTextW(dc, caption_.c_str(), n, &rc, format);
+  } else {
+    // The system's greyed text: a light copy one pixel down-right, grey on top.
+    RECT shadow = rc;
+    ::OffsetRect(&shadow, 1, 1);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_3DHILIGHT));
+    ::DrawTextW(dc, caption_.c_str(), n, &shadow, format);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_GRAYTEXT));
+    ::DrawTextW(dc, caption_.c_str(), n, &rc, format);
+  }
+}
+
 void Command::Paint(HDC dc) const {
-  if (face_dc_) ::BitBlt(dc, 0, 0, width_, height_, face_dc_.Get(), 0, 0, SRCCOPY);
+  if (opaque_) {
+    if (face_dc_) ::BitBlt(dc, 0, 0, width_, height_, face_dc_.Get(), 0, 0, SRCCOPY);
+  } else if (HWND parent = ::GetParent(hwnd_)) {
+    // Transparent: what lies behind the button, then the caption.
+    POINT origin{0, 0};
+    ::MapWindowPoints(hwnd_, parent, &origin, 1);
+    POINT old{};
+    ::OffsetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+    ::SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
+  }
+  const int saved = ::SaveDC(dc);
+  ::IntersectClipRect(dc, caption_rect_.left, caption_rect_.top, caption_rect_.right, caption_rect_.bottom);
+  Draw_Caption(dc);
+  ::RestoreDC(dc, saved);
 }
 
 void Command::Raise_Click() {
@@ -118,21 +498,38 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PRINTCLIENT:
       Paint(reinterpret_cast<HDC>(wp));
       return 0;
+    case WM_MOUSEMOVE:
+      On_Mouse_Move();
+      return 0;
     case WM_LBUTTONDOWN:
-      ::SetFocus(hwnd_);
-      if (enabled_) btn_down_ = true;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      On_Button_Down(msg);
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      if (!enabled_) return 0;
-      btn_down_ = false;
-      if (face_state_ != 3) Raise_Click();
+      On_Button_Up(msg, wp);
+      return 0;
+    case WM_SETFOCUS:
+      On_Focus_Gained();
+      return 0;
+    case WM_KILLFOCUS:
+      On_Focus_Lost();
+      return 0;
+    case WM_TIMER:
+      if (wp == kTmrMouse) {
+        On_Timer();
+        return 0;
+      }
+      return Default(msg, wp, lp);
+    case WM_SIZE:
+      On_Size(LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_GETDLGCODE:
       return DLGC_BUTTON;
     case WM_DESTROY:
-      ::KillTimer(hwnd_, 1);
+      ::KillTimer(hwnd_, kTmrMouse);
       return 0;
     default:
       return Default(msg, wp, lp);

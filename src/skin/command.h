@@ -2,12 +2,19 @@
 // `Click`, reaches the parent as WM_COMMAND with the button's id in the low
 // word of wParam and BN_CLICKED in the high word; a button array uses the
 // index as id.
+//
+// The face (gradient plus the four-pixel ring of a state image) is painted
+// into an off-screen bitmap only when the state changes; WM_PAINT copies it
+// and draws the caption over it. The caption is drawn by the control itself,
+// so every mouse message over it is the control's own.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "shared/handles.h"
 #include "shared/window_base.h"
@@ -19,9 +26,20 @@ namespace tavrin {
 // "FontColour" and "Visible". Missing keys read as their defaults.
 using Property_Bag = std::map<std::wstring, std::wstring>;
 
+// A font as stored text: "face,points,charset" and optionally ",Bold",
+// ",Italic", ",Underline", ",Strikeout", e.g. "ＭＳ Ｐゴシック,9.75,128".
+std::wstring Font_To_Text(const LOGFONTW& font);
+std::optional<LOGFONTW> Font_From_Text(std::wstring_view text);
+// The font of the forms that hold buttons (the program's font).
+LOGFONTW Form_Font();
+
 class Command : public Window_Base<Command> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Command";
+  // Timer id and period of `TmrMouse`, the leave detection.
+  static constexpr UINT_PTR kTmrMouse = 1;
+  static constexpr UINT kTmrMouse_Period = 100;
+
   static bool Register();
   // Creates button `id` on `parent` (pixels) and applies its stored properties.
   // The object belongs to the window and dies with it.
@@ -31,23 +49,34 @@ class Command : public Window_Base<Command> {
   // Starts hover tracking: Face_State 1 and the 100 ms leave timer.
   void Initialize();
 
+  // Reading Enabled of a button never set up (First_Run 0) initialises it.
   bool Enabled();
   void Set_Enabled(bool on);
   const std::wstring& Caption() const noexcept { return caption_; }
   void Set_Caption(std::wstring caption);
   HFONT Font() const noexcept;
+  const LOGFONTW& Font_Spec() const noexcept { return font_spec_; }
   void Set_Font(const LOGFONTW& font);
   COLORREF FontColour() const noexcept { return font_colour_; }
   void Set_FontColour(COLORREF colour);
   std::uint8_t Visible() const noexcept { return opaque_ ? 255 : 0; }
   void Set_Visible(std::uint8_t value);
+  std::uint8_t First_Run() const noexcept { return first_run_; }
+
+  // The properties as the design stores them; a value equal to its written
+  // default is left out.
+  Property_Bag Stored_Properties() const;
 
   // Inner state, readable for the window's tests.
   std::uint8_t Face_State() const noexcept { return face_state_; }
   bool Btn_Down() const noexcept { return btn_down_; }
   bool Grad_Invert() const noexcept { return grad_invert_; }
+  // How many times the face has been painted (a repaint must not add one).
+  unsigned Face_Paints() const noexcept { return face_paints_; }
+  // The caption's area in pixels.
+  RECT Caption_Rect() const noexcept { return caption_rect_; }
 
-  // Draws the last face; used by WM_PAINT and WM_PRINTCLIENT.
+  // Draws the last face and the caption; used by WM_PAINT and WM_PRINTCLIENT.
   void Paint(HDC dc) const;
 
  protected:
@@ -55,24 +84,43 @@ class Command : public Window_Base<Command> {
   void On_Final_Destroy() override { delete this; }
 
  private:
-  Command() = default;
+  enum class Picture { Normal, HighLight, HighLightSelect, Selected, Pressed, Disable };
+
+  Command();
   void Apply_Stored(const Property_Bag& stored);
-  void Face_Paint();
+  void Face_Paint(Picture picture);
+  void Face_Gradient(HDC dc);
+  void Face_Enabled();
+  void Face_Normal();
+  void Mouse_Leave();
+  void On_Mouse_Move();
+  void On_Button_Down(UINT msg);
+  void On_Button_Up(UINT msg, WPARAM keys);
+  void On_Focus_Gained();
+  void On_Focus_Lost();
+  void On_Timer();
+  void On_Size(int width, int height);
   void Raise_Click();
+  void Draw_Caption(HDC dc) const;
 
   int width_ = 0;
   int height_ = 0;
   std::wstring caption_ = L"Command1";
+  LOGFONTW font_spec_{};
   Unique_Font font_;
   COLORREF font_colour_ = RGB(0, 0, 0);
+  bool caption_enabled_ = true;
+  RECT caption_rect_{};
   bool opaque_ = true;
   bool enabled_ = true;
   std::uint8_t first_run_ = 1;
   std::uint8_t face_state_ = 0;
   bool btn_down_ = false;
   bool grad_invert_ = false;
-  Memory_Dc face_dc_;
+  unsigned face_paints_ = 0;
+  // The bitmap outlives the DC it is selected into (members die in reverse).
   Unique_Bitmap face_;
+  Memory_Dc face_dc_;
   HGDIOBJ original_bitmap_ = nullptr;
 };
 

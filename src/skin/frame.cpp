@@ -1,9 +1,13 @@
 #include "skin/frame.h"
 
+#include <commctrl.h>
+#include <windowsx.h>
+
 #include <cmath>
 #include <map>
 
 #include "shared/handles.h"
+#include "shared/ui.h"
 #include "skin/command.h"
 #include "skin/picture_box.h"
 
@@ -21,13 +25,34 @@ HBITMAP Skin_Bitmap(Skin_Picture picture) {
   return it->second.Get();
 }
 
+HICON Program_Icon(int size) {
+  static std::map<int, Unique_Icon> cache;
+  auto it = cache.find(size);
+  if (it == cache.end()) {
+    auto* icon = static_cast<HICON>(
+        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), IMAGE_ICON, size, size, 0));
+    it = cache.emplace(size, Unique_Icon(icon)).first;
+  }
+  return it->second.Get();
+}
+
+HCURSOR Hand_Cursor() {
+  // Shared: the system keeps it, nothing to free.
+  static HCURSOR cursor = static_cast<HCURSOR>(
+      ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kCursor_Hand), IMAGE_CURSOR, 0, 0,
+                   LR_DEFAULTSIZE | LR_SHARED));
+  return cursor;
+}
+
 int Band_Value(int row, int height) {
   const double a = height / 3.142;
+  // nearbyint in the default rounding mode rounds halves to even.
   return static_cast<int>(std::nearbyint(std::fabs(std::sin(row / a)) * 220.0));
 }
 
 void Paint_Band(Picture_Box& panel) {
   HDC dc = panel.Surface();
+  if (!dc) return;
   const int h = panel.Height();
   for (int i = 0; i <= h; ++i) {
     const int b = Band_Value(i, h);
@@ -41,6 +66,7 @@ void Paint_Band(Picture_Box& panel) {
 
 void Pic_Tile(HDC target, int target_width, int target_height, HDC texture, int texture_width, int texture_height) {
   if (texture_width <= 0 || texture_height <= 0) return;
+  // The copy at the first place past the edge is made too (and clipped).
   for (int x = 0;; x += texture_width) {
     for (int y = 0;; y += texture_height) {
       ::BitBlt(target, x, y, texture_width, texture_height, texture, 0, 0, SRCCOPY);
@@ -52,13 +78,32 @@ void Pic_Tile(HDC target, int target_width, int target_height, HDC texture, int 
 
 void Pic_Tile(Picture_Box& target) {
   HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture);
-  if (!texture) return;
+  if (!texture || !target.Surface()) return;
   BITMAP bm{};
   if (!::GetObjectW(texture, sizeof(bm), &bm)) return;
   Memory_Dc src(::CreateCompatibleDC(target.Surface()));
   Selected_Object sel(src.Get(), texture);
   Pic_Tile(target.Surface(), target.Width(), target.Height(), src.Get(), bm.bmWidth, bm.bmHeight);
   target.Refresh();
+}
+
+void Pic_Tile(Picture_Box& target, const Picture_Box& texture) {
+  if (!target.Surface() || !texture.Surface()) return;
+  Pic_Tile(target.Surface(), target.Width(), target.Height(), texture.Surface(), texture.Width(), texture.Height());
+  target.Refresh();
+}
+
+Picture_Box* Create_Texture_Holder(HWND form, int id) {
+  HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture);
+  BITMAP bm{};
+  if (!texture || !::GetObjectW(texture, sizeof(bm), &bm)) return nullptr;
+  Picture_Box* holder = Picture_Box::Create(form, id, -2 * bm.bmWidth, -2 * bm.bmHeight, bm.bmWidth, bm.bmHeight);
+  if (!holder) return nullptr;
+  ::ShowWindow(holder->Hwnd(), SW_HIDE);
+  Memory_Dc src(::CreateCompatibleDC(holder->Surface()));
+  Selected_Object sel(src.Get(), texture);
+  ::BitBlt(holder->Surface(), 0, 0, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, SRCCOPY);
+  return holder;
 }
 
 namespace {
@@ -89,30 +134,226 @@ void Cmd_Style(HWND window, bool init, bool on) {
 void Anim_Open(HWND window, short x, short y) {
   RECT to{};
   if (!::GetWindowRect(window, &to)) return;
-  RECT from{x, y, x, y};
+  const RECT from{x, y, x, y};
   ::DrawAnimatedRects(window, IDANI_CAPTION, &from, &to);
 }
 
 void Anim_Close(HWND window, short x, short y) {
   RECT from{};
   if (!::GetWindowRect(window, &from)) return;
-  RECT to{x, y, x, y};
+  const RECT to{x, y, x, y};
   ::DrawAnimatedRects(window, IDANI_CAPTION, &from, &to);
+}
+
+POINT Anim_Point(bool read, POINT pointer) {
+  POINT result{0, 0};
+  if (!read) return result;
+  if (pointer.x >= -32768 && pointer.x <= 32767) result.x = pointer.x;
+  if (pointer.y >= -32768 && pointer.y <= 32767) result.y = pointer.y;
+  return result;
 }
 
 POINT Anim_Point() {
   POINT p{};
-  if (!::GetCursorPos(&p)) return POINT{0, 0};
-  POINT result{0, 0};
-  if (p.x >= -32768 && p.x <= 32767) result.x = p.x;
-  if (p.y >= -32768 && p.y <= 32767) result.y = p.y;
-  return result;
+  const bool read = ::GetCursorPos(&p) != FALSE;
+  return Anim_Point(read, p);
+}
+
+namespace {
+
+// (screen - size) in twips rounded half to even, \ divisor, back to pixels.
+int Place(int screen_px, int size_px, int divisor, double twips_per_px) {
+  const double free_twips = std::nearbyint(screen_px * twips_per_px - size_px * twips_per_px);
+  const long long place_twips = static_cast<long long>(free_twips) / divisor;
+  return static_cast<int>(std::lround(place_twips / twips_per_px));
+}
+
+}  // namespace
+
+POINT Dialog_Place(int width, int height, int screen_width, int screen_height) {
+  return POINT{Place(screen_width, width, 2, Twips_Per_Px_X()), Place(screen_height, height, 3, Twips_Per_Px_Y())};
 }
 
 POINT Dialog_Place(int width, int height) {
-  const int sw = ::GetSystemMetrics(SM_CXSCREEN);
-  const int sh = ::GetSystemMetrics(SM_CYSCREEN);
-  return POINT{(sw - width) / 2, (sh - height) / 3};
+  return Dialog_Place(width, height, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+}
+
+// ---------------------------------------------------------------------------
+// Caption strip.
+
+bool Caption_Strip::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
+
+Caption_Strip* Caption_Strip::Create(HWND form, int id, std::function<void()> on_exit) {
+  if (!Register()) return nullptr;
+  auto* strip = new Caption_Strip();
+  strip->On_Exit = std::move(on_exit);
+  HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kWidth, kHeight, form,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), strip);
+  if (!hwnd) {
+    delete strip;
+    return nullptr;
+  }
+  // Behind Pic_C, which covers the strip's last two rows.
+  ::SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  strip->Add_Tooltip();
+  return strip;
+}
+
+void Caption_Strip::Add_Tooltip() {
+  INITCOMMONCONTROLSEX init{sizeof(init), ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&init);
+  tooltip_.Reset(::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr));
+  if (!tooltip_) return;
+  static wchar_t text[] = L"exit button";
+  TOOLINFOW info{};
+  info.cbSize = TTTOOLINFOW_V2_SIZE;
+  info.uFlags = TTF_SUBCLASS;
+  info.hwnd = hwnd_;
+  info.uId = 1;
+  info.rect = kExit_Rect;
+  info.lpszText = text;
+  ::SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+Caption_Strip::Item Caption_Strip::Item_At(POINT client) const {
+  if (::PtInRect(&kExit_Rect, client)) return Item::Exit;
+  if (::PtInRect(&kIcon_Rect, client)) return Item::Icon;
+  if (::PtInRect(&kCaption_Rect, client)) return Item::Caption;
+  return Item::Strip;
+}
+
+void Caption_Strip::Paint(HDC dc) const {
+  RECT client{};
+  ::GetClientRect(hwnd_, &client);
+  if (HBITMAP strip = Skin_Bitmap(Skin_Picture::Strip)) {
+    BITMAP bm{};
+    ::GetObjectW(strip, sizeof(bm), &bm);
+    Memory_Dc src(::CreateCompatibleDC(dc));
+    Selected_Object sel(src.Get(), strip);
+    ::SetStretchBltMode(dc, COLORONCOLOR);
+    ::StretchBlt(dc, 0, 0, kWidth, kHeight, src.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  }
+  if (HICON icon = Program_Icon(32)) {
+    ::DrawIconEx(dc, kIcon_Rect.left, kIcon_Rect.top, icon, kIcon_Rect.right - kIcon_Rect.left,
+                 kIcon_Rect.bottom - kIcon_Rect.top, 0, nullptr, DI_NORMAL);
+  }
+  {
+    Selected_Object font(dc, Ui_Font());
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
+    RECT rc = kCaption_Rect;
+    ::DrawTextW(dc, L"Tavrin", -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+  }
+  // The exit image shows its picture at the picture's own size.
+  if (HBITMAP exit = Skin_Bitmap(exit_pressed_ ? Skin_Picture::Exit_Pressed : Skin_Picture::Exit_Normal)) {
+    BITMAP bm{};
+    ::GetObjectW(exit, sizeof(bm), &bm);
+    Memory_Dc src(::CreateCompatibleDC(dc));
+    Selected_Object sel(src.Get(), exit);
+    ::BitBlt(dc, kExit_Rect.left, kExit_Rect.top, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, SRCCOPY);
+  }
+}
+
+void Caption_Strip::On_Down(UINT msg, POINT client) {
+  // Like any control, the one pressed keeps the mouse until the buttons are up.
+  const Item item = pressed_item_ != Item::None ? pressed_item_ : Item_At(client);
+  pressed_item_ = item;
+  ::SetCapture(hwnd_);
+  if (item == Item::Exit) {
+    exit_pressed_ = true;
+    ::InvalidateRect(hwnd_, &kExit_Rect, FALSE);
+    return;
+  }
+  if (item != Item::Strip || msg != WM_LBUTTONDOWN) return;
+  POINT p{};
+  drag_on_ = 1;
+  if (!::GetCursorPos(&p)) return;
+  RECT window{};
+  HWND form = ::GetAncestor(hwnd_, GA_ROOT);
+  if (!::GetWindowRect(form, &window)) return;
+  const double tx = Twips_Per_Px_X();
+  const double ty = Twips_Per_Px_Y();
+  drag_dx_ = static_cast<int>(std::nearbyint(p.x * tx - window.left * tx));
+  drag_dy_ = static_cast<int>(std::nearbyint(p.y * ty - window.top * ty));
+}
+
+void Caption_Strip::On_Move() {
+  if (pressed_item_ != Item::Strip || drag_on_ != 1) return;
+  POINT p{};
+  if (!::GetCursorPos(&p)) return;
+  const double tx = Twips_Per_Px_X();
+  const double ty = Twips_Per_Px_Y();
+  const int top = static_cast<int>(std::lround((p.y * ty - drag_dy_) / ty));
+  const int left = static_cast<int>(std::lround((p.x * tx - drag_dx_) / tx));
+  // No threshold and no limit to the screen.
+  ::SetWindowPos(::GetAncestor(hwnd_, GA_ROOT), nullptr, left, top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Caption_Strip::On_Up(WPARAM keys, POINT client) {
+  const Item item = pressed_item_ != Item::None ? pressed_item_ : Item_At(client);
+  const bool all_up = !(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
+  if (all_up) {
+    pressed_item_ = Item::None;
+    if (::GetCapture() == hwnd_) ::ReleaseCapture();
+  }
+  if (item == Item::Strip) {
+    drag_on_ = 0;
+  } else if (item == Item::Exit && exit_pressed_) {
+    exit_pressed_ = false;
+    ::InvalidateRect(hwnd_, &kExit_Rect, FALSE);
+    ::UpdateWindow(hwnd_);
+    // The callback may destroy this window: nothing of `this` after it.
+    if (On_Exit) {
+      auto on_exit = On_Exit;
+      on_exit();
+    }
+  }
+}
+
+LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      Paint_Dc dc(hwnd_);
+      Paint(dc.Get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      On_Down(msg, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_MOUSEMOVE:
+      On_Move();
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      On_Up(wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_CAPTURECHANGED:
+      // Capture taken away (another window, a menu): the press is over.
+      if (reinterpret_cast<HWND>(lp) != hwnd_) pressed_item_ = Item::None;
+      return 0;
+    case WM_SETCURSOR: {
+      POINT p{};
+      if (LOWORD(lp) == HTCLIENT && ::GetCursorPos(&p) && ::ScreenToClient(hwnd_, &p) &&
+          Item_At(p) == Item::Exit && Hand_Cursor()) {
+        ::SetCursor(Hand_Cursor());
+        return TRUE;
+      }
+      return Default(msg, wp, lp);
+    }
+    default:
+      return Default(msg, wp, lp);
+  }
 }
 
 }  // namespace tavrin

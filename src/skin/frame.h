@@ -1,8 +1,30 @@
 // The borderless frame shared by all four windows: the sine band of the
-// client panel, the textured inner panels, button styling and the dialogs'
-// opening and closing animation.
+// client panel, the textured inner panels, button styling, the dialogs'
+// opening and closing animation and the main window's caption strip.
+//
+// How a window uses it:
+//   load:   size itself from Pic_C, move to Dialog_Place(w, h), Cmd_Style(hwnd,
+//           true, false); a password dialog then Pic_Tile(*pic_k, *pic_mbl)
+//           with the main window's texture holder (or Pic_Tile(*pic_k)).
+//   resize: Paint_Band(*pic_c) (Picture_Box::On_Resize is the natural place).
+//   dialog: at the end of the load anim_ = Anim_Point(); Anim_Open(hwnd,
+//           anim_.x, anim_.y); show. At unload (before DestroyWindow)
+//           Anim_Close(hwnd, anim_.x, anim_.y) with the same point.
+//   main:   Caption_Strip::Create(hwnd, id, on_exit) makes the strip child at
+//           0, 0 (573 x 22) with icon, caption "Tavrin" and the exit image,
+//           at the bottom of the z order so Pic_C (0, 20) covers its last two
+//           rows. Dragging by it moves the form; on_exit runs on the release
+//           of a press on the exit image (unload the main form there). Set
+//           Drag_On to 0 when preparing window mode with Set_Drag_On(0).
+//           Create_Texture_Holder(hwnd, id) makes the hidden Pic_Mbl; the
+//           exit pictures and the title plate are Skin_Bitmap() pictures.
 #pragma once
 #include <windows.h>
+
+#include <functional>
+
+#include "shared/handles.h"
+#include "shared/window_base.h"
 
 namespace tavrin {
 
@@ -19,6 +41,11 @@ enum class Skin_Picture : int {
   Icon_Warning = 212,
   Icon_Information = 213,
   Icon_Question = 214,
+  Btn_Normal = 221,   // the image button's state images, 64 x 25
+  Btn_HighLight = 222,  // also HighLightSelect
+  Btn_Selected = 223,
+  Btn_Pressed = 224,
+  Btn_Disable = 225,
 };
 // The picture, loaded once and kept for the program's life; nullptr if missing.
 HBITMAP Skin_Bitmap(Skin_Picture picture);
@@ -26,6 +53,10 @@ HBITMAP Skin_Bitmap(Skin_Picture picture);
 // Resource ids of the program icon and the hand pointer.
 inline constexpr int kIcon_Program = 101;
 inline constexpr int kCursor_Hand = 102;
+// The program icon at `size` pixels (kept for the program's life), and the
+// hand pointer (32 x 32, hot spot 12, 1). nullptr when missing.
+HICON Program_Icon(int size);
+HCURSOR Hand_Cursor();
 
 // Paints the band on `panel`: one line per row i = 0..h of colour (b, b, b+30),
 // b = |sin(i / (h / 3.142))| * 220 rounded half to even.
@@ -35,7 +66,12 @@ int Band_Value(int row, int height);
 
 // Tiles the panel texture over `target` with BitBlt, from the top-left corner.
 void Pic_Tile(Picture_Box& target);
+// The same with the texture held by a texture holder (Pic_Mbl).
+void Pic_Tile(Picture_Box& target, const Picture_Box& texture);
 void Pic_Tile(HDC target, int target_width, int target_height, HDC texture, int texture_width, int texture_height);
+// Pic_Mbl: a hidden panel outside the visible area whose surface holds the
+// texture, pixel scale, no border.
+Picture_Box* Create_Texture_Holder(HWND form, int id);
 
 // For every Command on `window` (at any depth): init -> Initialize, else Enabled = on.
 void Cmd_Style(HWND window, bool init, bool on);
@@ -44,11 +80,70 @@ void Cmd_Style(HWND window, bool init, bool on);
 void Anim_Open(HWND window, short x, short y);
 void Anim_Close(HWND window, short x, short y);
 // The pointer's screen position as the dialogs keep it; 0, 0 when unreadable
-// or outside the 16-bit range.
+// and 0 for a coordinate outside the 16-bit range.
 POINT Anim_Point();
+// The same from a GetCursorPos result (`read` false: the call failed).
+POINT Anim_Point(bool read, POINT pointer);
 
-// left = (screen - size) \ 2, top = (screen - size) \ 3, the differences
-// rounded first (halves to even) and the quotients truncated toward zero.
+// left = (screen - size) \ 2, top = (screen - size) \ 3 in twips, the
+// differences rounded first (halves to even) and the quotients truncated
+// toward zero; returned in pixels. Sizes in pixels.
 POINT Dialog_Place(int width, int height);
+POINT Dialog_Place(int width, int height, int screen_width, int screen_height);
+
+// The caption strip of the main window (class "Tavrin.Caption_Strip"): the
+// strip picture stretched to 573 x 22 (Image1, the drag handle), the program
+// icon 17 x 17 at 4, 0 (Image2), "Tavrin" in white at 24, 4 (lbl(4)) and the
+// exit image at 552, 4 (ImgExit, tool tip "exit button", hand pointer).
+class Caption_Strip : public Window_Base<Caption_Strip> {
+ public:
+  static constexpr const wchar_t* kClass = L"Tavrin.Caption_Strip";
+  static constexpr int kWidth = 573;
+  static constexpr int kHeight = 22;
+  static constexpr RECT kIcon_Rect{4, 0, 21, 17};
+  static constexpr RECT kCaption_Rect{24, 4, 89, 17};
+  static constexpr RECT kExit_Rect{552, 4, 567, 19};
+
+  static bool Register();
+  // Creates the strip on `form` at 0, 0; `on_exit` runs when a press on the
+  // exit image is released (any button, wherever the pointer is). The object
+  // belongs to the window and dies with it.
+  static Caption_Strip* Create(HWND form, int id, std::function<void()> on_exit);
+
+  std::function<void()> On_Exit;
+
+  // Drag state: Drag_On 1 while dragging; the pointer's offset from the
+  // window's left and top edge in twips, taken when the drag started.
+  short Drag_On() const noexcept { return drag_on_; }
+  void Set_Drag_On(short value) noexcept { drag_on_ = value; }
+  int Drag_DX() const noexcept { return drag_dx_; }
+  int Drag_DY() const noexcept { return drag_dy_; }
+  // True while the exit image shows its pressed picture.
+  bool Exit_Pressed() const noexcept { return exit_pressed_; }
+  HWND Tooltip() const noexcept { return tooltip_.Get(); }
+
+  // Draws strip, icon, caption and exit image; WM_PAINT and WM_PRINTCLIENT.
+  void Paint(HDC dc) const;
+
+ protected:
+  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+  void On_Final_Destroy() override { delete this; }
+
+ private:
+  enum class Item { None, Strip, Icon, Caption, Exit };
+  Caption_Strip() = default;
+  Item Item_At(POINT client) const;
+  void Add_Tooltip();
+  void On_Down(UINT msg, POINT client);
+  void On_Move();
+  void On_Up(WPARAM keys, POINT client);
+
+  short drag_on_ = 0;
+  int drag_dx_ = 0;
+  int drag_dy_ = 0;
+  bool exit_pressed_ = false;
+  Item pressed_item_ = Item::None;
+  Unique_Window tooltip_;
+};
 
 }  // namespace tavrin

@@ -1,0 +1,75 @@
+// The password file C:\5_TavrPW.dat: one record, a double quote, a text, a
+// double quote, CR LF. The text is a salted PBKDF2-HMAC-SHA256 hash in a
+// self-describing string,
+//   $pbkdf2-sha256$i=<iterations>$<salt, base64>$<hash, base64>
+// (standard base64 alphabet, no padding), over the password's UTF-8 bytes.
+// Files of earlier versions hold the password scrambled by Pass_Scramble;
+// such a record is still accepted and is stored again hashed once its
+// password has been entered.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shared/tavr_b.h"
+
+namespace tavrin {
+
+// Key of the legacy scrambler (a build setting).
+inline constexpr std::wstring_view kPass_Key = TAVRIN_PASS_KEY;
+// PBKDF2 rounds of every new record: at least 600,000, measured to keep a
+// check well under a second.
+inline constexpr std::uint32_t kPass_Iterations = 600000;
+inline constexpr std::string_view kPass_Hash_Prefix = "$pbkdf2-sha256$";
+inline constexpr std::size_t kPass_Salt_Bytes = 16;
+inline constexpr std::size_t kPass_Hash_Bytes = 32;
+
+// The legacy scrambler over tavr_b::Pass_Work with kPass_Key; its own inverse.
+void Pass_Scramble();
+// The same over any text and key: each character's ANSI code (one byte, or
+// lead * 256 + trail as a signed 16-bit value) XOR the leading decimal digit
+// of the code of the key character at that position, the key taken in a
+// cycle. A character whose changed code names no character of the code page
+// (or none that maps back to that code) stays as it was.
+void Pass_Scramble(std::wstring& text, std::wstring_view key);
+
+// The first field of the first line, as the record reader takes it: a field
+// opened by a double quote ends at the next one (quotes not included);
+// otherwise it ends at the first comma or the end of the line.
+std::string Record_Field(std::string_view bytes);
+// The field of the password file decoded from the ANSI code page; empty when
+// the file is missing, unreadable or not valid in the code page.
+std::wstring Read_Pass_Field(const std::wstring& path = kPass_File);
+
+// PBKDF2-HMAC-SHA256 through CNG; nothing when the platform refuses.
+bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsigned char> salt,
+                   std::uint64_t iterations, std::span<unsigned char> out);
+// The record text for `password` under `salt`; nothing when the password has
+// no UTF-8 form (a lone surrogate) or the derivation fails.
+std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::span<const unsigned char> salt,
+                                            std::uint32_t iterations);
+// True when `password` matches a record text of the hashed form. A record
+// that starts with the prefix but does not parse matches nothing.
+bool Verify_Hash_Record(std::wstring_view password, std::string_view record);
+
+// Where a store of `path` writes first: the same name with the extension
+// ".tmp" (C:\5_TavrPW.tmp for the password file).
+std::wstring Pass_Temp_Path(const std::wstring& path);
+
+std::string Base64_Encode(std::span<const unsigned char> bytes);
+std::optional<std::string> Base64_Decode(std::string_view text);
+
+// Stores `password` as a fresh hashed record (new random salt): written to
+// the temporary file beside `path`, flushed, then moved over `path`. On any
+// failure `path` keeps its previous content and false is returned.
+bool Store_Password(std::wstring_view password, const std::wstring& path = kPass_File,
+                    std::uint32_t iterations = kPass_Iterations);
+// Checks an entry against the file, read anew. A legacy record that accepts
+// the entry is replaced by a hashed one of `upgrade_iterations` (a failure of
+// that store leaves the legacy record, which still accepts the password).
+bool Check_Password(std::wstring_view entered, const std::wstring& path = kPass_File,
+                    std::uint32_t upgrade_iterations = kPass_Iterations);
+
+}  // namespace tavrin

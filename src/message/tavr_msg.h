@@ -1,0 +1,77 @@
+// The message dialog `Tavr_Msg`: the one modal dialog for every refusal,
+// notice and Yes/No question. Callers set tavr_b::Msg_Text and Msg_Kind
+// (and clear Msg_Answer before a question), show it, then read Msg_Answer.
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <string>
+
+#include "shared/window_base.h"
+
+namespace tavrin {
+
+class Picture_Box;
+class Command;
+
+class Tavr_Msg : public Window_Base<Tavr_Msg> {
+ public:
+  static constexpr const wchar_t* kClass = L"Tavrin.Msg";
+  static constexpr int kId_Pic_C = 100;
+  static constexpr int kId_Cmd_OK = 1001;
+  static constexpr int kId_Cmd_CAN = 1002;
+  // Design sizes and places, pixels.
+  static constexpr int kMin_Width = 253;
+  static constexpr int kHeight = 93;
+
+  Tavr_Msg() = default;
+  ~Tavr_Msg() override;
+
+  // Creates the hidden window with its design controls and runs the load:
+  // reads Msg_Text and Msg_Kind, sizes and places itself, makes itself
+  // topmost and plays the opening animation. False when the window could
+  // not be made at all.
+  bool Load();
+  // Shows the loaded dialog and waits until it has been unloaded.
+  void Show_Modal();
+  // Closing animation back to the load point, then the window goes.
+  void Unload();
+
+  // What the dialog's tests read.
+  Picture_Box* Pic_C() const noexcept { return pic_c_; }
+  Command* Cmd_OK() const noexcept { return cmd_ok_; }
+  Command* Cmd_CAN() const noexcept { return cmd_can_; }
+  SIZE Label_Size() const noexcept { return label_size_; }
+  POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
+  HBITMAP Icon() const noexcept;
+
+ protected:
+  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  static bool Register();
+  bool Create_Controls();
+  void Run_Load_Steps();
+  bool Key_Down(WPARAM key);
+
+  Picture_Box* pic_c_ = nullptr;
+  Command* cmd_ok_ = nullptr;
+  Command* cmd_can_ = nullptr;
+  int img_0_ = -1;     // image item of Pic_C
+  int lbl_msg_ = -1;   // label item of Pic_C
+  // Img(0) to Img(4): Img(0) starts empty, 1 to 4 hold the kinds' icons.
+  std::array<HBITMAP, 5> img_{};
+  SIZE label_size_{0, 0};
+  short anim_x_ = 0;
+  short anim_y_ = 0;
+  bool unloading_ = false;
+};
+
+// Shows the dialog for tavr_b::Msg_Text and Msg_Kind; may set Msg_Answer.
+void Show_Tavr_Msg();
+// A notice of `kind` (1 error, 2 warning, 3 information).
+void Show_Notice(const std::wstring& text, short kind);
+// A Yes/No question; true for Yes (or Enter).
+bool Ask_Question(const std::wstring& text);
+
+}  // namespace tavrin

@@ -1,0 +1,547 @@
+// The message dialog shown for real, modally, on this thread: each test
+// watches for the dialog from inside its modal loop, reads it and posts
+// keys or clicks to the real window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "message/tavr_msg.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "shared/ui.h"
+#include "skin/command.h"
+#include "skin/frame.h"
+#include "skin/picture_box.h"
+#include "support/test_support.h"
+
+namespace tavrin {
+namespace {
+
+using test::Capture;
+using test::Post_Click;
+using test::Post_Key;
+using test::Window_Watch;
+
+int Screen_W() { return ::GetSystemMetrics(SM_CXSCREEN); }
+int Screen_H() { return ::GetSystemMetrics(SM_CYSCREEN); }
+
+// ---- text of a chosen width, measured in the program's font --------------
+
+SIZE Measure(const std::wstring& line) {
+  Window_Dc screen(nullptr);
+  Selected_Object font(screen.Get(), Ui_Font());
+  SIZE s{0, 0};
+  if (!line.empty()) ::GetTextExtentPoint32W(screen.Get(), line.c_str(), static_cast<int>(line.size()), &s);
+  return s;
+}
+
+int Line_Height() {
+  Window_Dc screen(nullptr);
+  Selected_Object font(screen.Get(), Ui_Font());
+  TEXTMETRICW tm{};
+  ::GetTextMetricsW(screen.Get(), &tm);
+  return tm.tmHeight;
+}
+
+// A one-line text exactly `target` pixels wide: wide characters up to near
+// the target, then a search over a few narrow ones for the last pixels.
+std::optional<std::wstring> Text_Of_Width(int target) {
+  std::wstring base;
+  while (Measure(base + L"偽装").cx <= target - 40) base += L"偽装";
+  const wchar_t fill[] = {L'a', L'i', L'.', L'l', L'W'};
+  for (int a = 0; a < 12; ++a)
+    for (int b = 0; b < 12; ++b)
+      for (int c = 0; c < 12; ++c)
+        for (int d = 0; d < 6; ++d) {
+          const std::wstring text = base + std::wstring(a, fill[0]) + std::wstring(b, fill[1]) +
+                                    std::wstring(c, fill[2]) + std::wstring(d, fill[3]);
+          if (Measure(text).cx == target) return text;
+        }
+  return std::nullopt;
+}
+
+std::wstring Artifact_Path(const wchar_t* name) {
+  const char* dir = std::getenv("TAVRIN_ARTIFACTS");
+  if (!dir || !*dir) return std::wstring();
+  std::wstring path;
+  for (const char* p = dir; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
+  // A Unix path from the test script reaches the Windows side through Z:.
+  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
+  return path + L"\\" + name;
+}
+
+// ---- showing the dialog --------------------------------------------------
+
+bool g_watchdog_fired = false;
+
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD) {
+  const HWND dialog = test::Find_Own_Window(Tavr_Msg::kClass);
+  if (!dialog) return;
+  g_watchdog_fired = true;
+  ::DestroyWindow(dialog);
+}
+
+struct Shown {
+  bool appeared = false;
+  bool closed_by_input = false;  // the dialog went without the watchdog
+};
+
+// Sets text, kind and answer, shows the dialog modally and runs `in_dialog`
+// from inside its modal loop once it is visible. A dialog that outlives the
+// test's input is destroyed after 20 s and reported as not closed.
+Shown Show(const std::wstring& text, short kind, bool answer_before, const std::function<void(HWND)>& in_dialog) {
+  tavr_b::Msg_Text = text;
+  tavr_b::Msg_Kind = kind;
+  tavr_b::Msg_Answer = answer_before;
+  g_watchdog_fired = false;
+  const UINT_PTR watchdog = ::SetTimer(nullptr, 0, 20000, &Watchdog);
+  Shown shown;
+  {
+    Window_Watch watch(Tavr_Msg::kClass, in_dialog);
+    Show_Tavr_Msg();
+    shown.appeared = watch.Fired();
+  }
+  ::KillTimer(nullptr, watchdog);
+  shown.closed_by_input = shown.appeared && !g_watchdog_fired && !test::Find_Own_Window(Tavr_Msg::kClass);
+  return shown;
+}
+
+void Click_Button(HWND button) {
+  RECT rc{};
+  ::GetWindowRect(button, &rc);
+  // The real pointer goes over the button too, so its leave detection sees
+  // the pointer where the click happens.
+  ::SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  Post_Click(button, (rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2);
+}
+
+// Everything a geometry test reads from the open dialog.
+struct Seen {
+  RECT window{};
+  RECT ok{}, can{};  // in the dialog's client coordinates
+  bool ok_visible = false, can_visible = false;
+  std::wstring ok_caption, can_caption;
+  SIZE label{};
+  LONG_PTR style = 0, ex_style = 0;
+  HWND owner = nullptr;
+  std::wstring title;
+  std::wstring class_name;
+  HBITMAP icon = nullptr;
+  POINT anim{};
+  bool active = false;        // the keyboard reaches the dialog
+  bool focus_inside = false;
+};
+
+Seen Read(HWND dialog) {
+  Seen s;
+  Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+  if (!msg || !msg->Cmd_OK() || !msg->Cmd_CAN()) {
+    ADD_FAILURE() << "the dialog has no object or no buttons";
+    return s;
+  }
+  ::GetWindowRect(dialog, &s.window);
+  s.ok = test::Rect_In(msg->Cmd_OK()->Hwnd(), dialog);
+  s.can = test::Rect_In(msg->Cmd_CAN()->Hwnd(), dialog);
+  s.ok_visible = ::IsWindowVisible(msg->Cmd_OK()->Hwnd()) != 0;
+  s.can_visible = ::IsWindowVisible(msg->Cmd_CAN()->Hwnd()) != 0;
+  s.ok_caption = msg->Cmd_OK()->Caption();
+  s.can_caption = msg->Cmd_CAN()->Caption();
+  s.label = msg->Label_Size();
+  s.style = ::GetWindowLongPtrW(dialog, GWL_STYLE);
+  s.ex_style = ::GetWindowLongPtrW(dialog, GWL_EXSTYLE);
+  s.owner = ::GetWindow(dialog, GW_OWNER);
+  wchar_t buf[4096] = {};
+  ::GetWindowTextW(dialog, buf, 4096);
+  s.title = buf;
+  ::GetClassNameW(dialog, buf, 4096);
+  s.class_name = buf;
+  s.icon = msg->Icon();
+  s.anim = msg->Anim_Point();
+  s.active = ::GetActiveWindow() == dialog;
+  const HWND focus = ::GetFocus();
+  s.focus_inside = focus == dialog || ::IsChild(dialog, focus);
+  return s;
+}
+
+// Reads the dialog, then closes it with Escape.
+Seen Show_And_Read(const std::wstring& text, short kind, const std::function<void(HWND, Seen&)>& extra = nullptr) {
+  Seen seen;
+  const Shown shown = Show(text, kind, false, [&](HWND dialog) {
+    seen = Read(dialog);
+    if (extra) extra(dialog, seen);
+    Post_Key(dialog, VK_ESCAPE);
+  });
+  EXPECT_TRUE(shown.appeared);
+  EXPECT_TRUE(shown.closed_by_input);
+  return seen;
+}
+
+// ---- pixels ----------------------------------------------------------------
+
+COLORREF Band(int row) {
+  const int b = static_cast<int>(std::nearbyint(std::fabs(std::sin(row / (93 / 3.142))) * 220.0));
+  return RGB(b, b, b + 30);
+}
+
+std::vector<COLORREF> Bitmap_Pixels(HBITMAP bitmap, int size) {
+  std::vector<COLORREF> out;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = size;
+  bi.bmiHeader.biHeight = -size;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  std::vector<unsigned> bits(static_cast<size_t>(size) * size);
+  Window_Dc screen(nullptr);
+  if (::GetDIBits(screen.Get(), bitmap, 0, size, bits.data(), &bi, DIB_RGB_COLORS) != size) return out;
+  for (unsigned v : bits) out.push_back(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+  return out;
+}
+
+struct Icon_Area {
+  std::vector<COLORREF> pixels;  // 32 x 32 from the dialog's 8, 8
+};
+
+Icon_Area Icon_Pixels(const Capture& shot) {
+  Icon_Area area;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) area.pixels.push_back(shot.Pixel(8 + x, 8 + y));
+  return area;
+}
+
+int Count(const std::vector<COLORREF>& pixels, const std::function<bool(int, int, int)>& pred) {
+  int n = 0;
+  for (COLORREF c : pixels)
+    if (pred(GetRValue(c), GetGValue(c), GetBValue(c))) ++n;
+  return n;
+}
+
+bool Red(int r, int g, int b) { return r > 170 && g < 100 && b < 100; }
+bool White(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
+bool Yellow(int r, int g, int b) { return r > 220 && g > 170 && b < 120; }
+bool Black(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }
+bool Blue(int r, int g, int b) { return b > 150 && r < 90 && g < 130; }
+
+// ---- the kinds -------------------------------------------------------------
+
+struct Kind_Case {
+  short kind;
+  bool icon;
+  const wchar_t* ok_caption;
+  bool can_visible;
+  int ok_left;
+  int can_left;  // when visible
+};
+
+TEST(Tavr_Msg, Each_Kind_Shows_Its_Icon_Buttons_And_Frame) {
+  const Kind_Case cases[] = {
+      {0, false, L"OK", false, 79, 0},  {1, true, L"OK", false, 79, 0},  {2, true, L"OK", false, 79, 0},
+      {3, true, L"OK", false, 79, 0},   {4, true, L"Yes", true, 29, 129}, {5, false, L"OK", false, 79, 0},
+  };
+  const std::wstring text = L"ﾌｫﾙﾀﾞを偽装しますか？";
+  std::vector<std::vector<COLORREF>> icons(6);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.kind));
+    std::optional<Capture> shot;
+    const Seen s = Show_And_Read(text, c.kind, [&](HWND dialog, Seen&) {
+      shot.emplace(dialog);
+      if (c.kind == 4) {
+        const std::wstring path = Artifact_Path(L"tavr_msg_question.bmp");
+        if (!path.empty()) {
+          EXPECT_TRUE(shot->Save_Bmp(path));
+        }
+      }
+    });
+    ASSERT_TRUE(shot.has_value());
+
+    // A borderless, captionless topmost popup of its own, out of the task bar.
+    EXPECT_EQ(s.class_name, L"Tavrin.Msg");
+    EXPECT_EQ(s.title, text);
+    EXPECT_TRUE(s.style & WS_POPUP);
+    EXPECT_FALSE(s.style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    EXPECT_TRUE(s.ex_style & WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(s.ex_style & WS_EX_APPWINDOW);
+    EXPECT_TRUE(s.ex_style & WS_EX_TOPMOST);
+    EXPECT_EQ(s.owner, nullptr);
+    EXPECT_TRUE(s.active);
+    EXPECT_TRUE(s.focus_inside);
+
+    // Minimum size, centred, a third down.
+    EXPECT_EQ(s.window.right - s.window.left, 253);
+    EXPECT_EQ(s.window.bottom - s.window.top, 93);
+    EXPECT_EQ(s.window.left, (Screen_W() - 253) / 2);
+    EXPECT_EQ(s.window.top, (Screen_H() - 93) / 3);
+    EXPECT_EQ(shot->Width(), 253);
+    EXPECT_EQ(shot->Height(), 93);
+
+    // Buttons.
+    EXPECT_TRUE(s.ok_visible);
+    EXPECT_EQ(s.ok_caption, c.ok_caption);
+    EXPECT_EQ(s.ok.left, c.ok_left);
+    EXPECT_EQ(s.ok.top, 56);
+    EXPECT_EQ(s.ok.right - s.ok.left, 97);
+    EXPECT_EQ(s.ok.bottom - s.ok.top, 25);
+    EXPECT_EQ(s.can_visible, c.can_visible);
+    if (c.can_visible) {
+      EXPECT_EQ(s.can_caption, L"No");
+      EXPECT_EQ(s.can.left, c.can_left);
+      EXPECT_EQ(s.can.top, 56);
+    }
+
+    // The band runs down the right edge, untouched by the contents.
+    for (int y = 0; y < 93; ++y) ASSERT_EQ(shot->Pixel(250, y), Band(y)) << "row " << y;
+    // Where a hidden No button would stand, the band shows.
+    if (!c.can_visible) {
+      EXPECT_EQ(shot->Pixel(200, 60), Band(60));
+    }
+
+    // The label is drawn in pale yellow.
+    std::vector<COLORREF> label_area;
+    for (int y = 12; y < 12 + s.label.cy; ++y)
+      for (int x = 48; x < 48 + s.label.cx; ++x) label_area.push_back(shot->Pixel(x, y));
+    EXPECT_GT(Count(label_area, [](int r, int g, int b) { return r > 245 && g > 245 && b > 180 && b < 205; }), 10);
+
+    // The icon: the kind's own picture, or the bare band.
+    const Icon_Area area = Icon_Pixels(*shot);
+    if (c.icon) {
+      ASSERT_NE(s.icon, nullptr);
+      EXPECT_EQ(area.pixels, Bitmap_Pixels(s.icon, 32));
+      icons[static_cast<size_t>(c.kind)] = area.pixels;
+    } else {
+      EXPECT_EQ(s.icon, nullptr);
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+          ASSERT_EQ(area.pixels[static_cast<size_t>(y * 32 + x)], Band(8 + y)) << x << "," << y;
+    }
+  }
+
+  // Each icon looks as it should.
+  EXPECT_GT(Count(icons[1], Red), 300);
+  EXPECT_GT(Count(icons[1], White), 40);
+  EXPECT_GT(Count(icons[2], Yellow), 200);
+  EXPECT_GT(Count(icons[2], Black), 15);
+  for (size_t k : {3u, 4u}) {
+    SCOPED_TRACE("kind " + std::to_string(k));
+    EXPECT_GT(Count(icons[k], White), 200);
+    EXPECT_GT(Count(icons[k], Blue), 20);
+    EXPECT_EQ(Count(icons[k], Red), 0);
+  }
+  EXPECT_NE(icons[3], icons[4]);
+}
+
+// ---- width and placement ---------------------------------------------------
+
+struct Width_Case {
+  const char* name;
+  int label_width;  // exact width of the text
+};
+
+TEST(Tavr_Msg, Widens_To_Its_Text_And_Places_Buttons) {
+  const int sw = Screen_W();
+  const Width_Case cases[] = {
+      {"empty", 0},
+      {"short", 120},
+      {"193, still the minimum", 193},
+      {"194, one pixel over", 194},
+      {"300", 300},
+      {"window one pixel narrower than the screen", sw - 61},
+      {"window as wide as the screen", sw - 60},
+      {"window wider than the screen", sw + 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring text;
+    if (c.label_width > 0) {
+      const auto made = Text_Of_Width(c.label_width);
+      ASSERT_TRUE(made.has_value()) << "no text of width " << c.label_width;
+      text = *made;
+    }
+    const int width = std::max(253, c.label_width + 60);
+    const bool fits = sw > width;
+    for (short kind : {kMsg_Error, kMsg_Question}) {
+      SCOPED_TRACE("kind " + std::to_string(kind));
+      const Seen s = Show_And_Read(text, kind);
+      EXPECT_EQ(s.label.cx, c.label_width);
+      EXPECT_EQ(s.label.cy, Line_Height());
+      EXPECT_EQ(s.window.right - s.window.left, width);
+      EXPECT_EQ(s.window.bottom - s.window.top, 93);
+      EXPECT_EQ(s.window.left, sw < width ? 0 : (sw - width) / 2);
+      EXPECT_EQ(s.window.top, (Screen_H() - 93) / 3);
+      EXPECT_EQ(s.ok.top, 56);
+      if (kind == kMsg_Question) {
+        EXPECT_EQ(s.ok.left, fits ? (width - 195) / 2 : 52);
+        EXPECT_EQ(s.can.left, s.ok.left + 100);
+        EXPECT_TRUE(s.can_visible);
+      } else {
+        EXPECT_EQ(s.ok.left, fits ? (width - 95) / 2 : 52);
+        EXPECT_FALSE(s.can_visible);
+      }
+    }
+  }
+}
+
+TEST(Tavr_Msg, Several_Lines_Make_The_Label_Taller_Not_The_Dialog) {
+  const std::wstring lines[] = {L"ﾌｫﾙﾀﾞ名 : ", L"C:\\Users\\利用者\\Documents\\とても長い名前のフォルダ",
+                                L"を偽装しますか？"};
+  const std::wstring text = lines[0] + L"\r" + lines[1] + L"\r" + lines[2];
+  const int widest = std::max({Measure(lines[0]).cx, Measure(lines[1]).cx, Measure(lines[2]).cx});
+  ASSERT_GT(widest, 193);
+  std::optional<Capture> shot;
+  const Seen s = Show_And_Read(text, kMsg_Question, [&](HWND dialog, Seen&) { shot.emplace(dialog); });
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(s.label.cx, widest);
+  EXPECT_EQ(s.label.cy, 3 * Line_Height());
+  EXPECT_EQ(s.window.right - s.window.left, widest + 60);
+  EXPECT_EQ(s.window.bottom - s.window.top, 93);
+  // Every line is drawn on its own row band.
+  const int h = Line_Height();
+  for (int line = 0; line < 3; ++line) {
+    std::vector<COLORREF> row;
+    for (int y = 12 + line * h; y < 12 + (line + 1) * h && y < 93; ++y)
+      for (int x = 48; x < 48 + s.label.cx; ++x) row.push_back(shot->Pixel(x, y));
+    EXPECT_GT(Count(row, [](int r, int g, int b) { return r > 245 && g > 245 && b > 180 && b < 205; }), 5)
+        << "line " << line;
+  }
+}
+
+// ---- answers -----------------------------------------------------------------
+
+enum class Input { Enter_On_Form, Enter_On_No, Escape_On_Form, Escape_On_OK, Click_OK, Click_No };
+
+struct Answer_Case {
+  const char* name;
+  short kind;
+  Input input;
+  bool before;
+  bool after;
+};
+
+TEST(Tavr_Msg, Keys_And_Buttons_Answer_And_Close) {
+  const Answer_Case cases[] = {
+      {"Yes", kMsg_Question, Input::Click_OK, false, true},
+      {"No", kMsg_Question, Input::Click_No, false, false},
+      {"Enter is Yes", kMsg_Question, Input::Enter_On_Form, false, true},
+      {"Enter on a focused No is still Yes", kMsg_Question, Input::Enter_On_No, false, true},
+      {"Escape", kMsg_Question, Input::Escape_On_Form, false, false},
+      {"Escape on a focused Yes", kMsg_Question, Input::Escape_On_OK, false, false},
+      {"No never clears the answer", kMsg_Question, Input::Click_No, true, true},
+      {"Escape never clears the answer", kMsg_Error, Input::Escape_On_Form, true, true},
+      {"OK of an error", kMsg_Error, Input::Click_OK, false, true},
+      {"Enter on a warning", kMsg_Warning, Input::Enter_On_Form, false, true},
+      {"Enter on an information", kMsg_Information, Input::Enter_On_Form, false, true},
+      {"Escape on an information", kMsg_Information, Input::Escape_On_Form, false, false},
+      {"OK of kind 0", 0, Input::Click_OK, false, true},
+      {"Enter on kind 5", 5, Input::Enter_On_Form, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Shown shown = Show(L"答えてください", c.kind, c.before, [&](HWND dialog) {
+      Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+      ASSERT_NE(msg, nullptr);
+      const HWND ok = msg->Cmd_OK()->Hwnd();
+      const HWND no = msg->Cmd_CAN()->Hwnd();
+      switch (c.input) {
+        case Input::Enter_On_Form: Post_Key(dialog, VK_RETURN); break;
+        case Input::Enter_On_No: Post_Key(no, VK_RETURN); break;
+        case Input::Escape_On_Form: Post_Key(dialog, VK_ESCAPE); break;
+        case Input::Escape_On_OK: Post_Key(ok, VK_ESCAPE); break;
+        case Input::Click_OK: Click_Button(ok); break;
+        case Input::Click_No: Click_Button(no); break;
+      }
+    });
+    EXPECT_TRUE(shown.appeared);
+    EXPECT_TRUE(shown.closed_by_input);
+    EXPECT_EQ(tavr_b::Msg_Answer, c.after);
+  }
+}
+
+// Posted input is handled before a timer fires, so the timer's look comes
+// after the keys.
+std::function<void()> g_after_input;
+void CALLBACK After_Input(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  if (g_after_input) g_after_input();
+}
+
+TEST(Tavr_Msg, Other_Keys_Do_Nothing) {
+  bool open_after_keys = false;
+  const Shown shown = Show(L"ほかのキー", kMsg_Question, false, [&](HWND dialog) {
+    Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+    ASSERT_NE(msg, nullptr);
+    Post_Key(dialog, 'A');
+    Post_Key(dialog, VK_SPACE);
+    Post_Key(msg->Cmd_OK()->Hwnd(), VK_SPACE);
+    Post_Key(msg->Cmd_OK()->Hwnd(), 'Y');
+    Post_Key(dialog, VK_TAB);
+    g_after_input = [dialog, &open_after_keys] {
+      open_after_keys = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+      Post_Key(dialog, VK_ESCAPE);
+    };
+    ::SetTimer(nullptr, 0, 10, &After_Input);
+  });
+  g_after_input = nullptr;
+  EXPECT_TRUE(shown.appeared);
+  EXPECT_TRUE(open_after_keys);
+  EXPECT_TRUE(shown.closed_by_input);
+  EXPECT_FALSE(tavr_b::Msg_Answer);
+}
+
+TEST(Tavr_Msg, Ask_Question_Clears_The_Answer_First_And_Notices_Show_Their_Kind) {
+  struct Case {
+    UINT key;
+    bool expected;
+  };
+  for (const Case c : {Case{VK_RETURN, true}, Case{VK_ESCAPE, false}}) {
+    tavr_b::Msg_Answer = true;
+    HBITMAP icon = nullptr;
+    Window_Watch watch(Tavr_Msg::kClass, [&](HWND dialog) {
+      icon = Tavr_Msg::From_Hwnd(dialog)->Icon();
+      Post_Key(dialog, c.key);
+    });
+    EXPECT_EQ(Ask_Question(L"偽装しますか？"), c.expected);
+    EXPECT_TRUE(watch.Fired());
+    EXPECT_EQ(icon, Skin_Bitmap(Skin_Picture::Icon_Question));
+    EXPECT_EQ(tavr_b::Msg_Kind, kMsg_Question);
+  }
+
+  std::wstring title;
+  HBITMAP icon = nullptr;
+  Window_Watch watch(Tavr_Msg::kClass, [&](HWND dialog) {
+    wchar_t buf[256] = {};
+    ::GetWindowTextW(dialog, buf, 256);
+    title = buf;
+    icon = Tavr_Msg::From_Hwnd(dialog)->Icon();
+    Post_Key(dialog, VK_RETURN);
+  });
+  Show_Notice(L"ﾌｫﾙﾀﾞが存在しません", kMsg_Error);
+  EXPECT_TRUE(watch.Fired());
+  EXPECT_EQ(title, L"ﾌｫﾙﾀﾞが存在しません");
+  EXPECT_EQ(icon, Skin_Bitmap(Skin_Picture::Icon_Error));
+}
+
+TEST(Tavr_Msg, Animates_From_And_Back_To_The_Pointer_Place_At_Load) {
+  const POINT at_load{321, 234};
+  ASSERT_TRUE(::SetCursorPos(at_load.x, at_load.y));
+  ASSERT_TRUE(test::Pump_Until([&] {
+    POINT p{};
+    return ::GetCursorPos(&p) && p.x == at_load.x && p.y == at_load.y;
+  }));
+  POINT kept{-1, -1};
+  const Seen s = Show_And_Read(L"動く", kMsg_Information, [&](HWND dialog, Seen&) {
+    ::SetCursorPos(5, 6);
+    kept = Tavr_Msg::From_Hwnd(dialog)->Anim_Point();
+  });
+  EXPECT_EQ(s.anim.x, at_load.x);
+  EXPECT_EQ(s.anim.y, at_load.y);
+  EXPECT_EQ(kept.x, at_load.x);
+  EXPECT_EQ(kept.y, at_load.y);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,108 @@
+// The Send To shortcut, written to and read back from the prefix's real
+// Send To folder through the shell's own link object.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "startup/send_to.h"
+#include "support/test_support.h"
+
+namespace tavrin {
+namespace {
+
+using test::Exists;
+
+// Leaves no shortcut behind whatever a test did.
+class Send_To : public testing::Test {
+ protected:
+  void SetUp() override {
+    link_ = Send_To_Link_Path();
+    ASSERT_FALSE(link_.empty()) << "the shell names no Send To folder";
+    ::DeleteFileW(link_.c_str());
+  }
+  void TearDown() override { ::DeleteFileW(link_.c_str()); }
+  std::wstring link_;
+};
+
+TEST_F(Send_To, Link_Lies_In_The_Shells_Send_To_Folder) {
+  const std::wstring folder = Send_To_Folder();
+  EXPECT_EQ(link_, folder + L"\\" + kSend_To_Link_Name);
+  const DWORD attrs = ::GetFileAttributesW(folder.c_str());
+  ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attrs & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(Send_To, Add_Points_At_This_Exe_And_Remove_Takes_It_Away) {
+  const std::wstring exe = Own_Exe_Path();
+  ASSERT_FALSE(exe.empty());
+  ASSERT_TRUE(Add_Send_To());
+  ASSERT_TRUE(Exists(link_));
+  EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(exe));
+
+  ASSERT_TRUE(Remove_Send_To());
+  EXPECT_FALSE(Exists(link_));
+  EXPECT_TRUE(Remove_Send_To()) << "nothing to remove still ends with no shortcut";
+}
+
+TEST_F(Send_To, Add_Replaces_A_Shortcut_To_An_Older_Place) {
+  test::Temp_Folder temp;
+  const std::wstring old_exe = temp.Path() + L"\\古い場所\\Tavrin.exe";
+  temp.Make(L"古い場所");
+  test::Write_Bytes(old_exe, "MZ");
+  ASSERT_TRUE(Add_Send_To(old_exe));
+  ASSERT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(old_exe));
+
+  ASSERT_TRUE(Add_Send_To());
+  EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(Own_Exe_Path()));
+}
+
+TEST_F(Send_To, Garbage_In_Place_Of_The_Link_Reads_As_No_Shortcut) {
+  test::Write_Bytes(link_, std::string(300, '\x7f'));
+  EXPECT_EQ(Shortcut_Target(link_), std::nullopt);
+  ASSERT_TRUE(Add_Send_To());
+  EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(Own_Exe_Path()));
+}
+
+TEST_F(Send_To, Setup_Switches_Table) {
+  struct Case {
+    const wchar_t* command_line;
+    bool handled;
+    bool link_after;  // with a shortcut present before the call
+  };
+  const std::vector<Case> cases = {
+      {L"/sendto-add", true, true},
+      {L"  /sendto-add\t", true, true},
+      {L"/sendto-remove", true, false},
+      {L" /sendto-remove ", true, false},
+      // Anything else is left to the command-line mode untouched.
+      {L"", false, true},
+      {L"/SENDTO-REMOVE", false, true},
+      {L"/sendto-removex", false, true},
+      {L"\"/sendto-remove\"", false, true},
+      {L"/sendto-remove /sendto-add", false, true},
+      {L"C:\\sendto-remove", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command line [" << test::Ansi(c.command_line) << "]");
+    ASSERT_TRUE(Add_Send_To(L"C:\\before\\Tavrin.exe"));
+    EXPECT_EQ(Handle_Setup_Switch(c.command_line), c.handled);
+    EXPECT_EQ(Exists(link_), c.link_after);
+    if (c.handled && c.link_after)
+      EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(Own_Exe_Path()));
+    if (!c.handled)
+      EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(L"C:\\before\\Tavrin.exe"));
+  }
+}
+
+TEST_F(Send_To, Removing_The_Shortcut_Runs_Through_The_Switch_Result) {
+  ASSERT_EQ(Run_Setup_Switch(L"/sendto-add"), std::optional<bool>(true));
+  ASSERT_EQ(Run_Setup_Switch(L"/sendto-remove"), std::optional<bool>(true));
+  EXPECT_FALSE(Exists(link_));
+  EXPECT_EQ(Run_Setup_Switch(L"C:\\folder"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavrin

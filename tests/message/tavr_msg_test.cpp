@@ -3,6 +3,7 @@
 // keys or clicks to the real window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>

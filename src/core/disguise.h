@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/record_file.h"
 
@@ -56,6 +57,7 @@ enum class Disguise_Result {
   Record_Failed,    // the record could not be written: nothing renamed
 };
 // Appends `path` to the list file, then renames the folder to path + suffix.
+// A path the ANSI code page cannot hold is neither written nor renamed.
 Disguise_Result Disguise_Folder(const std::wstring& path);
 
 // Release_State values.
@@ -72,7 +74,8 @@ int Release_Listed(const std::wstring& entry);
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // Command-line release of disguised `path`, asking through `ask` once per
 // matching record (or the "ReName : " question when none is listed).
-// Returns Release_State.
+// Records go only when the rename back worked. A path the ANSI code page
+// cannot hold is not asked about and not renamed. Returns Release_State.
 int Release_ByPath(const std::wstring& path, const Ask_Fn& ask);
 
 // Rewrites the list file without the records equal to `entry`.

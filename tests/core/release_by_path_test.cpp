@@ -1,0 +1,114 @@
+// The command-line release: its questions, in order, and what it renames.
+#include <deque>
+#include <vector>
+
+#include "core_fixture.h"
+
+namespace tavrin::test {
+namespace {
+
+// Answers the questions from a script and keeps every question asked.
+struct Scripted_User {
+  explicit Scripted_User(std::initializer_list<bool> script) : answers(script) {}
+  std::deque<bool> answers;
+  std::vector<std::wstring> asked;
+  Ask_Fn Fn() {
+    return [this](const std::wstring& q) {
+      asked.push_back(q);
+      if (answers.empty()) {
+        ADD_FAILURE() << "more questions than scripted answers";
+        return false;
+      }
+      const bool yes = answers.front();
+      answers.pop_front();
+      return yes;
+    };
+  }
+};
+
+std::wstring Listed_Question(const std::wstring& r) { return L"ﾌｫﾙﾀﾞ名 : " + r + L"\rの偽装を解除しますか？"; }
+std::wstring Rename_Question(const std::wstring& n) {
+  return L"ReName : ﾌｫﾙﾀﾞ名 : " + n + L"\rの偽装を解除しますか？";
+}
+
+using Release_ByPath_Test = Core_Test;
+
+TEST_F(Release_ByPath_Test, AsksOncePerMatchingRecordUntilYes) {
+  Temp_Folder t;
+  const std::wstring a = t.Make(L"ﾃｽﾄ資料");
+  const std::wstring other = t.Make(L"other");
+  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
+  Write_Bytes(kList_File, Record_Line(a) + Record_Line(other) + Record_Line(a) + Record_Line(a));
+
+  Scripted_User user{false, true};
+  EXPECT_EQ(Release_ByPath(Disguised(a), user.Fn()), kRelease_Renamed);
+  EXPECT_EQ(user.asked, (std::vector<std::wstring>{Listed_Question(a), Listed_Question(a)}));
+  EXPECT_TRUE(Exists(a));
+  EXPECT_FALSE(Exists(Disguised(a)));
+  EXPECT_EQ(List_Bytes(), Record_Line(other));
+}
+
+TEST_F(Release_ByPath_Test, EveryNoLeavesFolderAndList) {
+  Temp_Folder t;
+  const std::wstring a = t.Make(L"A");
+  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
+  const std::string bytes = Record_Line(a) + Record_Line(a);
+  Write_Bytes(kList_File, bytes);
+  Scripted_User user{false, false};
+  EXPECT_EQ(Release_ByPath(Disguised(a), user.Fn()), kRelease_Found);
+  EXPECT_EQ(user.asked.size(), 2u);
+  EXPECT_TRUE(Exists(Disguised(a)));
+  EXPECT_EQ(List_Bytes(), bytes);
+}
+
+TEST_F(Release_ByPath_Test, YesWhoseRenameFailsKeepsTheRecords) {
+  Temp_Folder t;
+  const std::wstring a = t.Make(L"A");
+  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
+  t.Make(L"A");
+  Scripted_User user{true};
+  EXPECT_EQ(Release_ByPath(Disguised(a), user.Fn()), kRelease_Found);
+  EXPECT_EQ(user.asked, (std::vector<std::wstring>{Listed_Question(a)}));
+  EXPECT_TRUE(Exists(Disguised(a)));
+  EXPECT_EQ(List_Bytes(), Record_Line(a));
+}
+
+TEST_F(Release_ByPath_Test, UnlistedPathIsOfferedTheNameBeforeItsFirstMarker) {
+  Temp_Folder t;
+  // C:\...\A.{x}\B + suffix, no record: the proposed name is C:\...\A.
+  const std::wstring parent = t.Make(L"A.{x}");
+  const std::wstring target = t.Make(L"A.{x}\\B" + std::wstring(kDisguise_Suffix));
+  const std::wstring proposed = t.Path() + L"\\A";
+  const std::string unrelated = Record_Line(L"C:\\unrelated");
+
+  for (bool with_list : {false, true}) {
+    SCOPED_TRACE(with_list ? "list without a match" : "no list file");
+    if (with_list) Write_Bytes(kList_File, unrelated);
+    Scripted_User no{false};
+    EXPECT_EQ(Release_ByPath(target, no.Fn()), kRelease_Nothing);
+    EXPECT_EQ(no.asked, (std::vector<std::wstring>{Rename_Question(proposed)}));
+    EXPECT_TRUE(Exists(target));
+    EXPECT_FALSE(Exists(proposed));
+    EXPECT_EQ(Has_File(kList_File), with_list);
+  }
+
+  Scripted_User yes{true};
+  EXPECT_EQ(Release_ByPath(target, yes.Fn()), kRelease_Nothing);
+  EXPECT_EQ(yes.asked.size(), 1u);
+  EXPECT_FALSE(Exists(target));
+  EXPECT_TRUE(Exists(proposed));
+  EXPECT_TRUE(Exists(parent));
+  EXPECT_EQ(List_Bytes(), unrelated);
+}
+
+TEST_F(Release_ByPath_Test, PathOutsideTheCodePageIsNeitherAskedNorRenamed) {
+  Temp_Folder t;
+  const std::wstring target = t.Make(L"caf\u00e9" + std::wstring(kDisguise_Suffix));
+  Scripted_User user{};
+  EXPECT_EQ(Release_ByPath(target, user.Fn()), kRelease_Nothing);
+  EXPECT_TRUE(user.asked.empty());
+  EXPECT_TRUE(Exists(target));
+}
+
+}  // namespace
+}  // namespace tavrin::test

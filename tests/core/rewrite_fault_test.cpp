@@ -1,0 +1,90 @@
+// Real faults at each step of the list file's rewrite: no record of a folder
+// that is still disguised may be lost, and no temporary file may stay.
+#include <functional>
+#include <memory>
+
+#include "core/record_file.h"
+#include "core_fixture.h"
+#include "shared/handles.h"
+
+namespace tavrin::test {
+namespace {
+
+using Rewrite_Faults = Core_Test;
+
+struct Fault {
+  const char* name;
+  std::function<std::shared_ptr<void>()> inject;  // the fault lasts while the result lives
+  Rewrite_Result expected;
+};
+
+std::shared_ptr<void> Hold_List(DWORD share) {
+  auto h = std::make_shared<File_Handle>(
+      ::CreateFileW(kList_File, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(*h);
+  return h;
+}
+
+TEST_F(Rewrite_Faults, EachFaultLeavesTheListAsItWas) {
+  Temp_Folder t;
+  const std::wstring kept = t.Make(L"ﾃｽﾄ");
+  const std::wstring released = t.Make(L"資料");
+  ASSERT_EQ(Disguise_Folder(kept), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(released), Disguise_Result::Disguised);
+
+  const Fault faults[] = {
+      {"a folder stands at the temporary file's name",
+       [] {
+         EXPECT_TRUE(::CreateDirectoryW(kTemp_File, nullptr));
+         return std::shared_ptr<void>(nullptr, [](void*) { Remove_Tree(kTemp_File); });
+       },
+       Rewrite_Result::Temp_Failed},
+      {"the list file is held open without sharing", [] { return Hold_List(0); },
+       Rewrite_Result::List_Unreadable},
+      {"the list file is read-only",
+       [] {
+         EXPECT_TRUE(::SetFileAttributesW(kList_File, FILE_ATTRIBUTE_READONLY));
+         return std::shared_ptr<void>(nullptr,
+                                      [](void*) { ::SetFileAttributesW(kList_File, FILE_ATTRIBUTE_NORMAL); });
+       },
+       Rewrite_Result::Replace_Failed},
+      {"the list file can be read but not replaced", [] { return Hold_List(FILE_SHARE_READ); },
+       Rewrite_Result::Replace_Failed},
+  };
+  const std::string before = Record_Line(kept) + Record_Line(released) + Record_Line(kept);
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.name);
+    Write_Bytes(kList_File, before);
+    {
+      auto fault = f.inject();
+      // The folder was released by hand; its record is what the rewrite removes.
+      ASSERT_TRUE(::MoveFileW(Disguised(released).c_str(), released.c_str()));
+      EXPECT_EQ(Remove_ListEntry(released), f.expected);
+      EXPECT_FALSE(Has_File(kTemp_File));
+      EXPECT_EQ(Release_Listed(kept), f.expected == Rewrite_Result::List_Unreadable ? kRelease_Nothing
+                                                                                    : kRelease_Renamed);
+      ASSERT_TRUE(::MoveFileW(released.c_str(), Disguised(released).c_str()));
+      if (Exists(kept)) {
+        ASSERT_TRUE(::MoveFileW(kept.c_str(), Disguised(kept).c_str()));
+      }
+    }
+    EXPECT_EQ(List_Bytes(), before);
+    EXPECT_TRUE(Exists(Disguised(kept)));
+    // Without the fault the same rewrite goes through.
+    EXPECT_EQ(Remove_ListEntry(released), Rewrite_Result::Rewritten);
+    EXPECT_EQ(List_Bytes(), Record_Line(kept) + Record_Line(kept));
+    EXPECT_FALSE(Exists(kTemp_File));
+  }
+}
+
+TEST_F(Rewrite_Faults, StaleReadOnlyTemporaryFileIsReplaced) {
+  Write_Bytes(kList_File, Record_Line(L"C:\\a") + Record_Line(L"C:\\b"));
+  Write_Bytes(kTemp_File, "stale");
+  ASSERT_TRUE(::SetFileAttributesW(kTemp_File, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Remove_ListEntry(L"C:\\a"), Rewrite_Result::Rewritten);
+  EXPECT_EQ(List_Bytes(), Record_Line(L"C:\\b"));
+  EXPECT_FALSE(Exists(kTemp_File));
+}
+
+}  // namespace
+}  // namespace tavrin::test

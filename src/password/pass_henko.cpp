@@ -80,14 +80,24 @@ void Pass_Henko::Henko_Commit() {
   Wipe(second);
   if (refusal) {
     Show_Notice(refusal, kMsg_Information);
+    Regain_Focus();
     return;
   }
   if (!stored) {
     // The previous password stays in force; the entries stay for another try.
     Show_Notice(kText_Store_Failed, kMsg_Error);
+    Regain_Focus();
     return;
   }
   Unload();
+}
+
+// The message dialog leaves no window active when it goes; the focus
+// returns to the box that had it.
+void Pass_Henko::Regain_Focus() {
+  if (!::IsWindow(hwnd_)) return;
+  ::SetActiveWindow(hwnd_);
+  ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : new1_);
 }
 
 LRESULT Pass_Henko::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {

@@ -42,6 +42,7 @@ class Pass_Henko : public Window_Base<Pass_Henko> {
 
  private:
   static bool Register();
+  void Regain_Focus();
   void Henko_Commit();
 
   pass_form::Parts parts_;

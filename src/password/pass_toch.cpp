@@ -63,6 +63,7 @@ void Pass_Toch::Toch_Commit() {
   std::wstring entry = pass_form::Box_Text(pass_w_);
   if (entry.empty()) {
     Show_Notice(kText_Enter, kMsg_Information);
+    Regain_Focus();
     return;
   }
   if (registration_) {
@@ -84,6 +85,15 @@ void Pass_Toch::Toch_Commit() {
   }
   Show_Notice(kText_Wrong, kMsg_Error);
   pass_form::Scrub_Box(pass_w_);
+  Regain_Focus();
+}
+
+// The message dialog leaves no window active when it goes; the focus
+// returns to the box that had it.
+void Pass_Toch::Regain_Focus() {
+  if (!::IsWindow(hwnd_)) return;
+  ::SetActiveWindow(hwnd_);
+  ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : pass_w_);
 }
 
 LRESULT Pass_Toch::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {

@@ -44,6 +44,7 @@ class Pass_Toch : public Window_Base<Pass_Toch> {
 
  private:
   static bool Register();
+  void Regain_Focus();
   void Toch_Commit();
 
   pass_form::Parts parts_;

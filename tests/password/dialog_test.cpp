@@ -1,0 +1,442 @@
+// The gate and the change dialog, shown modally and driven by keys and
+// clicks posted to their real windows, with the real message dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "message/tavr_msg.h"
+#include "password/pass_henko.h"
+#include "password/pass_store.h"
+#include "password/pass_toch.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "skin/command.h"
+#include "skin/frame.h"
+#include "skin/picture_box.h"
+#include "support/test_support.h"
+
+namespace tavrin {
+namespace {
+
+using test::Find_Own_Window;
+using test::Post_Key;
+
+// Steps run in order from whatever message loop runs on this thread (the
+// dialogs' modal loops included), each as soon as its condition holds. When
+// no step makes progress for a long while the dialogs are torn down so that
+// a failing test ends instead of hanging.
+class Script {
+ public:
+  Script& Step(std::string what, std::function<bool()> ready, std::function<void()> act) {
+    steps_.push_back({std::move(what), std::move(ready), std::move(act)});
+    return *this;
+  }
+  void Start() {
+    last_progress_ = ::GetTickCount64();
+    timer_ = ::SetTimer(nullptr, 0, 10, &Script::Tick);
+    Running()[timer_] = this;
+  }
+  ~Script() { Stop(); }
+  bool Finished() const { return next_ == steps_.size(); }
+  std::string Waiting_For() const { return Finished() ? std::string("nothing") : steps_[next_].what; }
+
+ private:
+  struct Entry {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  static std::map<UINT_PTR, Script*>& Running() {
+    static std::map<UINT_PTR, Script*> running;
+    return running;
+  }
+  void Stop() {
+    if (!timer_) return;
+    ::KillTimer(nullptr, timer_);
+    Running().erase(timer_);
+    timer_ = 0;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = Running().find(id);
+    if (it == Running().end()) return;
+    Script* self = it->second;
+    if (self->busy_) return;  // an action showing a modal loop of its own
+    if (self->Finished()) return self->Stop();
+    Entry& step = self->steps_[self->next_];
+    if (step.ready()) {
+      ++self->next_;
+      self->last_progress_ = ::GetTickCount64();
+      self->busy_ = true;
+      step.act();
+      self->busy_ = false;
+    } else if (::GetTickCount64() - self->last_progress_ > 60000) {
+      for (const wchar_t* cls : {Tavr_Msg::kClass, Pass_Toch::kClass, Pass_Henko::kClass})
+        if (HWND w = Find_Own_Window(cls)) ::DestroyWindow(w);
+      self->Stop();
+    }
+  }
+
+  std::vector<Entry> steps_;
+  size_t next_ = 0;
+  UINT_PTR timer_ = 0;
+  ULONGLONG last_progress_ = 0;
+  bool busy_ = false;
+};
+
+bool Shown(const wchar_t* cls) { return Find_Own_Window(cls) != nullptr; }
+// The dialog is up and no message stands over it.
+std::function<bool()> Free(const wchar_t* cls) {
+  return [cls] { return Shown(cls) && !Shown(Tavr_Msg::kClass); };
+}
+
+// A text of small letters and digits goes in as key presses (the modal loop
+// translates them); any other as the characters the keyboard would give.
+// Not mixed: a translated key's character queues up behind keys posted after it.
+void Type(HWND box, const std::wstring& text) {
+  const bool keys = text.find_first_not_of(L"abcdefghijklmnopqrstuvwxyz0123456789") == std::wstring::npos;
+  for (wchar_t c : text) {
+    if (keys)
+      Post_Key(box, static_cast<UINT>(c >= L'a' ? c - L'a' + 'A' : c));
+    else
+      ::PostMessageW(box, WM_CHAR, c, 1);
+  }
+}
+
+std::wstring Text_Of(HWND window);
+
+// Types `text` into the box `box()` once `ready` holds, and runs `then` when
+// the text has arrived (typed keys turn into characters only as the loop
+// translates them, after keys posted behind them).
+void Type_Then(Script& script, std::string what, std::function<bool()> ready, std::function<HWND()> box,
+               std::wstring text, std::function<void()> then) {
+  auto expected = std::make_shared<std::wstring>();
+  script.Step(what, ready, [box, text, expected] {
+    *expected = Text_Of(box()) + text;
+    Type(box(), text);
+  });
+  script.Step(what + ", typed", [box, expected] { return Text_Of(box()) == *expected; }, then);
+}
+
+std::wstring Text_Of(HWND window) {
+  wchar_t buf[256] = {};
+  ::GetWindowTextW(window, buf, 256);
+  return buf;
+}
+
+void Click(Command* button) { test::Post_Click(button->Hwnd(), 10, 10); }
+
+struct Shown_Message {
+  std::wstring text;
+  short kind;
+  bool operator==(const Shown_Message&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Shown_Message& m) {
+  return os << test::Ansi(m.text) << " (kind " << m.kind << ")";
+}
+
+class Pass_Dialog_Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    Clean();
+    tavr_b::Pass_Accepted = false;
+    tavr_b::Msg_Text.clear();
+    tavr_b::Msg_Kind = 0;
+  }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    test::Clear_Program_Files();
+    test::Remove_Tree(Pass_Temp_Path(kPass_File));
+  }
+  // A step that notes the message on show and closes it with Enter.
+  std::function<void()> Note_Message() {
+    return [this] {
+      messages_.push_back({tavr_b::Msg_Text, tavr_b::Msg_Kind});
+      Post_Key(Find_Own_Window(Tavr_Msg::kClass), VK_RETURN);
+    };
+  }
+  static std::function<bool()> Message_Up() {
+    return [] { return Shown(Tavr_Msg::kClass); };
+  }
+  std::vector<Shown_Message> messages_;
+};
+
+Pass_Toch* Gate() { return Pass_Toch::From_Hwnd(Find_Own_Window(Pass_Toch::kClass)); }
+Pass_Henko* Change() { return Pass_Henko::From_Hwnd(Find_Own_Window(Pass_Henko::kClass)); }
+HWND Gate_Box() { return Gate()->Pass_W(); }
+HWND New1_Box() { return Change()->Pass_W_New1(); }
+HWND New2_Box() { return Change()->Pass_W_New2(); }
+
+// The child's outer rectangle (border included) in the panel's client pixels.
+void Expect_Place(HWND child, HWND panel, RECT expected, const char* what) {
+  RECT wr{};
+  ::GetWindowRect(child, &wr);
+  ::MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&wr), 2);
+  EXPECT_EQ(wr.left, expected.left) << what;
+  EXPECT_EQ(wr.top, expected.top) << what;
+  EXPECT_EQ(wr.right, expected.right) << what;
+  EXPECT_EQ(wr.bottom, expected.bottom) << what;
+}
+
+COLORREF Texture_Pixel(int x, int y) {
+  Window_Dc screen(nullptr);
+  Memory_Dc dc(::CreateCompatibleDC(screen.Get()));
+  Selected_Object sel(dc.Get(), Skin_Bitmap(Skin_Picture::Texture));
+  return ::GetPixel(dc.Get(), x, y);
+}
+
+// The frame both dialogs share, checked on the shown window.
+void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_k_height, int button_top) {
+  RECT wr{};
+  ::GetWindowRect(form, &wr);
+  EXPECT_EQ(wr.right - wr.left, 317);
+  EXPECT_EQ(wr.bottom - wr.top, height);
+  EXPECT_EQ(wr.left, (::GetSystemMetrics(SM_CXSCREEN) - 317) / 2);
+  EXPECT_EQ(wr.top, (::GetSystemMetrics(SM_CYSCREEN) - height) / 3);
+  const LONG style = ::GetWindowLongW(form, GWL_STYLE);
+  EXPECT_TRUE(style & WS_POPUP);
+  EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
+  EXPECT_TRUE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  Expect_Place(parts.pic_c->Hwnd(), form, RECT{0, 0, 317, height}, "Pic_C");
+  Expect_Place(parts.pic_k->Hwnd(), parts.pic_c->Hwnd(), RECT{112, 8, 112 + 197, 8 + pic_k_height}, "Pic_K");
+  Expect_Place(parts.cmd_ok->Hwnd(), parts.pic_c->Hwnd(), RECT{112, button_top, 213, button_top + 25}, "Cmd_OK");
+  Expect_Place(parts.cmd_can->Hwnd(), parts.pic_c->Hwnd(), RECT{212, button_top, 309, button_top + 25}, "Cmd_CAN");
+  EXPECT_EQ(parts.cmd_ok->Caption(), L"OK");
+  EXPECT_EQ(parts.cmd_can->Caption(), L"ｷｬﾝｾﾙ");
+  EXPECT_EQ(::GetDlgCtrlID(parts.cmd_ok->Hwnd()), 1001);
+  EXPECT_EQ(::GetDlgCtrlID(parts.cmd_can->Hwnd()), 1002);
+  EXPECT_EQ(parts.cmd_ok->Face_State(), 1) << "buttons initialised at load";
+  // The band left of the title box, and the texture on the entry panel.
+  test::Capture band(parts.pic_c->Hwnd());
+  const int row = height / 2;
+  const int b = Band_Value(row, height);
+  EXPECT_EQ(band.Pixel(3, row), RGB(b, b, b + 30));
+  EXPECT_EQ(band.Pixel(3, 0), RGB(0, 0, 30));
+  test::Capture panel(parts.pic_k->Hwnd());
+  EXPECT_EQ(panel.Pixel(190, 2), Texture_Pixel(190, 2));
+  EXPECT_EQ(panel.Pixel(3, 50), Texture_Pixel(3, 50 % 21));
+}
+
+void Expect_Password_Box(HWND box, HWND pic_k, RECT place) {
+  Expect_Place(box, pic_k, place, "password box");
+  EXPECT_TRUE(::GetWindowLongW(box, GWL_STYLE) & ES_PASSWORD);
+  EXPECT_EQ(::SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), L'*');
+}
+
+TEST_F(Pass_Dialog_Test, Registration_Asks_For_An_Entry_Then_Takes_Spaces_Only) {
+  tavr_b::Pass_FileExists = false;
+  ::SetCursorPos(40, 30);
+  Script script;
+  script
+      .Step("gate", Free(Pass_Toch::kClass),
+            [] {
+              Pass_Toch* gate = Gate();
+              EXPECT_EQ(Text_Of(gate->Hwnd()), L"ﾊﾟｽﾜｰﾄﾞの登録");
+              EXPECT_EQ(gate->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞの登録");
+              EXPECT_TRUE(gate->Parts().pic_c->Label(0).border);
+              Expect_Frame(gate->Hwnd(), gate->Parts(), 117, 57, 76);
+              Expect_Password_Box(gate->Pass_W(), gate->Parts().pic_k->Hwnd(), RECT{8, 12, 185, 31});
+              EXPECT_EQ(gate->Anim_Point().x, 40);
+              EXPECT_EQ(gate->Anim_Point().y, 30);
+              EXPECT_EQ(::GetFocus(), gate->Pass_W());
+              Post_Key(gate->Pass_W(), VK_RETURN);
+            })
+      .Step("empty entry refused", Message_Up(), Note_Message());
+  Type_Then(script, "spaces only", Free(Pass_Toch::kClass), Gate_Box, L"   ", [] {
+    EXPECT_FALSE(test::Exists(kPass_File));
+    EXPECT_EQ(::GetFocus(), Gate()->Pass_W()) << "focus back in the box after the message";
+    Post_Key(Gate()->Pass_W(), VK_RETURN);
+  });
+  script.Start();
+  Show_Pass_Toch();
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{L"ﾊﾟｽﾜｰﾄﾞを入力してください。", kMsg_Information}}));
+  EXPECT_TRUE(tavr_b::Pass_Accepted);
+  EXPECT_TRUE(tavr_b::Pass_Work.empty());
+  EXPECT_EQ(test::Read_Bytes(kPass_File).substr(0, 25), "\"$pbkdf2-sha256$i=600000$");
+  EXPECT_TRUE(Check_Password(L"   "));
+}
+
+TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Password) {
+  ASSERT_TRUE(Store_Password(L"Secret", kPass_File, 1000));
+  tavr_b::Pass_FileExists = true;
+  std::vector<std::wstring> box_after_refusal;
+  Script script;
+  script
+      .Step("gate", Free(Pass_Toch::kClass),
+            [] {
+              EXPECT_EQ(Text_Of(Gate()->Hwnd()), L"ﾊﾟｽﾜｰﾄﾞﾁｪｯｸ");
+              EXPECT_EQ(Gate()->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞﾁｪｯｸ");
+              Post_Key(Gate()->Pass_W(), VK_RETURN);
+            })
+      .Step("empty entry refused", Message_Up(), Note_Message());
+  std::vector<std::wstring> tries;
+  for (int i = 1; i <= 10; ++i) tries.push_back(L"wrong" + std::to_wstring(i));
+  tries.push_back(L"secret");  // letter case counts
+  for (const auto& entry : tries) {
+    Type_Then(script, "try", Free(Pass_Toch::kClass), Gate_Box, entry, [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+    script.Step("refused", Message_Up(), Note_Message())
+        .Step("box emptied", Free(Pass_Toch::kClass),
+              [&box_after_refusal] { box_after_refusal.push_back(Text_Of(Gate()->Pass_W())); });
+  }
+  script.Step("right password, OK", Free(Pass_Toch::kClass), [] {
+    ::SetWindowTextW(Gate()->Pass_W(), L"Secret");
+    Click(Gate()->Parts().cmd_ok);
+  });
+  script.Start();
+  Show_Pass_Toch();
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  std::vector<Shown_Message> expected{{L"ﾊﾟｽﾜｰﾄﾞを入力してください。", kMsg_Information}};
+  for (size_t i = 0; i < tries.size(); ++i) expected.push_back({L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error});
+  EXPECT_EQ(messages_, expected);
+  EXPECT_EQ(box_after_refusal, std::vector<std::wstring>(tries.size(), L""));
+  EXPECT_TRUE(tavr_b::Pass_Accepted);
+  EXPECT_TRUE(tavr_b::Pass_Work.empty());
+}
+
+TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {
+  struct Case {
+    const char* name;
+    bool file;
+    bool by_escape;
+  };
+  for (const Case& c : {Case{"register, Escape", false, true}, Case{"register, Cancel", false, false},
+                        Case{"check, Escape", true, true}, Case{"check, Cancel", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    if (c.file) {
+      ASSERT_TRUE(Store_Password(L"pw", kPass_File, 1000));
+    }
+    const std::string before = test::Read_Bytes(kPass_File);
+    tavr_b::Pass_FileExists = c.file;
+    tavr_b::Pass_Accepted = false;
+    Script script;
+    if (c.file) {
+      Type_Then(script, "wrong try", Free(Pass_Toch::kClass), Gate_Box, L"nope",
+                [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+      script.Step("refused", Message_Up(), Note_Message());
+    }
+    Type_Then(script, "leave", Free(Pass_Toch::kClass), Gate_Box, L"typed", [c] {
+      if (c.by_escape)
+        Post_Key(Gate()->Pass_W(), VK_ESCAPE);
+      else
+        Click(Gate()->Parts().cmd_can);
+    });
+    script.Start();
+    Show_Pass_Toch();
+    EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+    EXPECT_FALSE(Shown(Pass_Toch::kClass));
+    EXPECT_FALSE(tavr_b::Pass_Accepted);
+    EXPECT_EQ(test::Read_Bytes(kPass_File), before);
+    EXPECT_EQ(test::Exists(kPass_File), c.file) << "registration cancelled writes no file";
+  }
+}
+
+TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores) {
+  ASSERT_TRUE(Store_Password(L"old", kPass_File, 1000));
+  std::vector<std::pair<std::wstring, std::wstring>> boxes;
+  auto note_boxes = [&boxes] { boxes.push_back({Text_Of(Change()->Pass_W_New1()), Text_Of(Change()->Pass_W_New2())}); };
+  Script script;
+  script
+      .Step("dialog", Free(Pass_Henko::kClass),
+            [] {
+              Pass_Henko* dialog = Change();
+              EXPECT_EQ(Text_Of(dialog->Hwnd()), L"ﾊﾟｽﾜｰﾄﾞの変更");
+              EXPECT_EQ(dialog->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞの変更");
+              EXPECT_EQ(dialog->Parts().pic_k->Label(0).text, L"新しいﾊﾟｽﾜｰﾄﾞ");
+              EXPECT_EQ(dialog->Parts().pic_k->Label(1).text, L"新しいﾊﾟｽﾜｰﾄﾞの確認入力");
+              Expect_Frame(dialog->Hwnd(), dialog->Parts(), 153, 97, 116);
+              Expect_Password_Box(dialog->Pass_W_New1(), dialog->Parts().pic_k->Hwnd(), RECT{8, 20, 185, 39});
+              Expect_Password_Box(dialog->Pass_W_New2(), dialog->Parts().pic_k->Hwnd(), RECT{8, 64, 185, 83});
+              EXPECT_EQ(::GetFocus(), dialog->Pass_W_New1());
+              Post_Key(dialog->Pass_W_New1(), VK_RETURN);
+            })
+      .Step("both empty", Message_Up(), Note_Message());
+  Type_Then(script, "first only", Free(Pass_Henko::kClass), New1_Box, L"Neu 1", [] {
+    // Tab moves on to the confirmation box.
+    Post_Key(Change()->Pass_W_New1(), VK_TAB);
+    Post_Key(Change()->Pass_W_New1(), VK_RETURN);
+  });
+  script.Step("second empty", Message_Up(), Note_Message());
+  script.Step("both kept", Free(Pass_Henko::kClass), note_boxes);
+  Type_Then(script, "case differs", Free(Pass_Henko::kClass), New2_Box, L"neu 1", [] {
+    EXPECT_EQ(::GetFocus(), Change()->Pass_W_New2()) << "focus back where it was";
+    Click(Change()->Parts().cmd_ok);
+  });
+  script.Step("mismatch", Message_Up(), Note_Message())
+      .Step("agree", Free(Pass_Henko::kClass), [note_boxes] {
+        note_boxes();
+        EXPECT_FALSE(Check_Password(L"Neu 1", kPass_File, 1000)) << "nothing stored yet";
+        ::SetWindowTextW(Change()->Pass_W_New2(), L"Neu 1");
+        Post_Key(Change()->Pass_W_New2(), VK_RETURN);
+      });
+  script.Start();
+  Show_Pass_Henko();
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{L"新ﾊﾟｽﾜｰﾄﾞを入力してください。", kMsg_Information},
+                                                   {L"確認入力を入力してください。", kMsg_Information},
+                                                   {L"新ﾊﾟｽﾜｰﾄﾞが確認入力と違います。", kMsg_Information}}));
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"Neu 1", L""}, {L"Neu 1", L"neu 1"}}));
+  EXPECT_FALSE(Shown(Pass_Henko::kClass));
+  EXPECT_TRUE(tavr_b::Pass_Work.empty());
+  const std::string bytes = test::Read_Bytes(kPass_File);
+  EXPECT_EQ(bytes.substr(0, 25), "\"$pbkdf2-sha256$i=600000$");
+  EXPECT_EQ(bytes.substr(bytes.size() - 3), "\"\r\n");
+  EXPECT_TRUE(Check_Password(L"Neu 1"));
+  EXPECT_FALSE(Check_Password(L"old"));
+}
+
+TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
+  ASSERT_TRUE(Store_Password(L"old", kPass_File, 1000));
+  const std::string before = test::Read_Bytes(kPass_File);
+  // A folder where the store's temporary file must go.
+  ASSERT_TRUE(::CreateDirectoryW(Pass_Temp_Path(kPass_File).c_str(), nullptr));
+  std::vector<std::pair<std::wstring, std::wstring>> boxes;
+  Script script;
+  Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"new", [] {});
+  Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"new",
+            [] { Post_Key(Change()->Pass_W_New2(), VK_RETURN); });
+  script.Step("store failed", Message_Up(), Note_Message())
+      .Step("still open", Free(Pass_Henko::kClass),
+            [&] {
+              boxes.push_back({Text_Of(Change()->Pass_W_New1()), Text_Of(Change()->Pass_W_New2())});
+              EXPECT_EQ(test::Read_Bytes(kPass_File), before);
+              test::Remove_Tree(Pass_Temp_Path(kPass_File));
+              Post_Key(Change()->Pass_W_New2(), VK_RETURN);
+            });
+  script.Start();
+  Show_Pass_Henko();
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{Pass_Henko::kText_Store_Failed, kMsg_Error}}));
+  EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"new", L"new"}}));
+  EXPECT_FALSE(Shown(Pass_Henko::kClass));
+  EXPECT_TRUE(Check_Password(L"new"));
+}
+
+TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {
+  for (const bool by_escape : {true, false}) {
+    SCOPED_TRACE(by_escape ? "Escape" : "Cancel");
+    ASSERT_TRUE(Store_Password(L"old", kPass_File, 1000));
+    const std::string before = test::Read_Bytes(kPass_File);
+    Script script;
+    Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"other", [] {});
+    Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"other", [by_escape] {
+      if (by_escape)
+        Post_Key(Change()->Pass_W_New1(), VK_ESCAPE);
+      else
+        Click(Change()->Parts().cmd_can);
+    });
+    script.Start();
+    Show_Pass_Henko();
+    EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+    EXPECT_FALSE(Shown(Pass_Henko::kClass));
+    EXPECT_EQ(test::Read_Bytes(kPass_File), before);
+  }
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,172 @@
+#include "startup/cmdline.h"
+
+#include <windows.h>
+
+#include "core/disguise.h"
+#include "message/tavr_msg.h"
+#include "shared/codepage.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "shared/ui.h"
+
+namespace tavrin {
+
+namespace {
+
+std::vector<std::wstring> Split_At_Spaces(const std::wstring& text) {
+  std::vector<std::wstring> tokens;
+  size_t start = 0;
+  for (;;) {
+    const size_t space = text.find(L' ', start);
+    if (space == std::wstring::npos) {
+      tokens.push_back(text.substr(start));
+      return tokens;
+    }
+    tokens.push_back(text.substr(start, space - start));
+    start = space + 1;
+  }
+}
+
+bool Begins_With_Quote(const std::wstring& token) { return !token.empty() && token.front() == L'"'; }
+bool Ends_With_Quote(const std::wstring& token) { return !token.empty() && token.back() == L'"'; }
+
+// The name the directory search finds for `path` (its long name), skipping
+// hidden and system entries as the existence test does; folders are found
+// only when `folders` is set. A name is never a search pattern.
+std::optional<std::wstring> Found_Name(const std::wstring& path, bool folders) {
+  if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+  WIN32_FIND_DATAW fd{};
+  Find_Handle find(::FindFirstFileExW(path.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+  if (!find) return std::nullopt;
+  if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return std::nullopt;
+  if (!folders && (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  return std::wstring(fd.cFileName);
+}
+
+// The last level of `upto` as the path writes it: the text after its last
+// backslash (after the drive's two characters when there is none).
+std::wstring Level_Name(const std::wstring& upto) {
+  const size_t slash = upto.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return upto.size() > 2 ? upto.substr(2) : std::wstring();
+  return upto.substr(slash + 1);
+}
+
+// Appends a backslash and the level's long name, or the name as written when
+// the search finds none (a hidden level, or the empty name after a trailing
+// backslash), so that the result still names the same entry.
+void Append_Level(std::wstring& result, const std::wstring& upto, bool folders) {
+  const std::wstring written = Level_Name(upto);
+  std::optional<std::wstring> found;
+  if (!written.empty()) found = Found_Name(upto, folders);
+  result += L'\\';
+  result += found ? *found : written;
+}
+
+}  // namespace
+
+std::optional<std::wstring> Long_PathName(const std::wstring& path) {
+  std::wstring result = path.substr(0, 2);
+  for (size_t i = 3; i < path.size(); ++i) {
+    if (path[i] == L'\\') Append_Level(result, path.substr(0, i), true);
+  }
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || path.find(L'\0') != std::wstring::npos) return std::nullopt;
+  Append_Level(result, path, (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  return result;
+}
+
+std::wstring Command_Line_Text(const wchar_t* full_command_line) {
+  if (!full_command_line) return std::wstring();
+  const wchar_t* p = full_command_line;
+  // The program's name ends at its closing quote when it opens with one,
+  // else at the first blank: the rule by which Windows reads argv[0].
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p == L'"') ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  return std::wstring(p);
+}
+
+void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
+  state.Arg_Tokens = Split_At_Spaces(text);
+  state.Arg_Paths.clear();
+  state.Arg_Index = 0;
+  state.Path_Count = 0;
+  const auto& tokens = state.Arg_Tokens;
+  const int last = static_cast<int>(tokens.size()) - 1;
+  do {
+    state.Arg_Paths.resize(static_cast<size_t>(state.Path_Count) + 1);
+    std::wstring& path = state.Arg_Paths[static_cast<size_t>(state.Path_Count)];
+    const std::wstring& token = tokens[static_cast<size_t>(state.Arg_Index)];
+    if (!Begins_With_Quote(token)) {
+      path = token;
+    } else if (token.size() > 1 && Ends_With_Quote(token)) {
+      path = token.substr(1, token.size() - 2);
+    } else {
+      std::wstring joined = token.substr(1) + L' ';
+      ++state.Arg_Index;
+      for (;;) {
+        // The closing quote never came: the parse stops, nothing is set.
+        if (state.Arg_Index > last) return;
+        const std::wstring& next = tokens[static_cast<size_t>(state.Arg_Index)];
+        if (Ends_With_Quote(next)) break;
+        joined += next;
+        joined += L' ';
+        ++state.Arg_Index;
+      }
+      const std::wstring& closing = tokens[static_cast<size_t>(state.Arg_Index)];
+      path = joined + closing.substr(0, closing.size() - 1);
+    }
+    ++state.Arg_Index;
+    ++state.Path_Count;
+  } while (state.Arg_Index <= last);
+
+  if (state.Path_Count > 1) {
+    state.Multi_Path = true;
+    return;
+  }
+  std::wstring single = state.Arg_Paths[0];
+  if (single.find(L'~') != std::wstring::npos) {
+    std::optional<std::wstring> long_form = Long_PathName(single);
+    if (!long_form) return;
+    single = std::move(*long_form);
+  }
+  state.Target_Path = std::move(single);
+}
+
+CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
+  CmdLine_State state;
+  state.Multi_Path = false;
+  state.Target_Path = command_line;
+  CmdLine_Parse(state, std::wstring(state.Target_Path));
+  if (state.Multi_Path) {
+    Show_Notice(L"複数指定はできません。処理を中断します。", kMsg_Error);
+    return CmdLine_Outcome::Several_Paths;
+  }
+  const std::wstring& path = state.Target_Path;
+  const Refusal refusal = Check_CmdLine_Rules(path, Program_Folder());
+  if (refusal != Refusal::None) {
+    Show_Notice(Refusal_Text(refusal, path), kMsg_Error);
+    return CmdLine_Outcome::Refused;
+  }
+  if (Is_Disguised(path)) {
+    Release_ByPath(path, Ask_Question);
+    return CmdLine_Outcome::Released;
+  }
+  if (File_Exists(path)) {
+    Show_Notice(L"ﾌｧｲﾙ名は指定できません。\r" + path + L"\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。", kMsg_Error);
+    return CmdLine_Outcome::File_Named;
+  }
+  // A name the list file's code page cannot hold could never be recorded,
+  // so it is not disguised: it ends as a missing folder does.
+  if (!Path_Exists(path) || !Ansi_Can_Hold(path)) return CmdLine_Outcome::Not_Found;
+  if (!Ask_Question(L"ﾌｫﾙﾀﾞ名 : " + path + L"\r" + L"を偽装しますか？")) return CmdLine_Outcome::Declined;
+  Disguise_Folder(path);
+  return CmdLine_Outcome::Disguised;
+}
+
+}  // namespace tavrin

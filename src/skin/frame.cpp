@@ -187,14 +187,12 @@ Caption_Strip* Caption_Strip::Create(HWND form, int id, std::function<void()> on
   if (!Register()) return nullptr;
   auto* strip = new Caption_Strip();
   strip->On_Exit = std::move(on_exit);
-  HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kWidth, kHeight, form,
+  HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kWidth, kVisible_Height, form,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), strip);
   if (!hwnd) {
     delete strip;
     return nullptr;
   }
-  // Behind Pic_C, which covers the strip's last two rows.
-  ::SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   strip->Add_Tooltip();
   return strip;
 }
@@ -225,8 +223,9 @@ Caption_Strip::Item Caption_Strip::Item_At(POINT client) const {
 }
 
 void Caption_Strip::Paint(HDC dc) const {
-  RECT client{};
-  ::GetClientRect(hwnd_, &client);
+  // WM_PRINTCLIENT does not clip to the window: keep to the visible rows.
+  const int saved = ::SaveDC(dc);
+  ::IntersectClipRect(dc, 0, 0, kWidth, kVisible_Height);
   if (HBITMAP strip = Skin_Bitmap(Skin_Picture::Strip)) {
     BITMAP bm{};
     ::GetObjectW(strip, sizeof(bm), &bm);
@@ -254,6 +253,7 @@ void Caption_Strip::Paint(HDC dc) const {
     Selected_Object sel(src.Get(), exit);
     ::BitBlt(dc, kExit_Rect.left, kExit_Rect.top, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, SRCCOPY);
   }
+  ::RestoreDC(dc, saved);
 }
 
 void Caption_Strip::On_Down(UINT msg, POINT client) {

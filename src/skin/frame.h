@@ -11,9 +11,9 @@
 //           anim_.x, anim_.y); show. At unload (before DestroyWindow)
 //           Anim_Close(hwnd, anim_.x, anim_.y) with the same point.
 //   main:   Caption_Strip::Create(hwnd, id, on_exit) makes the strip child at
-//           0, 0 (573 x 22) with icon, caption "Tavrin" and the exit image,
-//           at the bottom of the z order so Pic_C (0, 20) covers its last two
-//           rows. Dragging by it moves the form; on_exit runs on the release
+//           0, 0 with icon, caption "Tavrin" and the exit image. Its picture
+//           is 573 x 22 but the window is 20 rows high: Pic_C at 0, 20 covers
+//           the last two rows, so neither overlaps the other. Dragging by it moves the form; on_exit runs on the release
 //           of a press on the exit image (unload the main form there). Set
 //           Drag_On to 0 when preparing window mode with Set_Drag_On(0).
 //           Create_Texture_Holder(hwnd, id) makes the hidden Pic_Mbl; the
@@ -92,14 +92,16 @@ POINT Dialog_Place(int width, int height);
 POINT Dialog_Place(int width, int height, int screen_width, int screen_height);
 
 // The caption strip of the main window (class "Tavrin.Caption_Strip"): the
-// strip picture stretched to 573 x 22 (Image1, the drag handle), the program
+// strip picture stretched to 573 x 22 (Image1, the drag handle; its window
+// shows the 20 rows above Pic_C), the program
 // icon 17 x 17 at 4, 0 (Image2), "Tavrin" in white at 24, 4 (lbl(4)) and the
 // exit image at 552, 4 (ImgExit, tool tip "exit button", hand pointer).
 class Caption_Strip : public Window_Base<Caption_Strip> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Caption_Strip";
   static constexpr int kWidth = 573;
-  static constexpr int kHeight = 22;
+  static constexpr int kHeight = 22;          // the stretched strip picture
+  static constexpr int kVisible_Height = 20;  // the rows above Pic_C
   static constexpr RECT kIcon_Rect{4, 0, 21, 17};
   static constexpr RECT kCaption_Rect{24, 4, 89, 17};
   static constexpr RECT kExit_Rect{552, 4, 567, 19};

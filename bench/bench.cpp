@@ -1,0 +1,86 @@
+#include "bench.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "shared/handles.h"
+
+namespace tavrin::bench {
+
+double Now() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER t;
+  ::QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / frequency;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string Fixed(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), "%.*f", decimals, value);
+  return buffer;
+}
+
+void Remove_Tree(const std::wstring& path) {
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) return;
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW fd;
+  Find_Handle find(::FindFirstFileW((path + L"\\*").c_str(), &fd));
+  if (find) {
+    do {
+      const std::wstring name = fd.cFileName;
+      if (name != L"." && name != L"..") Remove_Tree(path + L"\\" + name);
+    } while (::FindNextFileW(find.Get(), &fd));
+  }
+  find.Reset();
+  ::RemoveDirectoryW(path.c_str());
+}
+
+void Table::Add(Row row) {
+  std::printf("  %-44s %-22s vs %-34s ratio %-8s target %-16s %s\n", row.what.c_str(), row.figure.c_str(),
+              row.baseline.c_str(), Fixed(row.ratio, 2).c_str(), row.target.c_str(),
+              !row.met ? "-" : *row.met ? "met" : "MISSED");
+  std::fflush(stdout);
+  rows_.push_back(std::move(row));
+}
+
+void Table::Note(const std::string& text) {
+  std::printf("  note: %s\n", text.c_str());
+  std::fflush(stdout);
+  notes_.push_back(text);
+}
+
+void Table::Print() const {
+  std::printf("\n| figure | measured | compared with | ratio | target | |\n|---|---|---|---|---|---|\n");
+  for (const auto& r : rows_)
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.what.c_str(), r.figure.c_str(), r.baseline.c_str(),
+                Fixed(r.ratio, 2).c_str(), r.target.c_str(), !r.met ? "–" : *r.met ? "met" : "**missed**");
+  for (const auto& n : notes_) std::printf("\n- %s", n.c_str());
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+}  // namespace tavrin::bench

@@ -1,0 +1,75 @@
+// Shared pieces of the benchmarks: clock, medians, the result table.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrin::bench {
+
+// Seconds on the performance counter.
+double Now();
+double Median(std::vector<double> values);
+
+// One line of the result table: a figure, what it is compared with, the
+// ratio, and the target it is held against.
+struct Row {
+  std::string what;
+  std::string figure;
+  std::string baseline;  // what the ratio divides by, with its figure
+  double ratio = 0;
+  std::string target;
+  std::optional<bool> met;  // nothing: no target, or not measurable here
+};
+
+class Table {
+ public:
+  void Add(Row row);
+  void Note(const std::string& text);  // a line printed under the table
+  void Print() const;                  // plain text and a Markdown copy
+
+ private:
+  std::vector<Row> rows_;
+  std::vector<std::string> notes_;
+};
+
+// Where the bench finds the programs it measures (set from the command line).
+struct Paths {
+  std::wstring tavrin_exe;   // the program as built
+  std::wstring release_exe;  // dist/Tavrin.exe when the release target ran
+  std::wstring minimal_exe;  // bench_minimal.exe
+  std::wstring work;         // a scratch folder on drive C
+};
+
+std::string Narrow(const std::wstring& text);  // UTF-8, for printing
+std::string Fixed(double value, int decimals);
+// Deletes a file or a whole folder tree.
+void Remove_Tree(const std::wstring& path);
+
+// A process started and watched until a visible top-level window of class
+// `window_class` belongs to it.
+struct Launched {
+  PROCESS_INFORMATION process{};
+  HWND window = nullptr;
+  double seconds = 0;  // from just before CreateProcess to the window visible
+  std::string failure;  // empty when the window appeared
+  Launched() = default;
+  ~Launched();
+  Launched(const Launched&) = delete;
+  Launched& operator=(const Launched&) = delete;
+  Launched(Launched&& other) noexcept;
+  // Ends the process (if still running) and waits until it is gone.
+  void End();
+};
+Launched Launch_Until_Visible(const std::wstring& exe, const std::wstring& arguments, const wchar_t* window_class,
+                              double timeout_seconds = 30);
+
+// Sections; each adds its rows (or a note saying why it could not run).
+void Bench_Startup(const Paths& paths, int runs, Table& table);
+void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table);
+void Bench_Footprint(const Paths& paths, Table& table);
+void Bench_Password(const Paths& paths, Table& table);
+void Bench_Idle(const Paths& paths, Table& table);
+
+}  // namespace tavrin::bench

@@ -1,0 +1,98 @@
+// tavrin_bench: measures the program against its floors, side by side in one
+// run, and prints each figure with its ratio. It works on drive C's program
+// files, so it runs only where none of them exists (a throwaway prefix).
+//
+//   tavrin_bench --tavrin EXE --minimal EXE [--release EXE] [--work DIR]
+//                [--runs N] [--sizes 1000,10000,100000] [--only NAME,...]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "shared/tavr_b.h"
+
+namespace {
+
+std::vector<std::wstring> Split(const std::wstring& text) {
+  std::vector<std::wstring> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(L',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::wstring::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  using namespace tavrin::bench;
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  Paths paths;
+  paths.work = L"C:\\tavrin_bench";
+  int runs = 21;
+  std::vector<int> sizes = {1000, 10000, 100000};
+  std::set<std::wstring> only;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::wstring key = argv[i];
+    const std::wstring value = argv[i + 1];
+    if (key == L"--tavrin") paths.tavrin_exe = value;
+    else if (key == L"--release") paths.release_exe = value;
+    else if (key == L"--minimal") paths.minimal_exe = value;
+    else if (key == L"--work") paths.work = value;
+    else if (key == L"--runs") runs = std::max(1, _wtoi(value.c_str()));
+    else if (key == L"--sizes") {
+      sizes.clear();
+      for (const auto& s : Split(value)) sizes.push_back(_wtoi(s.c_str()));
+    } else if (key == L"--only") {
+      for (const auto& s : Split(value)) only.insert(s);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", Narrow(key).c_str());
+      return 2;
+    }
+  }
+  for (const wchar_t* file : {tavrin::kList_File, tavrin::kTemp_File, tavrin::kHistory_File, tavrin::kPass_File}) {
+    if (::GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
+      std::fprintf(stderr, "%s exists: tavrin_bench runs only where the program has no files (a fresh prefix)\n",
+                   Narrow(file).c_str());
+      return 2;
+    }
+  }
+  Remove_Tree(paths.work);
+  ::CreateDirectoryW(paths.work.c_str(), nullptr);
+
+  auto wanted = [&](const wchar_t* name) { return only.empty() || only.count(name) > 0; };
+  Table table;
+  if (wanted(L"startup")) {
+    std::printf("start-up (%d runs each, interleaved)\n", runs);
+    Bench_Startup(paths, runs, table);
+  }
+  if (wanted(L"lists")) {
+    std::printf("list scale\n");
+    Bench_Lists(paths, sizes, table);
+  }
+  if (wanted(L"idle")) {
+    std::printf("idle main window\n");
+    Bench_Idle(paths, table);
+  }
+  if (wanted(L"footprint")) {
+    std::printf("footprint\n");
+    Bench_Footprint(paths, table);
+  }
+  if (wanted(L"password")) {
+    std::printf("password check\n");
+    Bench_Password(paths, table);
+  }
+  table.Print();
+
+  for (const wchar_t* file : {tavrin::kList_File, tavrin::kTemp_File, tavrin::kHistory_File, tavrin::kPass_File})
+    ::DeleteFileW(file);
+  Remove_Tree(paths.work);
+  return 0;
+}

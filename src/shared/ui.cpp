@@ -107,7 +107,12 @@ void Run_Modal(HWND window) {
   }
   for (HWND hwnd : disabled.windows)
     if (::IsWindow(hwnd)) ::EnableWindow(hwnd, TRUE);
-  if (previous && ::IsWindow(previous)) ::SetActiveWindow(previous);
+  // The window shown is usually active already when this starts; then the
+  // one to return to is the topmost visible window it had disabled.
+  HWND back = (previous && previous != window && ::IsWindow(previous)) ? previous : nullptr;
+  for (size_t i = 0; !back && i < disabled.windows.size(); ++i)
+    if (::IsWindow(disabled.windows[i]) && ::IsWindowVisible(disabled.windows[i])) back = disabled.windows[i];
+  if (back) ::SetActiveWindow(back);
   if (quit) ::PostQuitMessage(static_cast<int>(quit_code));
 }
 

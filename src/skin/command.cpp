@@ -526,8 +526,17 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       On_Size(LOWORD(lp), HIWORD(lp));
       return 0;
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
+      // The button handles no keys. Enter and Escape are claimed (and then
+      // ignored) so that dialog navigation does not turn them into
+      // WM_COMMAND IDOK / IDCANCEL, which would read as a Click of the
+      // button with id 1 or 2.
+      const auto* m = reinterpret_cast<const MSG*>(lp);
+      if (m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
+          (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        return DLGC_BUTTON | DLGC_WANTMESSAGE;
       return DLGC_BUTTON;
+    }
     case WM_DESTROY:
       ::KillTimer(hwnd_, kTmrMouse);
       return 0;

@@ -11,23 +11,24 @@
 #include "shared/codepage.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
+#include "startup/closing.h"
 
 namespace tavrin::bench {
 namespace {
 
-// Record i: a folder in a group of a thousand; the even ones exist disguised.
+// Record i: a folder in a group of a hundred; the even ones exist disguised.
 std::wstring Record_Path(const std::wstring& root, int i) {
   wchar_t name[64];
-  std::swprintf(name, 64, L"\\g%03d\\フォルダ_%06d", i / 1000, i);
+  std::swprintf(name, 64, L"\\g%04d\\フォルダ_%06d", i / 100, i);
   return root + name;
 }
 
 bool Make_Folders(const std::wstring& root, int count) {
   ::CreateDirectoryW(root.c_str(), nullptr);
   for (int i = 0; i < count; ++i) {
-    if (i % 1000 == 0) {
+    if (i % 100 == 0) {
       wchar_t group[16];
-      std::swprintf(group, 16, L"\\g%03d", i / 1000);
+      std::swprintf(group, 16, L"\\g%04d", i / 100);
       ::CreateDirectoryW((root + group).c_str(), nullptr);
     }
     if (i % 2 == 0) {
@@ -63,9 +64,6 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     return;
   }
   std::printf("  (%d disguised folders made in %.1f s)\n", (largest + 1) / 2, Now() - made);
-#ifndef TAVRIN_BENCH_PRUNE
-  table.Note("Prune_FolderList not measured: startup/closing.h has not landed");
-#endif
 
   double per_record_first[3] = {0, 0, 0};
   for (const int n : sizes) {
@@ -104,11 +102,9 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
       Rewrite_Result result{};
       remove.push_back(Time([&] { result = Remove_ListEntry(entry); }));
       if (result != Rewrite_Result::Rewritten) wrong = "Remove_ListEntry did not rewrite";
-#ifdef TAVRIN_BENCH_PRUNE
       Write_List(bytes);
       prune.push_back(Time([&] { Prune_FolderList(); }));
       if (Listed_Folders().size() != static_cast<std::size_t>((n + 1) / 2)) wrong = "Prune_FolderList lost records";
-#endif
     }
     if (!wrong.empty()) table.Note("list of " + std::to_string(n) + ": " + wrong);
     const double f = Median(floor);

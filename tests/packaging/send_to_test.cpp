@@ -97,7 +97,7 @@ TEST_F(Send_To, Setup_Switches_Table) {
   }
 }
 
-TEST_F(Send_To, Removing_The_Shortcut_Runs_Through_The_Switch_Result) {
+TEST_F(Send_To, Switch_Result_Says_Whether_The_Step_Worked) {
   ASSERT_EQ(Run_Setup_Switch(L"/sendto-add"), std::optional<bool>(true));
   ASSERT_EQ(Run_Setup_Switch(L"/sendto-remove"), std::optional<bool>(true));
   EXPECT_FALSE(Exists(link_));

@@ -1,0 +1,590 @@
+#include "main_window/tavr_main.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "core/disguise.h"
+#include "core/history.h"
+#include "message/tavr_msg.h"
+#include "password/pass_henko.h"
+#include "shared/codepage.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "shared/ui.h"
+#include "skin/command.h"
+#include "skin/design.h"
+#include "skin/frame.h"
+#include "skin/picture_box.h"
+
+namespace tavrin {
+
+namespace {
+
+// Design places of the controls, in twips relative to their container.
+struct Twips_Rect {
+  int left, top, width, height;
+};
+
+RECT Px(const Twips_Rect& t) {
+  const int x = Twips_To_Px_X(t.left);
+  const int y = Twips_To_Px_Y(t.top);
+  return RECT{x, y, x + Twips_To_Px_X(t.width), y + Twips_To_Px_Y(t.height)};
+}
+
+struct Cmd_Place {
+  int index;
+  int container;  // 0, 1: Pic_D(i); 2: Pic_C
+  Twips_Rect place;
+};
+
+constexpr Cmd_Place kCmd_Places[] = {
+    {0, 0, {720, 600, 1455, 375}},  {6, 0, {2160, 600, 1455, 375}}, {7, 0, {3600, 600, 1455, 375}},
+    {1, 0, {6480, 600, 1455, 375}}, {2, 1, {6480, 2760, 1455, 375}}, {5, 2, {5460, 5340, 1455, 375}},
+    {3, 2, {6900, 5340, 1455, 375}},
+};
+
+constexpr Twips_Rect kPic_C{0, 300, 8595, 5955};
+constexpr Twips_Rect kPic_D[2] = {{180, 180, 8175, 1515}, {180, 1860, 8175, 3315}};
+constexpr Twips_Rect kImg_T{120, 120, 1485, 330};
+constexpr Twips_Rect kTitle{120, 180, 1485, 255};
+constexpr Twips_Rect kPath_Caption[2] = {{120, 1020, 525, 195}, {120, 600, 525, 195}};
+constexpr Twips_Rect kPath{720, 1020, 7215, 255};
+constexpr Twips_Rect kList_Folder{720, 600, 7215, 2010};
+constexpr Twips_Rect kList_Rireki{960, 1500, 7215, 1620};
+constexpr Twips_Rect kUrl{180, 5520, 3210, 195};
+
+constexpr COLORREF kTitle_Colour = RGB(64, 0, 64);
+constexpr COLORREF kUrl_Colour = RGB(255, 255, 192);
+constexpr COLORREF kPanel_Background = RGB(0xC0, 0xC0, 0xC0);
+
+// A child's window rectangle in its parent's client coordinates.
+RECT Rect_Of(HWND child) {
+  RECT rc{};
+  ::GetWindowRect(child, &rc);
+  ::MapWindowPoints(HWND_DESKTOP, ::GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+std::wstring List_Text(HWND list, LRESULT index) {
+  const LRESULT length = ::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR) return std::wstring();
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const LRESULT got = ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(got == LB_ERR ? 0 : static_cast<size_t>(got));
+  return text;
+}
+
+void Fill_List(HWND list, const std::vector<std::wstring>& items) {
+  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const auto& item : items) ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+}
+
+// The COM apartment the shell's browser needs, for the length of one browse.
+class Com_Apartment {
+ public:
+  Com_Apartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ~Com_Apartment() {
+    if (ok_) ::CoUninitialize();
+  }
+  Com_Apartment(const Com_Apartment&) = delete;
+  Com_Apartment& operator=(const Com_Apartment&) = delete;
+
+ private:
+  bool ok_;
+};
+
+struct Id_List_Deleter {
+  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
+};
+
+}  // namespace
+
+const Transition& Transition_Of(Main_Event event) {
+  for (const Transition& row : kTransitions)
+    if (row.event == event) return row;
+  return kTransitions[std::size(kTransitions) - 1];  // Password: changes nothing
+}
+
+std::optional<std::wstring> Browse_For_Folder(HWND owner) {
+  Com_Apartment com;
+  wchar_t display_name[260] = {};
+  BROWSEINFOW request{};
+  request.hwndOwner = owner;
+  request.pidlRoot = nullptr;
+  request.pszDisplayName = display_name;
+  request.lpszTitle = kBrowse_Title;
+  request.ulFlags = 0;
+  request.lpfn = nullptr;
+  request.lParam = 0;
+  request.iImage = 0;
+  std::unique_ptr<ITEMIDLIST, Id_List_Deleter> chosen(::SHBrowseForFolderW(&request));
+  if (!chosen) return std::nullopt;
+  wchar_t path[MAX_PATH] = {};
+  if (!::SHGetPathFromIDListW(chosen.get(), path)) return std::nullopt;
+  return std::wstring(path);
+}
+
+void Open_Web_Address(HWND owner, const std::wstring& address) {
+  ::ShellExecuteW(owner, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
+}
+
+Tavr_Main* Tavr_Main::Load() {
+  if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
+  auto* form = new Tavr_Main();
+  HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kClass, L"Tavrin",
+                                WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth, kPanel_Height + kStrip_Height, nullptr,
+                                nullptr, ::GetModuleHandleW(nullptr), form);
+  if (!hwnd) {
+    delete form;
+    return nullptr;
+  }
+  form->Create_Controls();
+  return form;
+}
+
+Tavr_Main::~Tavr_Main() {
+  if (hwnd_) {
+    unloading_ = true;  // the object goes: no closing step from here
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+void Tavr_Main::Create_Controls() {
+  if (HICON big = Program_Icon(32)) ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HICON small = Program_Icon(16)) ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+
+  strip_ = Caption_Strip::Create(hwnd_, kId_Strip, [hwnd = hwnd_] { ::PostMessageW(hwnd, kMsg_Exit, 0, 0); });
+  pic_mbl_ = Create_Texture_Holder(hwnd_, kId_Pic_Mbl);
+
+  const RECT c = Px(kPic_C);
+  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, c.left, c.top, c.right - c.left, c.bottom - c.top);
+  if (!pic_c_) return;
+  pic_c_->On_Resize = [this] { Paint_Band(*pic_c_); };
+  Paint_Band(*pic_c_);
+
+  // The textured panels have a single fixed border inside their design
+  // size; the controls they hold are placed in their client area.
+  const wchar_t* titles[2] = {L"ﾌｫﾙﾀﾞの偽装", L"偽装の解除"};
+  for (int i = 0; i < 2; ++i) {
+    const RECT d = Px(kPic_D[i]);
+    Picture_Box* panel = Picture_Box::Create(pic_c_->Hwnd(), i == 0 ? kId_Pic_D0 : kId_Pic_D1, d.left, d.top,
+                                             d.right - d.left - 2, d.bottom - d.top - 2, kPanel_Background, true);
+    pic_d_[static_cast<size_t>(i)] = panel;
+    if (!panel) continue;
+    panel->Add_Image(Image_Item{Px(kImg_T), nullptr, true});  // Img_T(i)
+    Label_Item title;
+    title.rect = Px(kTitle);
+    title.text = titles[i];
+    title.colour = kTitle_Colour;
+    title.centred = true;
+    panel->Add_Label(title);  // lbl(0), lbl(2)
+    Label_Item path_caption;
+    path_caption.rect = Px(kPath_Caption[i]);
+    path_caption.text = L"Path :";
+    path_caption.centred = true;
+    panel->Add_Label(path_caption);  // lbl(1), lbl(3)
+  }
+  if (pic_d_[0]) {
+    Label_Item path;
+    path.rect = Px(kPath);
+    path.opaque = true;
+    path.background = RGB(255, 255, 255);
+    path.border = true;
+    path_label_ = pic_d_[0]->Add_Label(path);
+  }
+
+  Label_Item url;
+  url.text = kWeb_Address;
+  url.font = Ui_Font_Underlined();
+  url.colour = kUrl_Colour;
+  const RECT u = Px(kUrl);
+  url.rect = u;
+  url_label_ = pic_c_->Add_Label(url);
+  // Sized to its text.
+  const SIZE s = pic_c_->Measure_Label(url_label_);
+  pic_c_->Label(url_label_).rect = RECT{u.left, u.top, u.left + s.cx, u.top + s.cy};
+  pic_c_->On_Label_Mouse_Down = [this](int label, UINT) {
+    if (label == url_label_) Url_Mouse_Down();
+  };
+
+  for (const auto& p : kCmd_Places) {
+    Picture_Box* container = p.container == 2 ? pic_c_ : pic_d_[static_cast<size_t>(p.container)];
+    if (!container) continue;
+    const RECT r = Px(p.place);
+    cmd_[static_cast<size_t>(p.index)] =
+        Command::Create(container->Hwnd(), p.index, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        Button_Design(L"Tavr_Main", L"Cmd(" + std::to_wstring(p.index) + L")"));
+  }
+
+  if (pic_d_[1]) {
+    const RECT l = Px(kList_Folder);
+    list_folder_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                                     WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY |
+                                         LBS_NOINTEGRALHEIGHT,
+                                     l.left, l.top, l.right - l.left, l.bottom - l.top, pic_d_[1]->Hwnd(),
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId_List_Folder)),
+                                     ::GetModuleHandleW(nullptr), nullptr);
+  }
+  // The history list lies on the form itself, over the Path field and the
+  // panels below it, like the list of a combo box.
+  const RECT r = Px(kList_Rireki);
+  list_rireki_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                                   WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY |
+                                       LBS_SORT | LBS_NOINTEGRALHEIGHT,
+                                   r.left, r.top, r.right - r.left, r.bottom - r.top, hwnd_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId_List_Rireki)),
+                                   ::GetModuleHandleW(nullptr), nullptr);
+  for (HWND list : {list_folder_, list_rireki_})
+    if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+  if (list_rireki_) {
+    ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  // Pic_C covers the strip's last two rows: the strip lies behind every sibling.
+  if (strip_) ::SetWindowPos(strip_->Hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+Command* Tavr_Main::Cmd(int index) const {
+  if (index < 0 || index >= static_cast<int>(cmd_.size())) return nullptr;
+  return cmd_[static_cast<size_t>(index)];
+}
+
+bool Tavr_Main::Rireki_Visible() const {
+  return list_rireki_ && (::GetWindowLongW(list_rireki_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+const std::wstring& Tavr_Main::Path() const {
+  static const std::wstring empty;
+  if (!pic_d_[0] || path_label_ < 0) return empty;
+  return pic_d_[0]->Label(path_label_).text;
+}
+
+void Tavr_Main::Set_Path(std::wstring path) {
+  if (pic_d_[0] && path_label_ >= 0) {
+    pic_d_[0]->Set_Label_Text(path_label_, std::move(path));
+    ::UpdateWindow(pic_d_[0]->Hwnd());
+  }
+}
+
+void Tavr_Main::Prepare_Window() {
+  Drag_On = 0;
+  if (strip_) strip_->Set_Drag_On(0);
+  const int width = pic_c_ ? pic_c_->Width() : kWidth;
+  const int height = (pic_c_ ? pic_c_->Height() : kPanel_Height) + kStrip_Height;
+  const int sw = ::GetSystemMetrics(SM_CXSCREEN);
+  const int sh = ::GetSystemMetrics(SM_CYSCREEN);
+  // Centred horizontally, at a third of the free height; C++ division
+  // truncates toward zero, so a window larger than the screen goes negative.
+  ::SetWindowPos(hwnd_, nullptr, (sw - width) / 2, (sh - height) / 3, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  RECT lr{};
+  if (list_folder_) ::GetWindowRect(list_folder_, &lr);
+  List_Extent = static_cast<int>(std::nearbyint((lr.right - lr.left) * Screen_Dpi_X() / 1440.0 + 1600));
+  for (HWND list : {list_folder_, list_rireki_})
+    if (list) ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(List_Extent), 0);
+
+  for (Picture_Box* panel : pic_d_) {
+    if (!panel) continue;
+    if (pic_mbl_)
+      Pic_Tile(*panel, *pic_mbl_);
+    else
+      Pic_Tile(*panel);
+  }
+  HBITMAP plate = Skin_Bitmap(Skin_Picture::Title_Plate);
+  for (Picture_Box* panel : pic_d_)
+    if (panel) {
+      panel->Image(0).bitmap = plate;
+      panel->Refresh();
+    }
+  for (int index : {3, 5}) {
+    Command* button = Cmd(index);
+    if (!button) continue;
+    const RECT rc = Rect_Of(button->Hwnd());
+    ::SetWindowPos(button->Hwnd(), nullptr, rc.left + 2, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  custom_pointers_ = true;
+  Load_FolderList();
+  Load_History();
+  if (list_rireki_) ::ShowWindow(list_rireki_, SW_HIDE);
+  ::ShowWindow(hwnd_, SW_SHOW);
+  ::UpdateWindow(hwnd_);
+}
+
+void Tavr_Main::Load_FolderList() {
+  if (list_folder_) Fill_List(list_folder_, Listed_Folders());
+  if (Command* c = Cmd(1)) c->Set_Enabled(false);
+  if (Command* c = Cmd(2)) c->Set_Enabled(false);
+}
+
+void Tavr_Main::Load_History() {
+  LRESULT count = 0;
+  if (list_rireki_) {
+    Fill_List(list_rireki_, Existing_History());
+    count = ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0);
+  }
+  const bool any = count != LB_ERR && count > 0;
+  if (Command* c = Cmd(6)) c->Set_Enabled(any);
+  if (Command* c = Cmd(7)) c->Set_Enabled(any);
+}
+
+void Tavr_Main::Query_Unload() {
+  if (On_QueryUnload) On_QueryUnload();
+}
+
+void Tavr_Main::Unload() {
+  if (unloading_ || !hwnd_) return;
+  unloading_ = true;
+  Query_Unload();
+  ::DestroyWindow(hwnd_);
+}
+
+void Tavr_Main::Exit_Program() {
+  Unload();
+  if (On_End_Program) On_End_Program();
+}
+
+void Tavr_Main::Apply(Main_Event event, const std::wstring& path) {
+  const Transition& row = Transition_Of(event);
+  // In the order the commands take their steps: the list's content, the
+  // buttons, the list's visibility, and `Path` last.
+  if (row.rireki == Rireki_Change::Emptied_Hidden && list_rireki_)
+    ::SendMessageW(list_rireki_, LB_RESETCONTENT, 0, 0);
+  const auto set = [this](int index, bool on) {
+    if (Command* c = Cmd(index)) c->Set_Enabled(on);
+  };
+  if (row.cmd1 != Button_Change::Keep) set(1, row.cmd1 == Button_Change::On);
+  if (row.cmd2 == Release_Change::On) set(2, true);
+  if (row.cmd2 == Release_Change::Off_Unselected) {
+    if (list_folder_) ::SendMessageW(list_folder_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    set(2, false);
+  }
+  if (row.cmd6_7 != History_Buttons::Keep) {
+    const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
+    const bool on = row.cmd6_7 == History_Buttons::By_Count && count != LB_ERR && count > 0;
+    set(6, on);
+    set(7, on);
+  }
+  if (list_rireki_) {
+    if (row.rireki == Rireki_Change::Refilled_Shown) {
+      ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    } else if (row.rireki == Rireki_Change::Emptied_Hidden || row.rireki == Rireki_Change::Hidden) {
+      ::ShowWindow(list_rireki_, SW_HIDE);
+    }
+  }
+  if (row.path == Path_Change::Set) Set_Path(path);
+  if (row.path == Path_Change::Empty) Set_Path(std::wstring());
+}
+
+void Tavr_Main::Cmd_Click(int index) {
+  // Every file operation of the program opens and closes its file within
+  // itself, so no handle is ever left open to be closed here.
+  switch (index) {
+    case 0:
+      Folder_Browse();
+      break;
+    case 1: {
+      const std::wstring path = Path();
+      if (!path.empty()) Disguise_Folder(path);
+      Load_FolderList();
+      if (!path.empty()) Add_History(path);
+      Load_History();
+      Apply(Main_Event::Disguise);
+      break;
+    }
+    case 2: {
+      const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
+      if (selected != LB_ERR) Release_Listed(List_Text(list_folder_, selected));
+      Load_FolderList();
+      Load_History();
+      Apply(Main_Event::Release);
+      break;
+    }
+    case 3:
+      Exit_Program();
+      break;
+    case 5:
+      Show_Pass_Henko();
+      Apply(Main_Event::Password);
+      break;
+    case 6: {
+      Load_History();
+      const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
+      if (count == 1)
+        Apply(Main_Event::History_One, List_Text(list_rireki_, 0));
+      else
+        Apply(Main_Event::History_Other);
+      break;
+    }
+    case 7:
+      Delete_History();
+      Apply(Main_Event::History_Delete);
+      break;
+    default:
+      break;
+  }
+}
+
+void Tavr_Main::Folder_Browse() {
+  const std::optional<std::wstring> chosen = Browser ? Browser(hwnd_) : std::nullopt;
+  Check_Chosen_Folder(chosen);
+}
+
+void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
+  if (!chosen || chosen->empty()) {
+    Apply(Main_Event::Browse_Nothing);
+    return;
+  }
+  const std::wstring& path = *chosen;
+  if (Is_Disguised(path)) {
+    // While the notice is up, Path shows the folder's plain path.
+    Set_Path(Cut_Before_Marker(path));
+    Show_Notice(Refusal_Text(Refusal::Already_Disguised, path), kMsg_Error);
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
+  Set_Path(path);
+  // A path that cannot be checked ends the browse here, without a message.
+  // The shown path was never accepted, so Cmd(1) must not disguise it.
+  const std::optional<Refusal> verdict =
+      Ansi_Can_Hold(path) ? Check_Window_Rules(Path(), Program_Folder()) : std::nullopt;
+  if (!verdict) {
+    if (Command* c = Cmd(1)) c->Set_Enabled(false);
+    return;
+  }
+  if (*verdict != Refusal::None) {
+    Show_Notice(Refusal_Text(*verdict, Path()), kMsg_Error);
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
+  Apply(Main_Event::Browse_Accepted, path);
+}
+
+void Tavr_Main::List_Folder_Click() {
+  if (list_folder_ && ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) != LB_ERR) Apply(Main_Event::Folder_Selected);
+}
+
+void Tavr_Main::List_Rireki_Mouse_Down() {
+  const LRESULT selected = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCURSEL, 0, 0) : LB_ERR;
+  if (selected != LB_ERR)
+    Apply(Main_Event::Rireki_Pick, List_Text(list_rireki_, selected));
+  else
+    Apply(Main_Event::Rireki_Press_Empty);
+}
+
+void Tavr_Main::Url_Mouse_Down() {
+  HCURSOR previous = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+  if (Url_Opener && pic_c_ && url_label_ >= 0) Url_Opener(hwnd_, pic_c_->Label(url_label_).text);
+  ::SetCursor(previous ? previous : ::LoadCursorW(nullptr, IDC_ARROW));
+}
+
+bool Tavr_Main::Set_Cursor(HWND over) {
+  if (!custom_pointers_) return false;
+  HCURSOR hand = Hand_Cursor();
+  if (!hand) return false;
+  if (over && over == list_folder_) {
+    ::SetCursor(hand);
+    return true;
+  }
+  if (pic_c_ && over == pic_c_->Hwnd() && url_label_ >= 0) {
+    POINT p{};
+    if (!::GetCursorPos(&p) || !::ScreenToClient(over, &p)) return false;
+    const RECT rc = pic_c_->Label(url_label_).rect;
+    if (::PtInRect(&rc, p)) {
+      ::SetCursor(hand);
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      // The list box takes the press first (a left press on an entry selects
+      // it); the form's reaction follows.
+      const LRESULT result = ::DefSubclassProc(hwnd, msg, wp, lp);
+      auto* self = reinterpret_cast<Tavr_Main*>(data);
+      try {
+        self->List_Rireki_Mouse_Down();
+      } catch (...) {
+        // Nothing may leave a window procedure.
+      }
+      return result;
+    }
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(hwnd, &Rireki_Proc, id);
+      return ::DefSubclassProc(hwnd, msg, wp, lp);
+    default:
+      return ::DefSubclassProc(hwnd, msg, wp, lp);
+  }
+}
+
+void Tavr_Main::Paint(HDC dc) const {
+  // Everything is covered by the strip and Pic_C; fill in the strip's colour
+  // should either be missing.
+  RECT rc{};
+  ::GetClientRect(hwnd_, &rc);
+  Unique_Brush brush(::CreateSolidBrush(RGB(0x28, 0x20, 0x50)));
+  ::FillRect(dc, &rc, brush.Get());
+}
+
+LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      Paint_Dc dc(hwnd_);
+      Paint(dc.Get());
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wp));
+      return 0;
+    case WM_COMMAND: {
+      const int id = LOWORD(wp);
+      const int code = HIWORD(wp);
+      const HWND from = reinterpret_cast<HWND>(lp);
+      if (code == BN_CLICKED && from && id >= 0 && id < static_cast<int>(cmd_.size()) &&
+          cmd_[static_cast<size_t>(id)] && cmd_[static_cast<size_t>(id)]->Hwnd() == from) {
+        // Leaving destroys the button that is still raising its Click:
+        // it waits until that has returned.
+        if (id == 3)
+          ::PostMessageW(hwnd_, kMsg_Exit, 0, 0);
+        else
+          Cmd_Click(id);
+        return 0;
+      }
+      if (from && from == list_folder_ && code == LBN_SELCHANGE) {
+        List_Folder_Click();
+        return 0;
+      }
+      return 0;
+    }
+    case WM_SETCURSOR:
+      if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
+      return Default(msg, wp, lp);
+    case kMsg_Exit:
+      Exit_Program();
+      return 0;
+    case WM_CLOSE:
+      Exit_Program();
+      return 0;
+    default:
+      return Default(msg, wp, lp);
+  }
+}
+
+}  // namespace tavrin

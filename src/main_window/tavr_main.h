@@ -1,0 +1,212 @@
+// The main form `Tavr_Main`: its controls, the Cmd button array and its
+// state machine, folder browsing, both lists, the link label and the closing
+// of the form. The form is created hidden when the program starts and stays
+// loaded for the whole run; its load sequence and mode choice are the
+// start-up's (startup/startup.h).
+#pragma once
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shared/window_base.h"
+
+namespace tavrin {
+
+class Caption_Strip;
+class Command;
+class Picture_Box;
+
+// ---------------------------------------------------------------------------
+// The window's state machine: every event that changes the buttons, `Path`
+// or the history list, and what it does to each of them. The commands run
+// their own steps (browse, disguise, release, fills) and then apply their
+// event's row; the row is the only place that says what the controls end up as.
+
+enum class Main_Event : std::uint8_t {
+  Browse_Accepted,     // Cmd(0), the folder passed every rule
+  Browse_Refused,      // Cmd(0), the folder was refused after its message
+  Browse_Nothing,      // Cmd(0), cancelled or no file-system path
+  Disguise,            // Cmd(1)
+  Release,             // Cmd(2)
+  History_One,         // Cmd(6) with exactly one existing entry
+  History_Other,       // Cmd(6) with none or several
+  History_Delete,      // Cmd(7)
+  Folder_Selected,     // a selection made in List_Folder
+  Rireki_Pick,         // a press in List_Rireki with an entry selected
+  Rireki_Press_Empty,  // a press in List_Rireki with nothing selected
+  Password,            // Cmd(5)
+};
+
+enum class Path_Change : std::uint8_t { Keep, Set, Empty };
+enum class Button_Change : std::uint8_t { Keep, On, Off };
+// Cmd(2): Off also leaves List_Folder without a selection.
+enum class Release_Change : std::uint8_t { Keep, On, Off_Unselected };
+// Cmd(6) and Cmd(7) together.
+enum class History_Buttons : std::uint8_t { Keep, By_Count, Off };
+enum class Rireki_Change : std::uint8_t { Keep, Refilled_Keep_Visibility, Refilled_Shown, Emptied_Hidden, Hidden };
+
+struct Transition {
+  Main_Event event;
+  Path_Change path;
+  Button_Change cmd1;
+  Release_Change cmd2;
+  History_Buttons cmd6_7;
+  Rireki_Change rireki;
+};
+
+inline constexpr Transition kTransitions[] = {
+    {Main_Event::Browse_Accepted, Path_Change::Set, Button_Change::On, Release_Change::Keep, History_Buttons::Keep,
+     Rireki_Change::Keep},
+    {Main_Event::Browse_Refused, Path_Change::Empty, Button_Change::Off, Release_Change::Keep, History_Buttons::Keep,
+     Rireki_Change::Keep},
+    {Main_Event::Browse_Nothing, Path_Change::Empty, Button_Change::Off, Release_Change::Keep, History_Buttons::Keep,
+     Rireki_Change::Keep},
+    {Main_Event::Disguise, Path_Change::Empty, Button_Change::Off, Release_Change::Off_Unselected,
+     History_Buttons::By_Count, Rireki_Change::Refilled_Keep_Visibility},
+    {Main_Event::Release, Path_Change::Keep, Button_Change::Off, Release_Change::Off_Unselected,
+     History_Buttons::By_Count, Rireki_Change::Refilled_Keep_Visibility},
+    {Main_Event::History_One, Path_Change::Set, Button_Change::On, Release_Change::Keep, History_Buttons::By_Count,
+     Rireki_Change::Refilled_Keep_Visibility},
+    {Main_Event::History_Other, Path_Change::Keep, Button_Change::Keep, Release_Change::Keep,
+     History_Buttons::By_Count, Rireki_Change::Refilled_Shown},
+    {Main_Event::History_Delete, Path_Change::Empty, Button_Change::Off, Release_Change::Keep, History_Buttons::Off,
+     Rireki_Change::Emptied_Hidden},
+    {Main_Event::Folder_Selected, Path_Change::Keep, Button_Change::Keep, Release_Change::On, History_Buttons::Keep,
+     Rireki_Change::Keep},
+    {Main_Event::Rireki_Pick, Path_Change::Set, Button_Change::On, Release_Change::Keep, History_Buttons::Keep,
+     Rireki_Change::Hidden},
+    {Main_Event::Rireki_Press_Empty, Path_Change::Keep, Button_Change::Keep, Release_Change::Keep,
+     History_Buttons::Keep, Rireki_Change::Hidden},
+    {Main_Event::Password, Path_Change::Keep, Button_Change::Keep, Release_Change::Keep, History_Buttons::Keep,
+     Rireki_Change::Keep},
+};
+const Transition& Transition_Of(Main_Event event);
+
+// ---------------------------------------------------------------------------
+// Shell services the form uses, as plain functions.
+
+// The title shown above the folder tree.
+inline constexpr const wchar_t* kBrowse_Title = L"ﾌｫﾙﾀﾞをｸﾘｯｸして選択状態にしてから ＯＫ を押してください";
+// Shows the shell's folder browser modal to `owner` (whole namespace, plain
+// tree, OK and Cancel) and returns the chosen item's file-system path;
+// nullopt on Cancel or for an item without one.
+std::optional<std::wstring> Browse_For_Folder(HWND owner);
+// Asks the shell to open `address` with the verb "open", shown normally.
+void Open_Web_Address(HWND owner, const std::wstring& address);
+
+// ---------------------------------------------------------------------------
+
+class Tavr_Main : public Window_Base<Tavr_Main> {
+ public:
+  static constexpr const wchar_t* kClass = L"Tavrin.Main";
+  static constexpr int kWidth = 573;   // width of Pic_C
+  static constexpr int kPanel_Height = 397;
+  static constexpr int kStrip_Height = 20;
+  // Indices of the Cmd array.
+  static constexpr std::array<int, 7> kCmd_Indices{0, 1, 2, 3, 5, 6, 7};
+  // Control ids of the list boxes (Cmd(i) has id i) and the other children.
+  static constexpr int kId_List_Folder = 100;
+  static constexpr int kId_List_Rireki = 101;
+  static constexpr int kId_Pic_C = 110;
+  static constexpr int kId_Pic_D0 = 111;
+  static constexpr int kId_Pic_D1 = 112;
+  static constexpr int kId_Strip = 113;
+  static constexpr int kId_Pic_Mbl = 114;
+  // Posted to the form to leave the program once the handler that asked
+  // for it (a button's or the exit image's) has returned.
+  static constexpr UINT kMsg_Exit = WM_APP + 0x201;
+
+  // Loads the form: creates the window and its controls, not shown.
+  static Tavr_Main* Load();
+  ~Tavr_Main() override;
+
+  Command* Cmd(int index) const;
+  Picture_Box* Pic_C() const { return pic_c_; }
+  Picture_Box* Pic_D(int index) const { return pic_d_[static_cast<size_t>(index)]; }
+  Picture_Box* Pic_Mbl() const { return pic_mbl_; }
+  Caption_Strip* Strip() const { return strip_; }
+  HWND List_Folder() const { return list_folder_; }
+  HWND List_Rireki() const { return list_rireki_; }
+  bool Rireki_Visible() const;
+  // The caption of the `Path` label.
+  const std::wstring& Path() const;
+  void Set_Path(std::wstring path);
+  // Label indices: `Path` in Pic_D(0), lbl_URL in Pic_C.
+  int Path_Label() const { return path_label_; }
+  int Url_Label() const { return url_label_; }
+
+  // Drag_On of the caption strip.
+  short Drag_On = 0;
+  // List_Extent: the horizontal scroll extent of both lists, in pixels.
+  int List_Extent = 0;
+
+  // Size, place, list extents, tiles, title plates, lists filled, shown.
+  void Prepare_Window();
+  // Refills List_Folder from the list file; Cmd(1) and Cmd(2) off.
+  void Load_FolderList();
+  // Refills List_Rireki from the history file; Cmd(6), Cmd(7) by its count.
+  void Load_History();
+
+  // Unloads the form: the closing step runs first (QueryUnload), then the
+  // window goes. Safe to call more than once.
+  void Unload();
+  // Runs before every unload, whatever its reason.
+  std::function<void()> On_QueryUnload;
+  // Runs after the exit commands (Cmd(3), the exit image, a close request)
+  // have unloaded the form: the end of the program.
+  std::function<void()> On_End_Program = [] { ::PostQuitMessage(0); };
+  // Unload, then the end of the program.
+  void Exit_Program();
+
+  // The Click event of the Cmd array.
+  void Cmd_Click(int index);
+  // Applies one row of the state machine; `path` is the caption for rows
+  // that set `Path`.
+  void Apply(Main_Event event, const std::wstring& path = std::wstring());
+
+  // Cmd(0): the browser, then the check of what it returned.
+  void Folder_Browse();
+  // The part of Folder_Browse after the browser: `chosen` is its path, or
+  // nullopt for Cancel or an item without a file-system path.
+  void Check_Chosen_Folder(const std::optional<std::wstring>& chosen);
+  // The folder browser Folder_Browse shows (replaceable for tests).
+  std::function<std::optional<std::wstring>(HWND owner)> Browser = &Browse_For_Folder;
+
+  // The reactions of the lists and the link label.
+  void List_Folder_Click();
+  void List_Rireki_Mouse_Down();
+  void Url_Mouse_Down();
+  // Opens lbl_URL's address (replaceable for tests).
+  std::function<void(HWND owner, const std::wstring& address)> Url_Opener = &Open_Web_Address;
+
+  // Draws the window's own surface (what lies behind the strip and panels).
+  void Paint(HDC dc) const;
+
+ protected:
+  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  Tavr_Main() = default;
+  void Create_Controls();
+  void Query_Unload();
+  bool Set_Cursor(HWND over);
+  static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
+
+  Picture_Box* pic_c_ = nullptr;
+  std::array<Picture_Box*, 2> pic_d_{};
+  Picture_Box* pic_mbl_ = nullptr;
+  Caption_Strip* strip_ = nullptr;
+  std::array<Command*, 8> cmd_{};
+  HWND list_folder_ = nullptr;
+  HWND list_rireki_ = nullptr;
+  int path_label_ = -1;   // label index in Pic_D(0)
+  int url_label_ = -1;    // label index in Pic_C
+  bool unloading_ = false;
+  bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
+};
+
+}  // namespace tavrin

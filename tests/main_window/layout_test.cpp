@@ -1,0 +1,174 @@
+// The prepared main window: every control at its place with its look.
+#include "main_fixture.h"
+#include "shared/ui.h"
+
+namespace tavrin::test {
+namespace {
+
+std::wstring Face_Of(HFONT font) {
+  LOGFONTW lf{};
+  ::GetObjectW(font, sizeof(lf), &lf);
+  return lf.lfFaceName;
+}
+
+TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND form = f->Hwnd();
+  EXPECT_TRUE(::IsWindowVisible(form));
+  RECT wr{};
+  ::GetWindowRect(form, &wr);
+  EXPECT_EQ(wr.right - wr.left, 573);
+  EXPECT_EQ(wr.bottom - wr.top, 417);
+  EXPECT_EQ(wr.left, (::GetSystemMetrics(SM_CXSCREEN) - 573) / 2);
+  EXPECT_EQ(wr.top, (::GetSystemMetrics(SM_CYSCREEN) - 417) / 3);
+  if (::GetSystemMetrics(SM_CXSCREEN) == 1920 && ::GetSystemMetrics(SM_CYSCREEN) == 1080) {
+    EXPECT_EQ(wr.left, 673);
+    EXPECT_EQ(wr.top, 221);
+  }
+  EXPECT_EQ(::GetWindowLongW(form, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+  EXPECT_NE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+
+  // Windows, in pixels relative to their container's client area.
+  struct Place {
+    const char* name;
+    HWND window;
+    HWND container;
+    RECT rect;  // left, top, right, bottom
+  };
+  const HWND pic_c = f->Pic_C()->Hwnd();
+  const HWND d0 = f->Pic_D(0)->Hwnd();
+  const HWND d1 = f->Pic_D(1)->Hwnd();
+  const auto cmd = [&](int i) { return f->Cmd(i)->Hwnd(); };
+  const auto outer = [](HWND child, HWND container) {
+    RECT rc{};
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+  };
+  const Place places[] = {
+      {"Pic_C", pic_c, form, {0, 20, 573, 417}},
+      {"Pic_D(0)", d0, pic_c, {12, 12, 557, 113}},
+      {"Pic_D(1)", d1, pic_c, {12, 124, 557, 345}},
+      {"Cmd(0)", cmd(0), d0, {48, 40, 145, 65}},
+      {"Cmd(6)", cmd(6), d0, {144, 40, 241, 65}},
+      {"Cmd(7)", cmd(7), d0, {240, 40, 337, 65}},
+      {"Cmd(1)", cmd(1), d0, {432, 40, 529, 65}},
+      {"List_Folder", f->List_Folder(), d1, {48, 40, 529, 174}},
+      {"Cmd(2)", cmd(2), d1, {432, 184, 529, 209}},
+      // Moved two pixels right when the window was prepared.
+      {"Cmd(5)", cmd(5), pic_c, {366, 356, 463, 381}},
+      {"Cmd(3)", cmd(3), pic_c, {462, 356, 559, 381}},
+      {"List_Rireki", f->List_Rireki(), form, {64, 100, 545, 208}},
+      {"caption strip", f->Strip()->Hwnd(), form, {0, 0, 573, 22}},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.name);
+    const RECT rc = outer(p.window, p.container);
+    EXPECT_EQ(rc.left, p.rect.left);
+    EXPECT_EQ(rc.top, p.rect.top);
+    EXPECT_EQ(rc.right, p.rect.right);
+    EXPECT_EQ(rc.bottom, p.rect.bottom);
+  }
+  // Pic_C covers the strip's last two rows; the open history list lies in
+  // front of the panels.
+  EXPECT_EQ(::GetWindow(form, GW_CHILD), f->List_Rireki());
+  EXPECT_EQ(::GetWindow(f->Strip()->Hwnd(), GW_HWNDNEXT), nullptr);
+
+  const struct {
+    int index;
+    const wchar_t* caption;
+  } captions[] = {{0, L"ﾌｫﾙﾀﾞの指定"}, {6, L"履歴から..."}, {7, L"履歴の削除"}, {1, L"偽装の実行"},
+                  {2, L"偽装の解除"},  {5, L"ﾊﾟｽﾜｰﾄﾞ変更"}, {3, L"終了"}};
+  for (const auto& c : captions) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(f->Cmd(c.index)->Caption(), c.caption);
+    EXPECT_EQ(std::wstring(f->Cmd(c.index)->Font_Spec().lfFaceName), L"ＭＳ Ｐゴシック");
+    EXPECT_EQ(::GetDlgCtrlID(cmd(c.index)), c.index);
+  }
+  EXPECT_EQ(f->Cmd(4), nullptr);
+
+  // The labels: place, text, colour and look.
+  struct Label_Spec {
+    const char* name;
+    Picture_Box* box;
+    int index;
+    RECT rect;
+    const wchar_t* text;
+    COLORREF colour;
+    bool centred, opaque, border;
+  };
+  const Label_Spec labels[] = {
+      {"lbl(0)", f->Pic_D(0), 0, {8, 12, 107, 29}, L"ﾌｫﾙﾀﾞの偽装", RGB(64, 0, 64), true, false, false},
+      {"lbl(1)", f->Pic_D(0), 1, {8, 68, 43, 81}, L"Path :", RGB(0, 0, 0), true, false, false},
+      {"Path", f->Pic_D(0), f->Path_Label(), {48, 68, 529, 85}, L"", RGB(0, 0, 0), false, true, true},
+      {"lbl(2)", f->Pic_D(1), 0, {8, 12, 107, 29}, L"偽装の解除", RGB(64, 0, 64), true, false, false},
+      {"lbl(3)", f->Pic_D(1), 1, {8, 40, 43, 53}, L"Path :", RGB(0, 0, 0), true, false, false},
+  };
+  for (const Label_Spec& l : labels) {
+    SCOPED_TRACE(l.name);
+    const Label_Item& item = l.box->Label(l.index);
+    EXPECT_TRUE(::EqualRect(&item.rect, &l.rect));
+    EXPECT_EQ(item.text, l.text);
+    EXPECT_EQ(item.colour, l.colour);
+    EXPECT_EQ(item.centred, l.centred);
+    EXPECT_EQ(item.opaque, l.opaque);
+    EXPECT_EQ(item.border, l.border);
+    if (l.opaque) {
+      EXPECT_EQ(item.background, RGB(255, 255, 255));
+    }
+  }
+  const Label_Item& url = f->Pic_C()->Label(f->Url_Label());
+  EXPECT_EQ(url.text, std::wstring(TAVRIN_WEB_ADDRESS));
+  EXPECT_EQ(url.colour, RGB(255, 255, 192));
+  EXPECT_FALSE(url.opaque);
+  LOGFONTW lf{};
+  ::GetObjectW(url.font, sizeof(lf), &lf);
+  EXPECT_TRUE(lf.lfUnderline);
+  EXPECT_EQ(std::wstring(lf.lfFaceName), L"ＭＳ Ｐゴシック");
+  EXPECT_EQ(url.rect.left, 12);
+  EXPECT_EQ(url.rect.top, 368);
+  const SIZE text = f->Pic_C()->Measure_Label(f->Url_Label());
+  EXPECT_EQ(url.rect.right - url.rect.left, text.cx);  // sized to its text
+  EXPECT_EQ(url.rect.bottom - url.rect.top, text.cy);
+
+  // Title plates copied in; the lists' look and kind.
+  for (int i = 0; i < 2; ++i) {
+    const Image_Item& plate = f->Pic_D(i)->Image(0);
+    EXPECT_EQ(plate.bitmap, Skin_Bitmap(Skin_Picture::Title_Plate));
+    const RECT expected{8, 8, 107, 30};
+    EXPECT_TRUE(::EqualRect(&plate.rect, &expected));
+  }
+  for (HWND list : {f->List_Folder(), f->List_Rireki()}) {
+    EXPECT_EQ(Face_Of(reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0))), L"ＭＳ Ｐゴシック");
+    EXPECT_NE(::GetWindowLongW(list, GWL_STYLE) & WS_HSCROLL, 0);
+  }
+  EXPECT_EQ(::GetWindowLongW(f->List_Folder(), GWL_STYLE) & LBS_SORT, 0);
+  EXPECT_EQ(::GetWindowLongW(f->List_Rireki(), GWL_STYLE) & LBS_SORT, static_cast<LONG>(LBS_SORT));
+  EXPECT_EQ(::GetWindowLongW(f->List_Folder(), GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL), 0);
+  EXPECT_TRUE(::IsWindowVisible(f->List_Folder()));
+  EXPECT_FALSE(::IsWindowVisible(f->List_Rireki()));
+
+  // The start state.
+  EXPECT_EQ(f->Path(), L"");
+  EXPECT_EQ(f->Drag_On, 0);
+  EXPECT_EQ(f->Strip()->Drag_On(), 0);
+  for (int i : {0, 3, 5}) EXPECT_TRUE(f.Enabled(i));
+  for (int i : {1, 2, 6, 7}) EXPECT_FALSE(f.Enabled(i));
+
+  // What the screen shows: the band at Pic_C's top row, the panel texture.
+  Pump_Messages();
+  const Capture shot(form);
+  EXPECT_EQ(shot.Pixel(300, 20), RGB(0, 0, 30));
+  const COLORREF texture = shot.Pixel(380, 20 + 12 + 60);
+  EXPECT_GT(GetRValue(texture), 150);
+  EXPECT_EQ(shot.Pixel(61 + 10, 101 + 5), RGB(255, 255, 255));  // inside Path
+  const std::wstring file = Artifact_Path(L"main_window.bmp");
+  if (!file.empty()) {
+    EXPECT_TRUE(shot.Save_Bmp(file));
+  }
+}
+
+}  // namespace
+}  // namespace tavrin::test

@@ -2,8 +2,56 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "core/disguise.h"
+#include "main_window/tavr_main.h"
+#include "password/pass_toch.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "skin/frame.h"
+#include "startup/closing.h"
+#include "startup/cmdline.h"
+
 namespace tavrin {
 
-int Main() { return 0; }
+bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
+  Cmd_Style(form.Hwnd(), true, true);
+  tavr_b::Pass_Accepted = false;
+  tavr_b::Pass_FileExists = File_Exists(kPass_File);
+  Show_Pass_Toch();
+  if (!tavr_b::Pass_Accepted) {
+    form.Unload();
+    return false;
+  }
+  if (!command_line.empty()) {
+    CmdLine_Process(command_line);
+    form.Unload();
+    return false;
+  }
+  form.Prepare_Window();
+  return true;
+}
+
+int Main() {
+  // A second copy ends before it touches any file or shows any window.
+  ::SetLastError(ERROR_SUCCESS);
+  Kernel_Handle instance(::CreateMutexW(nullptr, FALSE, kInstance_Mutex));
+  if (!instance || ::GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load());
+  if (!form) return 1;
+  form->On_QueryUnload = [] { Prune_FolderList(); };
+  if (!Tavr_Main_Load(*form, Command_Line_Text(::GetCommandLineW()))) return 0;
+
+  MSG msg;
+  while (::IsWindow(form->Hwnd())) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) break;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return 0;
+}
 
 }  // namespace tavrin

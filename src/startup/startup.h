@@ -1,10 +1,23 @@
 // The start procedure and the main form's load sequence.
 #pragma once
+#include <string>
 
 namespace tavrin {
 
-// The program: ends at once when another copy runs, else loads the main form.
-// Returns the process exit code.
+class Tavr_Main;
+
+// Name of the object that tells a second start that a copy is running; in
+// the session namespace, so each logged-on user has their own.
+inline constexpr const wchar_t* kInstance_Mutex = L"Local\\Tavrin.Instance.5F3C2A71";
+
+// The program: ends at once when another copy runs, else loads the main form
+// and lives as long as it does. Returns the process exit code.
 int Main();
+
+// The load of the main form: styles its buttons, shows the password gate,
+// then runs the command-line mode for a non-empty `command_line` or prepares
+// and shows the window. True when the window is shown (window mode); false
+// when the run's work is done and the form has been unloaded.
+bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line);
 
 }  // namespace tavrin

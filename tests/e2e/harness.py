@@ -1,0 +1,323 @@
+"""Runs the real Tavrin.exe under Wine and drives it as a user would: windows
+found by their names on the X server, keys typed through XTEST (xdotool), the
+result read from the prefix's drive C.
+
+Environment (set by scripts/test.sh and CTest): TAVRIN_EXE (the built exe,
+a Unix path), WINEPREFIX, DISPLAY, LANG.
+
+Command lines. `wine Tavrin.exe ARG...` does not pass a command line as it
+is: Wine rebuilds it from argv, copying an argument without blanks or quotes
+as it is and putting an argument that holds a space, a tab or a quote (or is
+empty) in double quotes, with its quotes escaped as \\". So one argument
+'C:\\My Folder' arrives as "C:\\My Folder" (what Explorer's Send To gives),
+two arguments arrive separated by one space, and no argument list can make
+a trailing space or an unclosed quote. For an exact command line the
+harness writes a one-line batch file, `@"Z:\\...\\Tavrin.exe" <text>`, and
+runs it with `wine cmd /c`: cmd hands an external program the rest of its
+line untouched (trailing blanks included). That batch file is in CP932, the
+prefix's code page.
+
+Focus. Xvfb runs without a window manager, so `xdotool windowactivate`
+(which needs _NET_ACTIVE_WINDOW) does not work; `xdotool windowfocus --sync`
+(XSetInputFocus) does, and Wine then activates that window.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import time
+import unittest
+
+SUFFIX = ".{645FF040-5081-101B-9F08-00AA002F954E}"
+PASSWORD = "e2e-Pass 1"
+GATE_REGISTER = "ﾊﾟｽﾜｰﾄﾞの登録"
+GATE_CHECK = "ﾊﾟｽﾜｰﾄﾞﾁｪｯｸ"
+SEVERAL_PATHS = "複数指定はできません。処理を中断します。"
+
+# Bounds of the waits; a run never waits longer, whatever goes wrong.
+WINDOW_TIMEOUT = 30.0
+EXIT_TIMEOUT = 30.0
+POLL = 0.05
+
+PREFIX = os.environ.get("WINEPREFIX", "")
+DRIVE_C = os.path.join(PREFIX, "drive_c")
+EXE = os.environ.get("TAVRIN_EXE", "")
+
+LIST_FILE = "C:\\5_TavrFL.dat"
+TEMP_FILE = "C:\\Tvrnfl.tmp"
+HISTORY_FILE = "C:\\5_TavrFL.his"
+PASS_FILE = "C:\\5_TavrPW.dat"
+
+
+def unix_path(win_path):
+    """The Unix path of a C: path of the prefix."""
+    assert win_path[:3].upper() == "C:\\", win_path
+    return os.path.join(DRIVE_C, *[p for p in win_path[3:].split("\\") if p])
+
+
+def exe_windows_path():
+    return "Z:" + os.path.abspath(EXE).replace("/", "\\")
+
+
+def record_line(path):
+    """One record of the list file as bytes: "path" CR LF in CP932."""
+    return ('"%s"\r\n' % path).encode("cp932")
+
+
+def read_bytes(win_path):
+    """The file's bytes, or None when it does not exist."""
+    try:
+        with open(unix_path(win_path), "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def write_bytes(win_path, data):
+    with open(unix_path(win_path), "wb") as f:
+        f.write(data)
+
+
+def exists(win_path):
+    return os.path.lexists(unix_path(win_path))
+
+
+def remove(win_path):
+    p = unix_path(win_path)
+    if os.path.isdir(p) and not os.path.islink(p):
+        shutil.rmtree(p, ignore_errors=True)
+    elif os.path.lexists(p):
+        os.remove(p)
+
+
+def xdotool(*args, check=True, timeout=WINDOW_TIMEOUT + 5):
+    r = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=timeout)
+    if check and r.returncode != 0:
+        raise AssertionError("xdotool %s failed: %s" % (" ".join(args), r.stderr.strip()))
+    return r.stdout
+
+
+def _xdotool_out(*args):
+    r = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+    # Bytes: a message's CR must reach the caller as it is.
+    return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+
+def program_windows():
+    """The visible X windows of the program's processes as {id: name}
+    (Wine gives each window the _NET_WM_PID of its Unix process)."""
+    pids = set(own_tavrin_pids())
+    found = {}
+    if not pids:
+        return found
+    for line in (_xdotool_out("search", "--onlyvisible", "--name", "") or "").split():
+        pid = _xdotool_out("getwindowpid", line)
+        if pid is None or not pid.strip().isdigit() or int(pid) not in pids:
+            continue
+        name = _xdotool_out("getwindowname", line)
+        if name is not None:
+            found[int(line)] = name[:-1] if name.endswith("\n") else name
+    return found
+
+
+def own_tavrin_pids():
+    """Unix ids of the Tavrin processes running in this prefix (the tests'
+    own: the prefix is made for the run)."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv = f.read().split(b"\0")
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                env = f.read().split(b"\0")
+        except OSError:
+            continue
+        if not argv or not argv[0].lower().endswith(b"tavrin.exe"):
+            continue
+        if ("WINEPREFIX=%s" % PREFIX).encode() in env:
+            pids.append(int(entry))
+    return pids
+
+
+class Run:
+    """One start of the program. `args` go through Wine's argv quoting;
+    `exact` is put on the command line as it is (through a batch file)."""
+
+    def __init__(self, args=(), exact=None):
+        env = dict(os.environ, WINEDEBUG="-all")
+        if exact is None:
+            cmd = ["wine", EXE, *args]
+        else:
+            self.batch = "C:\\tavrin_e2e_run.bat"
+            write_bytes(self.batch, ('@"%s" %s\r\n' % (exe_windows_path(), exact)).encode("cp932"))
+            cmd = ["wine", "cmd", "/c", self.batch]
+        self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=EXIT_TIMEOUT):
+        """The exit code; fails when the program is still running after `timeout`."""
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end within %.0f s; windows: %r"
+                                 % (timeout, program_windows()))
+
+    def kill(self):
+        if self.running():
+            os.kill(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(timeout=10)
+
+
+def wait_window(name, timeout=WINDOW_TIMEOUT, run=None):
+    """The id of the visible window named exactly `name`; fails after
+    `timeout`, or at once when `run` ends first."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for wid, wname in program_windows().items():
+            if wname == name:
+                return wid
+        if run is not None and not run.running():
+            raise AssertionError("the program ended without showing %r" % name)
+        time.sleep(POLL)
+    raise AssertionError("no window %r within %.0f s; windows: %r" % (name, timeout, program_windows()))
+
+
+def wait_any_window(names, timeout=WINDOW_TIMEOUT, run=None):
+    """(id, name) of the first visible window whose name is one of `names`."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for wid, wname in program_windows().items():
+            if wname in names:
+                return wid, wname
+        if run is not None and not run.running():
+            raise AssertionError("the program ended without showing any of %r" % (names,))
+        time.sleep(POLL)
+    raise AssertionError("none of %r within %.0f s; windows: %r" % (names, timeout, program_windows()))
+
+
+def wait_gone(wid, timeout=WINDOW_TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if wid not in program_windows():
+            return
+        time.sleep(POLL)
+    raise AssertionError("window %d still shown after %.0f s" % (wid, timeout))
+
+
+def focus(wid):
+    xdotool("windowfocus", "--sync", str(wid))
+
+
+def type_text(wid, text):
+    focus(wid)
+    xdotool("type", "--delay", "15", text)
+
+
+def key(wid, *keys):
+    focus(wid)
+    xdotool("key", *keys)
+
+
+def answer(name, keys, run=None):
+    """Waits for the window `name` (a message dialog's text), presses `keys`
+    and waits until that window has gone."""
+    wid = wait_window(name, run=run)
+    key(wid, *keys)
+    wait_gone(wid)
+
+
+def pass_gate(run, cancel=False):
+    """Passes the password gate with PASSWORD (registering it at the first
+    start, checking it later), or cancels it with Escape. Returns the title
+    the gate showed."""
+    wid, title = wait_any_window((GATE_REGISTER, GATE_CHECK), run=run)
+    if cancel:
+        key(wid, "Escape")
+    else:
+        type_text(wid, PASSWORD)
+        key(wid, "Return")
+    wait_gone(wid)
+    return title
+
+
+def watch_no_window(run, timeout=EXIT_TIMEOUT):
+    """Waits for `run` to end and fails if any window of the program shows
+    while it runs."""
+    deadline = time.monotonic() + timeout
+    while run.running():
+        extra = program_windows()
+        if extra:
+            raise AssertionError("unexpected window(s) %r" % extra)
+        if time.monotonic() > deadline:
+            raise AssertionError("the program did not end within %.0f s" % timeout)
+        time.sleep(POLL)
+    return run.proc.returncode
+
+
+class Tavrin_Case(unittest.TestCase):
+    """Each test starts from a drive C without the program's files and with
+    an empty folder C:\\tavrin_e2e; stray copies are killed afterwards."""
+
+    ROOT = "C:\\tavrin_e2e"
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [n for n, v in (("TAVRIN_EXE", EXE), ("WINEPREFIX", PREFIX),
+                                  ("DISPLAY", os.environ.get("DISPLAY", ""))) if not v]
+        if missing:
+            raise AssertionError("not set: %s" % ", ".join(missing))
+        if not os.path.isdir(DRIVE_C):
+            raise AssertionError("no drive C at %s" % DRIVE_C)
+
+    def setUp(self):
+        self.runs = []
+        for f in (LIST_FILE, TEMP_FILE, HISTORY_FILE, PASS_FILE):
+            remove(f)
+        remove(self.ROOT)
+        os.makedirs(unix_path(self.ROOT))
+        self.addCleanup(self.kill_strays)
+
+    def end_runs(self):
+        """Kills every copy still running (a failed step leaves one waiting)."""
+        for run in self.runs:
+            run.kill()
+        for pid in own_tavrin_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + 10
+        while own_tavrin_pids() and time.monotonic() < deadline:
+            time.sleep(POLL)
+        self.runs = []
+
+    def kill_strays(self):
+        self.end_runs()
+        remove(self.ROOT)
+
+    def start(self, *args, exact=None):
+        run = Run(args, exact=exact)
+        self.runs.append(run)
+        return run
+
+    def folder(self, name):
+        """Makes C:\\tavrin_e2e\\<name> and returns its C: path."""
+        path = self.ROOT + "\\" + name
+        os.makedirs(unix_path(path))
+        return path
+
+    def register(self):
+        """A first run that only registers PASSWORD (and ends at the gate's
+        several-paths notice), so later runs meet the check gate."""
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        self.assertEqual(pass_gate(run), GATE_REGISTER)
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertIsNotNone(read_bytes(PASS_FILE))

@@ -61,7 +61,7 @@ TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
       {"Cmd(5)", cmd(5), pic_c, {366, 356, 463, 381}},
       {"Cmd(3)", cmd(3), pic_c, {462, 356, 559, 381}},
       {"List_Rireki", f->List_Rireki(), form, {64, 100, 545, 208}},
-      {"caption strip", f->Strip()->Hwnd(), form, {0, 0, 573, 22}},
+      {"caption strip (its last two picture rows lie under Pic_C)", f->Strip()->Hwnd(), form, {0, 0, 573, 20}},
   };
   for (const Place& p : places) {
     SCOPED_TRACE(p.name);

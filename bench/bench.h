@@ -65,6 +65,11 @@ struct Launched {
 Launched Launch_Until_Visible(const std::wstring& exe, const std::wstring& arguments, const wchar_t* window_class,
                               double timeout_seconds = 30);
 
+std::string Read_All(const std::wstring& path);
+// The DLL names in a PE32+ image's import and delay-import tables; nothing
+// when the bytes are no such image.
+std::optional<std::vector<std::string>> Imported_Dlls(const std::string& image);
+
 // Sections; each adds its rows (or a note saying why it could not run).
 void Bench_Startup(const Paths& paths, int runs, Table& table);
 void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table);

@@ -9,10 +9,14 @@
 namespace tavrin::bench {
 namespace {
 
+}  // namespace
+
 std::string Read_All(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+namespace {
 
 template <typename T>
 bool Read_At(const std::string& image, std::size_t offset, T& out) {
@@ -21,8 +25,8 @@ bool Read_At(const std::string& image, std::size_t offset, T& out) {
   return true;
 }
 
-// The names in the import and delay-import tables; nothing when the file is
-// not a PE32+ image.
+}  // namespace
+
 std::optional<std::vector<std::string>> Imported_Dlls(const std::string& image) {
   IMAGE_DOS_HEADER dos;
   IMAGE_NT_HEADERS64 nt;
@@ -61,6 +65,8 @@ std::optional<std::vector<std::string>> Imported_Dlls(const std::string& image) 
   }
   return names;
 }
+
+namespace {
 
 // A DLL of the system: an API set, or a file of the system folder.
 bool Is_System_Dll(const std::string& name) {

@@ -8,6 +8,7 @@
 
 #include "bench.h"
 #include "core/disguise.h"
+#include "main_window/tavr_main.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
@@ -65,7 +66,15 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
   }
   std::printf("  (%d disguised folders made in %.1f s)\n", (largest + 1) / 2, Now() - made);
 
-  double per_record_first[3] = {0, 0, 0};
+  // The real List_Folder, filled by the form's own load of the list.
+  Tavr_Main* form = Tavr_Main::Load();
+  if (form) {
+    form->On_QueryUnload = nullptr;
+    form->On_End_Program = nullptr;
+  } else {
+    table.Note("List_Folder fill not measured: the main form does not load here");
+  }
+  double per_record_first[4] = {0, 0, 0, 0};
   for (const int n : sizes) {
     std::vector<std::wstring> disguised;
     std::string bytes;
@@ -77,7 +86,7 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     }
     const std::wstring entry = Record_Path(root, n / 2);  // listed once, its folder exists
     const int reps = n >= 100000 ? 3 : 5;
-    std::vector<double> floor, search, load, remove, prune;
+    std::vector<double> floor, search, load, fill, remove, prune;
     std::string wrong;
     for (int rep = 0; rep < reps; ++rep) {
       int found = 0;
@@ -98,6 +107,12 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
       std::size_t listed = 0;
       load.push_back(Time([&] { listed = Listed_Folders().size(); }));
       if (listed != static_cast<std::size_t>((n + 1) / 2)) wrong = "Listed_Folders gave " + std::to_string(listed);
+
+      if (form) {
+        fill.push_back(Time([&] { form->Load_FolderList(); }));
+        const LRESULT items = ::SendMessageW(form->List_Folder(), LB_GETCOUNT, 0, 0);
+        if (items != (n + 1) / 2) wrong = "List_Folder holds " + std::to_string(items) + " items";
+      }
 
       Rewrite_Result result{};
       remove.push_back(Time([&] { result = Remove_ListEntry(entry); }));
@@ -128,8 +143,13 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     table.Add({"Load_FolderList, " + std::to_string(n) + " records, vs directory search", Fixed(Median(load) * 1000, 1) + " ms",
                std::to_string(n) + " FindFirstFileExW " + Fixed(s * 1000, 1) + " ms", Median(load) / s, "(explains)",
                std::nullopt});
+    if (!fill.empty()) add("Load_FolderList filling List_Folder", fill, 3);
     add("Remove_ListEntry", remove, 1);
     if (!prune.empty()) add("Prune_FolderList", prune, 2);
+  }
+  if (form) {
+    form->Unload();
+    delete form;
   }
   ::DeleteFileW(kList_File);
 }

@@ -1,6 +1,8 @@
 // The floor of the start-up benchmark: the least a Win32 program does to
 // show a window. Registers a class, shows one window, and ends when it is
-// closed (the benchmark ends it once the window is visible).
+// closed (the benchmark ends it once the window is visible). A command line
+// of comma-separated DLL names loads those first: the baseline of a program
+// that uses the same system DLLs.
 #include <windows.h>
 
 namespace {
@@ -15,7 +17,16 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
+  for (wchar_t* name = command_line; name && *name;) {
+    wchar_t* comma = name;
+    while (*comma && *comma != L',') ++comma;
+    const bool last = *comma == 0;
+    *comma = 0;
+    ::LoadLibraryW(name);
+    if (last) break;
+    name = comma + 1;
+  }
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = Proc;

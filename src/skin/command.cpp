@@ -413,7 +413,13 @@ void Command::On_Focus_Gained() {
 }
 
 void Command::On_Focus_Lost() {
-  if (!enabled_) return;
+  if (!enabled_) {
+    // The face stays Disable, but the state must not keep a focus it no
+    // longer has: a button disabled in state 4 would otherwise take its
+    // next press for a focus arrival (state 3) and swallow that Click.
+    if (face_state_ > 1) face_state_ = 1;
+    return;
+  }
   if (face_state_ != 1) {
     face_state_ = 1;
     Face_Paint(Picture::Normal);

@@ -177,6 +177,18 @@ TEST(Command, StateMachineFollowsTheEventTable) {
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::Disable, 2, F::Disable, 0, 0, -1},
         {Op::Enable, 2, F::Normal, 0, 0, -1}}},
+      {"disabled after its click and enabled again: the next click counts", true, false,
+       {{Op::Over, 2, F::HighLight, 0, 0, -1},
+        {Op::L_Down, 4, F::Pressed, 0, 1, -1},
+        {Op::L_Up, 4, F::HighLight, 1, 0, -1},
+        {Op::Disable, 4, F::Disable, 1, 0, -1},
+        {Op::Focus_Other, 1, F::Disable, 1, 0, -1},
+        {Op::Away, 1, F::Disable, 1, 0, -1},
+        {Op::Tick, 1, F::Disable, 1, 0, -1},
+        {Op::Enable, 1, F::Normal, 1, 0, -1},
+        {Op::Over, 2, F::HighLight, 1, 0, -1},
+        {Op::L_Down, 4, F::Pressed, 1, 1, -1},
+        {Op::L_Up, 4, F::HighLight, 2, 0, -1}}},
       {"disabled: takes the focus, changes nothing", true, true,
        {{Op::Over, 1, F::Disable, 0, 0, -1},
         {Op::L_Down, 1, F::Disable, 0, 0, -1},
@@ -189,6 +201,9 @@ TEST(Command, StateMachineFollowsTheEventTable) {
       {"never initialised: no hover; a first click focuses, no Click", false, false,
        {{Op::Over, 0, F::Normal, 0, 0, -1},
         {Op::L_Down, 3, F::Pressed, 0, 1, -1},
+        // Released away from it: the pointer's move after the release would
+        // otherwise (rightly) highlight it, at a moment the test can't fix.
+        {Op::Away, 3, F::Pressed, 0, 1, -1},
         {Op::L_Up, 3, F::Pressed, 0, 0, -1}}},
   };
   for (const Scenario& s : scenarios) {

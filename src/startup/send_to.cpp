@@ -132,6 +132,12 @@ std::optional<bool> Run_Setup_Switch(const std::wstring& command_line) {
   return std::nullopt;
 }
 
+std::wstring Setup_Switch_Message(const std::wstring& command_line, bool done) {
+  const bool add = Trim_Blanks(command_line) == kSwitch_Send_To_Add;
+  if (!done) return L"「送る」メニューを変更できませんでした。";
+  return add ? L"「送る」メニューに登録しました。" : L"「送る」メニューから削除しました。";
+}
+
 bool Handle_Setup_Switch(const std::wstring& command_line) { return Run_Setup_Switch(command_line).has_value(); }
 
 }  // namespace tavrin

@@ -32,6 +32,8 @@ std::optional<std::wstring> Shortcut_Target(const std::wstring& link);
 // Runs a setup switch: nothing when `command_line` (blanks around it
 // ignored) is none of the two switches, else whether the step worked.
 std::optional<bool> Run_Setup_Switch(const std::wstring& command_line);
+// The notice telling the user how a setup switch went.
+std::wstring Setup_Switch_Message(const std::wstring& command_line, bool done);
 // True when `command_line` was a setup switch and has been handled.
 bool Handle_Setup_Switch(const std::wstring& command_line);
 

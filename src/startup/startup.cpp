@@ -6,12 +6,14 @@
 
 #include "core/disguise.h"
 #include "main_window/tavr_main.h"
+#include "message/tavr_msg.h"
 #include "password/pass_toch.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
+#include "startup/send_to.h"
 
 namespace tavrin {
 
@@ -39,10 +41,18 @@ int Main() {
   Kernel_Handle instance(::CreateMutexW(nullptr, FALSE, kInstance_Mutex));
   if (!instance || ::GetLastError() == ERROR_ALREADY_EXISTS) return 0;
 
+  const std::wstring command_line = Command_Line_Text(::GetCommandLineW());
+  // The Send To switches only set up the shell's shortcut to the program; no
+  // list, history or password file is touched, so they ask no password.
+  if (const auto done = Run_Setup_Switch(command_line)) {
+    Show_Notice(Setup_Switch_Message(command_line, *done), *done ? kMsg_Information : kMsg_Error);
+    return 0;
+  }
+
   std::unique_ptr<Tavr_Main> form(Tavr_Main::Load());
   if (!form) return 1;
   form->On_QueryUnload = [] { Prune_FolderList(); };
-  if (!Tavr_Main_Load(*form, Command_Line_Text(::GetCommandLineW()))) return 0;
+  if (!Tavr_Main_Load(*form, command_line)) return 0;
 
   MSG msg;
   while (::IsWindow(form->Hwnd())) {

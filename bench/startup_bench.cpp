@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "bench.h"
+#include "main_window/tavr_main.h"
+#include "skin/frame.h"
 
 namespace tavrin::bench {
 
@@ -75,10 +77,18 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
       return;
     }
   }
-  std::vector<double> program, floor, ratios;
+  // A second baseline: the minimal program loading the program's system DLLs
+  // first, which tells the loader's share from the program's own work.
+  std::wstring dlls;
+  if (const auto names = Imported_Dlls(Read_All(paths.tavrin_exe)))
+    for (const auto& n : *names) dlls += (dlls.empty() ? L"" : L",") + std::wstring(n.begin(), n.end());
+  std::vector<double> program, floor, with_dlls, ratios;
   for (int i = 0; i < runs; ++i) {
     Launched m = Launch_Until_Visible(paths.minimal_exe, L"", minimal);
     m.End();
+    Launched d = Launch_Until_Visible(paths.minimal_exe, dlls, minimal);
+    d.End();
+    if (d.failure.empty()) with_dlls.push_back(d.seconds);
     Launched t = Launch_Until_Visible(paths.tavrin_exe, L"", gate);
     t.End();
     if (!m.failure.empty() || !t.failure.empty()) {
@@ -95,6 +105,26 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
   const double r = Median(ratios);
   table.Add({"start-up to gate shown (median of " + std::to_string(program.size()) + ")", Fixed(p * 1000, 1) + " ms",
              "minimal program " + Fixed(f * 1000, 1) + " ms", r, "<= 1.25x", r <= 1.25});
+  if (!with_dlls.empty()) {
+    const double d = Median(with_dlls);
+    table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
+               "minimal program loading the same DLLs " + Fixed(d * 1000, 1) + " ms", p / d, "(explains)", std::nullopt});
+    // The first load of the hidden main form in this process (fonts, skin
+    // pictures, every control), which the start-up does before the gate.
+    const double start = Now();
+    Tavr_Main* form = Tavr_Main::Load();
+    if (form) Cmd_Style(form->Hwnd(), true, true);
+    const double load = Now() - start;
+    if (form) {
+      form->On_QueryUnload = nullptr;
+      form->On_End_Program = nullptr;
+      form->Unload();
+      delete form;
+      table.Add({"first load of the hidden main form (in process)", Fixed(load * 1000, 1) + " ms",
+                 "start-up beyond the DLLs " + Fixed((p - d) * 1000, 1) + " ms", p > d ? load / (p - d) : 0,
+                 "(explains)", std::nullopt});
+    }
+  }
 }
 
 }  // namespace tavrin::bench

@@ -90,10 +90,12 @@ TEST_F(Send_To, Setup_Switches_Table) {
     ASSERT_TRUE(Add_Send_To(L"C:\\before\\Tavrin.exe"));
     EXPECT_EQ(Handle_Setup_Switch(c.command_line), c.handled);
     EXPECT_EQ(Exists(link_), c.link_after);
-    if (c.handled && c.link_after)
+    if (c.handled && c.link_after) {
       EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(Own_Exe_Path()));
-    if (!c.handled)
+    }
+    if (!c.handled) {
       EXPECT_EQ(Shortcut_Target(link_), std::optional<std::wstring>(L"C:\\before\\Tavrin.exe"));
+    }
   }
 }
 

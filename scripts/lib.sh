@@ -46,10 +46,12 @@ tavrin_display() {
   if [ -n "${TAVRIN_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     export DISPLAY="${TAVRIN_DISPLAY:-:91}"
     local n="${DISPLAY#:}"
-    if [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+      # A display left behind by an ended session has only its files.
+      rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
       Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
       TAVRIN_XVFB_PID=$!
-      for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      for _ in $(seq 100); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
     fi
   fi
 }

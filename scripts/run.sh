@@ -4,7 +4,7 @@
 # on a fresh Xvfb display when there is none). Arguments go to the program.
 case "$(uname -s)" in
   MINGW*|MSYS*|CYGWIN*)
-    exec "$(dirname "$0")/../build/Tavrin.exe" "$@" ;;
+    exec "$(dirname "$0")/../build/src/Tavrin.exe" "$@" ;;
 esac
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -13,4 +13,4 @@ tavrin_build
 tavrin_display
 tavrin_prefix "${TAVRIN_WINEPREFIX:-$HOME/.local/share/tavrin/wineprefix}"
 tavrin_log "display $DISPLAY, prefix $WINEPREFIX"
-wine "$TAVRIN_BUILD_DIR/Tavrin.exe" "$@"
+wine "$TAVRIN_BUILD_DIR/src/Tavrin.exe" "$@"

@@ -73,10 +73,17 @@ bool Path_Exists(const std::wstring& path) {
   } else if (name.back() == L'\\') {
     name.pop_back();
   }
+  if (!root) {
+    // For one name without wildcards, the attribute query finds exactly the
+    // entry the directory search would (short names included), at a fraction
+    // of its cost.
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return false;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+  }
   WIN32_FIND_DATAW fd{};
   Find_Handle find(::FindFirstFileExW(name.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
   if (!find) return false;
-  if (!root) return Visible(fd);
   do {
     const std::wstring_view entry = fd.cFileName;
     if (entry != L"." && entry != L".." && Visible(fd)) return true;

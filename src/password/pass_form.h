@@ -6,6 +6,10 @@
 
 #include <string>
 
+#include "shared/ui.h"
+#include "shared/window_base.h"
+#include "skin/frame.h"
+
 namespace tavrin {
 
 class Picture_Box;
@@ -48,4 +52,123 @@ std::wstring Box_Text(HWND box);
 void Scrub_Box(HWND box);
 
 }  // namespace pass_form
+
+// What the gate and the change dialog share beyond their controls: the end of
+// the load, the modal showing, the unload with its animation, the keys the
+// form sees first, the buttons' clicks and the focus coming back after a
+// message. A dialog supplies its commit, its first box and its box scrubbing.
+template <class Derived>
+class Pass_Dialog : public Window_Base<Derived> {
+ public:
+  // Shows the loaded dialog, focus in its first box, and waits until it is unloaded.
+  void Show_Modal() {
+    if (!this->hwnd_) return;
+    ::ShowWindow(this->hwnd_, SW_SHOW);
+    ::SetForegroundWindow(this->hwnd_);
+    if (HWND box = First_Box()) ::SetFocus(box);
+    Run_Modal(this->hwnd_);
+  }
+  // Closing animation back to the load point, then the window goes.
+  void Unload() {
+    if (!this->hwnd_ || unloading_) return;
+    unloading_ = true;
+    Anim_Close(this->hwnd_, anim_x_, anim_y_);
+    Scrub_Boxes();
+    ::DestroyWindow(this->hwnd_);
+  }
+  const pass_form::Parts& Parts() const noexcept { return parts_; }
+  POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
+
+ protected:
+  virtual HWND First_Box() const = 0;
+  virtual void Commit() = 0;
+  virtual void Scrub_Boxes() = 0;
+
+  // Each dialog scrubs its boxes in its own destructor (no virtual call
+  // reaches it from here).
+  ~Pass_Dialog() override {
+    if (this->hwnd_) ::DestroyWindow(this->hwnd_);
+  }
+
+  // The load's last steps: buttons initialised, Pic_K tiled, the pointer
+  // taken and the opening animation.
+  void Finish_Load() {
+    Cmd_Style(this->hwnd_, true, false);
+    if (parts_.pic_k) Pic_Tile(*parts_.pic_k);
+    const POINT at = tavrin::Anim_Point();
+    anim_x_ = static_cast<short>(at.x);
+    anim_y_ = static_cast<short>(at.y);
+    Anim_Open(this->hwnd_, anim_x_, anim_y_);
+  }
+
+  // The message dialog leaves no window active when it goes; the focus
+  // returns to the box that had it.
+  void Regain_Focus() {
+    if (!::IsWindow(this->hwnd_)) return;
+    ::SetActiveWindow(this->hwnd_);
+    Restore_Focus();
+  }
+
+  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override {
+    switch (msg) {
+      case kMsg_Key_Preview:
+        if (unloading_) return 1;
+        if (wp == VK_RETURN) {
+          Commit();
+          return 1;
+        }
+        if (wp == VK_ESCAPE) {
+          Unload();
+          return 1;
+        }
+        return 0;
+      case WM_COMMAND:
+        if (HIWORD(wp) == BN_CLICKED && !unloading_) {
+          if (LOWORD(wp) == pass_form::kId_Cmd_OK) ::PostMessageW(this->hwnd_, pass_form::kMsg_Commit, 0, 0);
+          if (LOWORD(wp) == pass_form::kId_Cmd_CAN) ::PostMessageW(this->hwnd_, pass_form::kMsg_Cancel, 0, 0);
+        }
+        return 0;
+      case pass_form::kMsg_Commit:
+        if (!unloading_) Commit();
+        return 0;
+      case pass_form::kMsg_Cancel:
+      case WM_CLOSE:
+        Unload();
+        return 0;
+      case WM_ACTIVATE:
+        // Give the focus back where it was when a message dialog took it.
+        if (LOWORD(wp) == WA_INACTIVE) {
+          HWND focus = ::GetFocus();
+          if (focus && ::IsChild(this->hwnd_, focus)) last_focus_ = focus;
+        } else {
+          Restore_Focus();
+        }
+        return 0;
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        // Pic_C covers the whole client area.
+        PAINTSTRUCT ps;
+        ::BeginPaint(this->hwnd_, &ps);
+        ::EndPaint(this->hwnd_, &ps);
+        return 0;
+      }
+      case WM_PRINTCLIENT:
+        return 0;
+      default:
+        return this->Default(msg, wp, lp);
+    }
+  }
+
+  pass_form::Parts parts_;
+  bool unloading_ = false;
+
+ private:
+  void Restore_Focus() { ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : First_Box()); }
+
+  HWND last_focus_ = nullptr;
+  short anim_x_ = 0;
+  short anim_y_ = 0;
+};
+
 }  // namespace tavrin

@@ -13,14 +13,6 @@ namespace tavrin {
 
 bool Pass_Henko::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
 
-Pass_Henko::~Pass_Henko() {
-  if (hwnd_) {
-    pass_form::Scrub_Box(new1_);
-    pass_form::Scrub_Box(new2_);
-    ::DestroyWindow(hwnd_);
-  }
-}
-
 bool Pass_Henko::Load() {
   if (!Register()) return false;
   if (!pass_form::Create_Form(kClass, kTitle, kWidth, kHeight, this)) return false;
@@ -39,30 +31,8 @@ bool Pass_Henko::Load() {
     new2_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New2, 8, 64, 177, 19);
   }
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Henko", 116, parts_);
-  Cmd_Style(hwnd_, true, false);
-  if (parts_.pic_k) Pic_Tile(*parts_.pic_k);
-  const POINT at = tavrin::Anim_Point();
-  anim_x_ = static_cast<short>(at.x);
-  anim_y_ = static_cast<short>(at.y);
-  Anim_Open(hwnd_, anim_x_, anim_y_);
+  Finish_Load();
   return true;
-}
-
-void Pass_Henko::Show_Modal() {
-  if (!hwnd_) return;
-  ::ShowWindow(hwnd_, SW_SHOW);
-  ::SetForegroundWindow(hwnd_);
-  if (new1_) ::SetFocus(new1_);
-  Run_Modal(hwnd_);
-}
-
-void Pass_Henko::Unload() {
-  if (!hwnd_ || unloading_) return;
-  unloading_ = true;
-  Anim_Close(hwnd_, anim_x_, anim_y_);
-  pass_form::Scrub_Box(new1_);
-  pass_form::Scrub_Box(new2_);
-  ::DestroyWindow(hwnd_);
 }
 
 void Pass_Henko::Henko_Commit() {
@@ -90,63 +60,6 @@ void Pass_Henko::Henko_Commit() {
     return;
   }
   Unload();
-}
-
-// The message dialog leaves no window active when it goes; the focus
-// returns to the box that had it.
-void Pass_Henko::Regain_Focus() {
-  if (!::IsWindow(hwnd_)) return;
-  ::SetActiveWindow(hwnd_);
-  ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : new1_);
-}
-
-LRESULT Pass_Henko::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case kMsg_Key_Preview:
-      if (unloading_) return 1;
-      if (wp == VK_RETURN) {
-        Henko_Commit();
-        return 1;
-      }
-      if (wp == VK_ESCAPE) {
-        Unload();
-        return 1;
-      }
-      return 0;
-    case WM_COMMAND:
-      if (HIWORD(wp) == BN_CLICKED && !unloading_) {
-        if (LOWORD(wp) == pass_form::kId_Cmd_OK) ::PostMessageW(hwnd_, pass_form::kMsg_Commit, 0, 0);
-        if (LOWORD(wp) == pass_form::kId_Cmd_CAN) ::PostMessageW(hwnd_, pass_form::kMsg_Cancel, 0, 0);
-      }
-      return 0;
-    case pass_form::kMsg_Commit:
-      if (!unloading_) Henko_Commit();
-      return 0;
-    case pass_form::kMsg_Cancel:
-    case WM_CLOSE:
-      Unload();
-      return 0;
-    case WM_ACTIVATE:
-      // Give the focus back where it was when a message dialog took it.
-      if (LOWORD(wp) == WA_INACTIVE) {
-        HWND focus = ::GetFocus();
-        if (focus && ::IsChild(hwnd_, focus)) last_focus_ = focus;
-      } else {
-        ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : new1_);
-      }
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      // Pic_C covers the whole client area.
-      Paint_Dc dc(hwnd_);
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      return 0;
-    default:
-      return Default(msg, wp, lp);
-  }
 }
 
 void Show_Pass_Henko() {

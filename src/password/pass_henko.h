@@ -7,11 +7,10 @@
 #include <string>
 
 #include "password/pass_form.h"
-#include "shared/window_base.h"
 
 namespace tavrin {
 
-class Pass_Henko : public Window_Base<Pass_Henko> {
+class Pass_Henko : public Pass_Dialog<Pass_Henko> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.PassHenko";
   static constexpr int kId_Pass_W_New1 = 102;
@@ -22,36 +21,29 @@ class Pass_Henko : public Window_Base<Pass_Henko> {
   static constexpr const wchar_t* kText_Store_Failed = L"ﾊﾟｽﾜｰﾄﾞを保存できませんでした。";
 
   Pass_Henko() = default;
-  ~Pass_Henko() override;
+  ~Pass_Henko() override { Scrub_Boxes(); }
 
   // Creates the hidden window and runs the load. False when no window.
   bool Load();
-  // Shows the loaded dialog, focus in Pass_W_New1, and waits until it is unloaded.
-  void Show_Modal();
-  // Closing animation back to the load point, then the window goes.
-  void Unload();
 
   // What the dialog's tests read.
   HWND Pass_W_New1() const noexcept { return new1_; }
   HWND Pass_W_New2() const noexcept { return new2_; }
-  const pass_form::Parts& Parts() const noexcept { return parts_; }
-  POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
 
  protected:
-  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+  HWND First_Box() const override { return new1_; }
+  void Commit() override { Henko_Commit(); }
+  void Scrub_Boxes() override {
+    pass_form::Scrub_Box(new1_);
+    pass_form::Scrub_Box(new2_);
+  }
 
  private:
   static bool Register();
-  void Regain_Focus();
   void Henko_Commit();
 
-  pass_form::Parts parts_;
   HWND new1_ = nullptr;
   HWND new2_ = nullptr;
-  HWND last_focus_ = nullptr;
-  short anim_x_ = 0;
-  short anim_y_ = 0;
-  bool unloading_ = false;
 };
 
 // Loads the change dialog and shows it modally.

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "password/pass_form.h"
-#include "shared/window_base.h"
 
 namespace tavrin {
 
-class Pass_Toch : public Window_Base<Pass_Toch> {
+class Pass_Toch : public Pass_Dialog<Pass_Toch> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.PassToch";
   static constexpr int kId_Pass_W = 102;
@@ -22,39 +21,29 @@ class Pass_Toch : public Window_Base<Pass_Toch> {
   static constexpr const wchar_t* kTitle_Register = L"ﾊﾟｽﾜｰﾄﾞの登録";
 
   Pass_Toch() = default;
-  ~Pass_Toch() override;
+  ~Pass_Toch() override { Scrub_Boxes(); }
 
   // Creates the hidden window and runs the load; the mode (from
   // Pass_FileExists) holds for the dialog's life. False when no window.
   bool Load();
-  // Shows the loaded dialog, focus in Pass_W, and waits until it is unloaded.
-  void Show_Modal();
-  // Closing animation back to the load point, then the window goes.
-  void Unload();
 
   // What the dialog's tests read.
   HWND Pass_W() const noexcept { return pass_w_; }
-  const pass_form::Parts& Parts() const noexcept { return parts_; }
   const std::wstring& Title() const noexcept { return title_; }
   bool Registration() const noexcept { return registration_; }
-  POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
 
  protected:
-  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+  HWND First_Box() const override { return pass_w_; }
+  void Commit() override { Toch_Commit(); }
+  void Scrub_Boxes() override { pass_form::Scrub_Box(pass_w_); }
 
  private:
   static bool Register();
-  void Regain_Focus();
   void Toch_Commit();
 
-  pass_form::Parts parts_;
   HWND pass_w_ = nullptr;
-  HWND last_focus_ = nullptr;
   std::wstring title_;
   bool registration_ = false;
-  short anim_x_ = 0;
-  short anim_y_ = 0;
-  bool unloading_ = false;
 };
 
 // Loads the gate for Pass_FileExists and shows it modally.

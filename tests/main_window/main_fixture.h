@@ -139,14 +139,4 @@ class Main_Window_Test : public ::testing::Test {
   Temp_Folder temp;
 };
 
-// Where screenshots go: $TAVRIN_ARTIFACTS (a Unix path reaches Wine via Z:).
-inline std::wstring Artifact_Path(const wchar_t* name) {
-  const char* dir = std::getenv("TAVRIN_ARTIFACTS");
-  if (!dir || !*dir) return std::wstring();
-  std::wstring path;
-  for (const char* p = dir; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
-  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-  return path + L"\\" + name;
-}
-
 }  // namespace tavrin::test

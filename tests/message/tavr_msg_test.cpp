@@ -66,16 +66,6 @@ std::optional<std::wstring> Text_Of_Width(int target) {
   return std::nullopt;
 }
 
-std::wstring Artifact_Path(const wchar_t* name) {
-  const char* dir = std::getenv("TAVRIN_ARTIFACTS");
-  if (!dir || !*dir) return std::wstring();
-  std::wstring path;
-  for (const char* p = dir; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
-  // A Unix path from the test script reaches the Windows side through Z:.
-  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-  return path + L"\\" + name;
-}
-
 // ---- showing the dialog --------------------------------------------------
 
 bool g_watchdog_fired = false;
@@ -253,7 +243,7 @@ TEST(Tavr_Msg, Each_Kind_Shows_Its_Icon_Buttons_And_Frame) {
     const Seen s = Show_And_Read(text, c.kind, [&](HWND dialog, Seen&) {
       shot.emplace(dialog);
       if (c.kind == 4) {
-        const std::wstring path = Artifact_Path(L"tavr_msg_question.bmp");
+        const std::wstring path = test::Artifact_Path(L"tavr_msg_question.bmp");
         if (!path.empty()) {
           EXPECT_TRUE(shot->Save_Bmp(path));
         }

@@ -190,7 +190,8 @@ COLORREF Texture_Pixel(int x, int y) {
 }
 
 // The frame both dialogs share, checked on the shown window.
-void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_k_height, int button_top) {
+void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_k_height, int button_top,
+                  const wchar_t* screenshot) {
   RECT wr{};
   ::GetWindowRect(form, &wr);
   EXPECT_EQ(wr.right - wr.left, 317);
@@ -219,6 +220,8 @@ void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_
   test::Capture panel(parts.pic_k->Hwnd());
   EXPECT_EQ(panel.Pixel(190, 2), Texture_Pixel(190, 2));
   EXPECT_EQ(panel.Pixel(3, 50), Texture_Pixel(3, 50 % 21));
+  const std::wstring shot = test::Artifact_Path(screenshot);
+  if (!shot.empty()) test::Capture(form).Save_Bmp(shot);
 }
 
 void Expect_Password_Box(HWND box, HWND pic_k, RECT place) {
@@ -238,7 +241,7 @@ TEST_F(Pass_Dialog_Test, Registration_Asks_For_An_Entry_Then_Takes_Spaces_Only) 
               EXPECT_EQ(Text_Of(gate->Hwnd()), L"ﾊﾟｽﾜｰﾄﾞの登録");
               EXPECT_EQ(gate->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞの登録");
               EXPECT_TRUE(gate->Parts().pic_c->Label(0).border);
-              Expect_Frame(gate->Hwnd(), gate->Parts(), 117, 57, 76);
+              Expect_Frame(gate->Hwnd(), gate->Parts(), 117, 57, 76, L"pass_toch.bmp");
               Expect_Password_Box(gate->Pass_W(), gate->Parts().pic_k->Hwnd(), RECT{8, 12, 185, 31});
               EXPECT_EQ(gate->Anim_Point().x, 40);
               EXPECT_EQ(gate->Anim_Point().y, 30);
@@ -349,7 +352,7 @@ TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores)
               EXPECT_EQ(dialog->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞの変更");
               EXPECT_EQ(dialog->Parts().pic_k->Label(0).text, L"新しいﾊﾟｽﾜｰﾄﾞ");
               EXPECT_EQ(dialog->Parts().pic_k->Label(1).text, L"新しいﾊﾟｽﾜｰﾄﾞの確認入力");
-              Expect_Frame(dialog->Hwnd(), dialog->Parts(), 153, 97, 116);
+              Expect_Frame(dialog->Hwnd(), dialog->Parts(), 153, 97, 116, L"pass_henko.bmp");
               Expect_Password_Box(dialog->Pass_W_New1(), dialog->Parts().pic_k->Hwnd(), RECT{8, 20, 185, 39});
               Expect_Password_Box(dialog->Pass_W_New2(), dialog->Parts().pic_k->Hwnd(), RECT{8, 64, 185, 83});
               EXPECT_EQ(::GetFocus(), dialog->Pass_W_New1());

@@ -69,17 +69,6 @@ class Skin_Host {
   std::map<int, int> clicks_;
 };
 
-// Where screenshots go: $TAVRIN_ARTIFACTS (a Unix path reaches Wine via Z:),
-// or empty when it is not set.
-inline std::wstring Artifact_Path(const wchar_t* name) {
-  const char* dir = std::getenv("TAVRIN_ARTIFACTS");
-  if (!dir || !*dir) return std::wstring();
-  std::wstring path;
-  for (const char* p = dir; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
-  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-  return path + L"\\" + name;
-}
-
 inline POINT Screen_Centre(HWND hwnd) {
   RECT rc{};
   ::GetWindowRect(hwnd, &rc);

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 
 #include "shared/codepage.h"
@@ -265,6 +266,15 @@ bool Capture::Save_Bmp(const std::wstring& path) const {
   DWORD put = 0;
   return ::WriteFile(file.Get(), &fh, sizeof(fh), &put, nullptr) && ::WriteFile(file.Get(), &ih, sizeof(ih), &put, nullptr) &&
          ::WriteFile(file.Get(), bits_.data(), data, &put, nullptr);
+}
+
+std::wstring Artifact_Path(const wchar_t* name) {
+  const char* dir = std::getenv("TAVRIN_ARTIFACTS");
+  if (!dir || !*dir) return std::wstring();
+  std::wstring path;
+  for (const char* p = dir; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
+  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
+  return path + L"\\" + name;
 }
 
 RECT Rect_In(HWND child, HWND ancestor) {

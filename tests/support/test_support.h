@@ -89,6 +89,10 @@ class Capture {
   std::vector<unsigned int> bits_;
 };
 
+// Where a screenshot named `name` goes: into $TAVRIN_ARTIFACTS (a Unix path
+// reaches the Windows side through Z:), or empty when that is not set.
+std::wstring Artifact_Path(const wchar_t* name);
+
 // Client rectangle of `child` in the coordinates of `ancestor`'s client area.
 RECT Rect_In(HWND child, HWND ancestor);
 

@@ -225,6 +225,17 @@ def key(wid, *keys):
     xdotool("key", *keys)
 
 
+def click(wid, x, y):
+    """A user's click at client point x, y of window `wid`: the pointer comes
+    onto the spot, then presses. (A window shown under a pointer resting on
+    the spot gets no move under Xvfb, and a press without one only focuses
+    an image button.)"""
+    focus(wid)
+    xdotool("mousemove", "--window", str(wid), str(x), str(max(y - 30, 0)))
+    xdotool("mousemove", "--window", str(wid), str(x), str(y))
+    xdotool("click", "1")
+
+
 def answer(name, keys, run=None):
     """Waits for the window `name` (a message dialog's text), presses `keys`
     and waits until that window has gone."""

@@ -4,8 +4,8 @@ the list file like every other."""
 import os
 import unittest
 
-from harness import (LIST_FILE, SUFFIX, Tavrin_Case, focus, pass_gate, read_bytes, record_line, unix_path,
-                     wait_window, write_bytes, xdotool)
+from harness import (LIST_FILE, SUFFIX, Tavrin_Case, click, pass_gate, read_bytes, record_line, unix_path,
+                     wait_window, write_bytes)
 
 # Centre of Cmd(3) in the main window: its design place in Pic_C (6900, 5340
 # twips, 97 x 25 pixels), moved 2 pixels right by the window's preparation,
@@ -23,9 +23,7 @@ class Window_Exit(Tavrin_Case):
         pass_gate(run)
         main = wait_window("Tavrin", run=run)
         self.assertEqual(read_bytes(LIST_FILE), record_line(self.ROOT + "\\stale") + record_line(live))
-        focus(main)
-        xdotool("mousemove", "--window", str(main), str(EXIT_BUTTON[0]), str(EXIT_BUTTON[1]))
-        xdotool("click", "1")
+        click(main, *EXIT_BUTTON)
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(read_bytes(LIST_FILE), record_line(live))
 

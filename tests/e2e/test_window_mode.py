@@ -7,9 +7,8 @@ import os
 import time
 import unittest
 
-from harness import (HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, exists, focus, key,
-                     pass_gate, program_windows, read_bytes, record_line, wait_gone, wait_window, write_bytes,
-                     xdotool)
+from harness import (HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, exists, key,
+                     pass_gate, program_windows, read_bytes, record_line, wait_gone, wait_window, write_bytes)
 
 # Centres of the controls in the main window's client area: Pic_C starts
 # below the 20-pixel strip; the panels Pic_D(0) and Pic_D(1) stand at 12, 12
@@ -25,12 +24,6 @@ CMD = {
 }
 # The first entry of List_Folder (at 48, 40 in Pic_D(1)).
 FIRST_FOLDER = (PANEL_1[0] + 48 + 100, PANEL_1[1] + 40 + 9)
-
-
-def click(main, point):
-    focus(main)
-    xdotool("mousemove", "--window", str(main), str(point[0]), str(point[1]))
-    xdotool("click", "1")
 
 
 def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
@@ -53,7 +46,7 @@ class Window_Mode(Tavrin_Case):
         main = wait_window("Tavrin", run=run)
 
         # Cmd(0) shows the shell's browser over the main window; Escape closes it.
-        click(main, CMD[0])
+        click(main, *CMD[0])
         found = {}
 
         def browser_shown():
@@ -66,21 +59,21 @@ class Window_Mode(Tavrin_Case):
         wait_gone(browser)
 
         # Cmd(6) with one existing history folder puts it into Path; Cmd(1) disguises it.
-        click(main, CMD[6])
-        click(main, CMD[1])
+        click(main, *CMD[6])
+        click(main, *CMD[1])
         wait_for(lambda: exists(target + SUFFIX), "the folder disguised")
         self.assertFalse(exists(target))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
         self.assertEqual(read_bytes(HISTORY_FILE), history)
 
         # The disguised folder is listed: pick it and release it.
-        click(main, FIRST_FOLDER)
-        click(main, CMD[2])
+        click(main, *FIRST_FOLDER)
+        click(main, *CMD[2])
         wait_for(lambda: exists(target), "the folder released")
         self.assertFalse(exists(target + SUFFIX))
         self.assertEqual(read_bytes(LIST_FILE), b"")
 
-        click(main, CMD[3])
+        click(main, *CMD[3])
         self.assertEqual(run.wait_exit(), 0)
         self.assertTrue(os.path.isdir(os.path.join(os.environ["WINEPREFIX"], "drive_c", "tavrin_e2e", "secret")))
 

@@ -66,10 +66,10 @@ STATES = {
 }
 
 
-def state_picture(spec):
+def state_picture(ring):
     w, h, depth = 64, 25, 4
-    layers = {k: [hexrgb(c) for c in spec[k]] for k in ("top", "bottom", "left", "right")}
-    inside = hexrgb(spec["inside"])
+    layers = {k: [hexrgb(c) for c in ring[k]] for k in ("top", "bottom", "left", "right")}
+    inside = hexrgb(ring["inside"])
 
     def corner(u_edge, v_edge, x, y):
         # Rounded corner: the ring's layers follow arcs around the block's inner
@@ -310,8 +310,8 @@ if __name__ == "__main__":
     for name, make in PICTURES.items():
         w, h, pixel = make()
         write_bmp(os.path.join(RES, name), w, h, pixel)
-    for name, spec in STATES.items():
-        w, h, pixel = state_picture(spec)
+    for name, ring in STATES.items():
+        w, h, pixel = state_picture(ring)
         write_bmp(os.path.join(RES, name), w, h, pixel)
     write_icon(os.path.join(RES, "tavrin.ico"), [16, 32, 48, 256], icon_pixel)
     write_cursor(os.path.join(RES, "hand.cur"), 32, 12, 1, hand_pixel)

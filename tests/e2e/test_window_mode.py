@@ -1,14 +1,14 @@
-"""Window mode through the X server: the shell's folder browser opens from
-Cmd(0) and is cancelled; the one folder of the history is chosen with
-Cmd(6), disguised with Cmd(1), picked in List_Folder and released with
-Cmd(2); Cmd(3) leaves. The disk shows each step."""
+"""Window mode through the X server: a folder is chosen in the shell's
+folder browser opened by Cmd(0), disguised with Cmd(1), picked in
+List_Folder and released with Cmd(2), chosen again from the history with
+Cmd(6) and disguised; Cmd(3) leaves. The disk shows each step."""
 
 import os
 import time
 import unittest
 
 from harness import (HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, exists, key,
-                     pass_gate, program_windows, read_bytes, record_line, wait_gone, wait_window, write_bytes)
+                     pass_gate, program_windows, read_bytes, record_line, type_text, unix_path, wait_gone, wait_window)
 
 # Centres of the controls in the main window's client area: Pic_C starts
 # below the 20-pixel strip; the panels Pic_D(0) and Pic_D(1) stand at 12, 12
@@ -39,13 +39,15 @@ class Window_Mode(Tavrin_Case):
 
     def test_choose_disguise_release_and_leave(self):
         target = self.folder("secret")
-        history = record_line(target)
-        write_bytes(HISTORY_FILE, history)
         run = self.start()
         pass_gate(run)
         main = wait_window("Tavrin", run=run)
 
-        # Cmd(0) shows the shell's browser over the main window; Escape closes it.
+        # Cmd(0) shows the shell's browser over the main window; the folder is
+        # picked in its tree with the keyboard, as a user without a mouse would:
+        # into the tree (from OK), the desktop's last entry (the computer),
+        # open it, its first drive (C:), open it, the test folder by typing
+        # its name, open it, its one folder, then OK.
         click(main, *CMD[0])
         found = {}
 
@@ -55,16 +57,21 @@ class Window_Mode(Tavrin_Case):
 
         wait_for(browser_shown, "the folder browser")
         browser = next(iter(found))
-        key(browser, "Escape")
+        key(browser, "shift+Tab")
+        for step in ("Home", "End", "Right", "Right", "Right"):
+            key(browser, step)
+        type_text(browser, self.ROOT.split("\\")[-1])
+        key(browser, "Right")
+        key(browser, "Right")
+        key(browser, "Return")
         wait_gone(browser)
 
-        # Cmd(6) with one existing history folder puts it into Path; Cmd(1) disguises it.
-        click(main, *CMD[6])
+        # Cmd(1) disguises the chosen folder and records it in the history.
         click(main, *CMD[1])
         wait_for(lambda: exists(target + SUFFIX), "the folder disguised")
         self.assertFalse(exists(target))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
-        self.assertEqual(read_bytes(HISTORY_FILE), history)
+        self.assertEqual(read_bytes(HISTORY_FILE), record_line(target))
 
         # The disguised folder is listed: pick it and release it.
         click(main, *FIRST_FOLDER)
@@ -73,9 +80,17 @@ class Window_Mode(Tavrin_Case):
         self.assertFalse(exists(target + SUFFIX))
         self.assertEqual(read_bytes(LIST_FILE), b"")
 
+        # Cmd(6) with its one existing history folder puts it into Path; Cmd(1)
+        # disguises it again, and the exit keeps the record of a disguised folder.
+        click(main, *CMD[6])
+        click(main, *CMD[1])
+        wait_for(lambda: exists(target + SUFFIX), "the folder disguised again")
+        self.assertEqual(read_bytes(HISTORY_FILE), record_line(target))
+
         click(main, *CMD[3])
         self.assertEqual(run.wait_exit(), 0)
-        self.assertTrue(os.path.isdir(os.path.join(os.environ["WINEPREFIX"], "drive_c", "tavrin_e2e", "secret")))
+        self.assertEqual(read_bytes(LIST_FILE), record_line(target))
+        self.assertTrue(os.path.isdir(unix_path(target + SUFFIX)))
 
 
 if __name__ == "__main__":

@@ -542,17 +542,8 @@ void Tavr_Main::Paint(HDC dc) const {
 }
 
 LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      Paint_Dc dc(hwnd_);
-      Paint(dc.Get());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(wp));
-      return 0;
     case WM_COMMAND: {
       const int id = LOWORD(wp);
       const int code = HIWORD(wp);

@@ -175,6 +175,7 @@ bool Tavr_Msg::Key_Down(WPARAM key) {
 }
 
 LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
     case kMsg_Key_Preview:
       return Key_Down(wp) ? 1 : 0;
@@ -200,17 +201,6 @@ LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Unload();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      // The panel covers the whole client area; nothing to draw here.
-      PAINTSTRUCT ps;
-      ::BeginPaint(hwnd_, &ps);
-      ::EndPaint(hwnd_, &ps);
-      return 0;
-    }
-    case WM_PRINTCLIENT:
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -45,6 +45,9 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
   POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
   HBITMAP Icon() const noexcept;
 
+  // Pic_C covers the whole client area: the form itself draws nothing.
+  void Paint(HDC) const {}
+
  protected:
   LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
 

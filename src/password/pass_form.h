@@ -78,6 +78,8 @@ class Pass_Dialog : public Window_Base<Derived> {
   }
   const pass_form::Parts& Parts() const noexcept { return parts_; }
   POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
+  // Pic_C covers the whole client area: the form itself draws nothing.
+  void Paint(HDC) const {}
 
  protected:
   virtual HWND First_Box() const = 0;
@@ -110,6 +112,7 @@ class Pass_Dialog : public Window_Base<Derived> {
   }
 
   LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (LRESULT painted = 0; this->Painting_Message(msg, wp, painted)) return painted;
     switch (msg) {
       case kMsg_Key_Preview:
         if (unloading_) return 1;
@@ -143,17 +146,6 @@ class Pass_Dialog : public Window_Base<Derived> {
         } else {
           Restore_Focus();
         }
-        return 0;
-      case WM_ERASEBKGND:
-        return 1;
-      case WM_PAINT: {
-        // Pic_C covers the whole client area.
-        PAINTSTRUCT ps;
-        ::BeginPaint(this->hwnd_, &ps);
-        ::EndPaint(this->hwnd_, &ps);
-        return 0;
-      }
-      case WM_PRINTCLIENT:
         return 0;
       default:
         return this->Default(msg, wp, lp);

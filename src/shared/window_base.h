@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include "shared/handles.h"
+
 namespace tavrin {
 
 template <class Derived>
@@ -26,6 +28,30 @@ class Window_Base {
   virtual void On_Final_Destroy() {}
 
   LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefWindowProcW(hwnd_, msg, wp, lp); }
+
+  // The painting messages of a window drawn whole by its public Paint(HDC):
+  // no background erase, and WM_PAINT and WM_PRINTCLIENT both through Paint,
+  // so a window renders into any DC the same way. True when `msg` was one
+  // of them; `result` then holds the answer.
+  bool Painting_Message(UINT msg, WPARAM wp, LRESULT& result) {
+    switch (msg) {
+      case WM_ERASEBKGND:
+        result = 1;
+        return true;
+      case WM_PAINT: {
+        Paint_Dc dc(hwnd_);
+        static_cast<Derived*>(this)->Paint(dc.Get());
+        result = 0;
+        return true;
+      }
+      case WM_PRINTCLIENT:
+        static_cast<Derived*>(this)->Paint(reinterpret_cast<HDC>(wp));
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
 
   static LRESULT CALLBACK Static_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Derived* self = nullptr;

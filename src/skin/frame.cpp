@@ -314,17 +314,8 @@ void Caption_Strip::On_Up(WPARAM keys, POINT client) {
 }
 
 LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      Paint_Dc dc(hwnd_);
-      Paint(dc.Get());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(wp));
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:

@@ -170,17 +170,8 @@ int Picture_Box::Label_At(POINT pt) const {
 }
 
 LRESULT Picture_Box::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      Paint_Dc dc(hwnd_);
-      Paint(dc.Get());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(wp));
-      return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:

@@ -54,10 +54,11 @@ void Paint_Band(Picture_Box& panel) {
   HDC dc = panel.Surface();
   if (!dc) return;
   const int h = panel.Height();
+  // One stock pen recoloured per row, rather than a pen made for each.
+  Selected_Object pen(dc, ::GetStockObject(DC_PEN));
   for (int i = 0; i <= h; ++i) {
     const int b = Band_Value(i, h);
-    Unique_Pen pen(::CreatePen(PS_SOLID, 1, RGB(b, b, b + 30)));
-    Selected_Object sel(dc, pen.Get());
+    ::SetDCPenColor(dc, RGB(b, b, b + 30));
     ::MoveToEx(dc, 0, i, nullptr);
     ::LineTo(dc, panel.Width(), i);
   }

@@ -11,20 +11,10 @@
 #include <vector>
 
 #include "shared/handles.h"
+#include "support/test_support.h"
 
 namespace tavrin {
 namespace {
-
-// TAVRIN_EXE as Wine or Windows sees it (a Unix path maps to drive Z).
-std::wstring Program_Exe() {
-  const char* raw = std::getenv("TAVRIN_EXE");
-  if (!raw || !*raw) return {};
-  std::wstring path(raw, raw + std::char_traits<char>::length(raw));
-  if (path[0] == L'/') path = L"Z:" + path;
-  for (auto& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
 
 struct Module_Traits {
   using type = HMODULE;
@@ -36,7 +26,7 @@ using Unique_Module = Unique_Handle<Module_Traits>;
 class Program_Resources : public testing::Test {
  protected:
   void SetUp() override {
-    const std::wstring exe = Program_Exe();
+    const std::wstring exe = test::Program_Exe();
     ASSERT_FALSE(exe.empty()) << "TAVRIN_EXE is not set";
     module_.Reset(::LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     ASSERT_TRUE(module_) << "cannot open " << std::string(exe.begin(), exe.end());

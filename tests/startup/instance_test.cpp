@@ -14,17 +14,6 @@
 namespace tavrin::test {
 namespace {
 
-// TAVRIN_EXE as Wine sees it (a Unix path maps to drive Z).
-std::wstring Program_Exe() {
-  const char* raw = std::getenv("TAVRIN_EXE");
-  if (!raw || !*raw) return {};
-  std::wstring path(raw, raw + std::char_traits<char>::length(raw));
-  if (path[0] == L'/') path = L"Z:" + path;
-  for (auto& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
-
 struct Window_Search {
   DWORD pid;
   const wchar_t* cls;  // nullptr: any window

@@ -268,13 +268,18 @@ bool Capture::Save_Bmp(const std::wstring& path) const {
          ::WriteFile(file.Get(), bits_.data(), data, &put, nullptr);
 }
 
-std::wstring Artifact_Path(const wchar_t* name) {
-  const char* dir = std::getenv("TAVRIN_ARTIFACTS");
-  if (!dir || !*dir) return std::wstring();
+std::wstring Env_Windows_Path(const char* name) {
+  const char* raw = std::getenv(name);
+  if (!raw || !*raw) return std::wstring();
   std::wstring path;
-  for (const char* p = dir; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
-  if (!path.empty() && path[0] == L'\\') path = L"Z:" + path;
-  return path + L"\\" + name;
+  for (const char* p = raw; *p; ++p) path += static_cast<wchar_t>(*p == '/' ? '\\' : *p);
+  if (path[0] == L'\\') path = L"Z:" + path;
+  return path;
+}
+
+std::wstring Artifact_Path(const wchar_t* name) {
+  const std::wstring dir = Env_Windows_Path("TAVRIN_ARTIFACTS");
+  return dir.empty() ? std::wstring() : dir + L"\\" + name;
 }
 
 RECT Rect_In(HWND child, HWND ancestor) {

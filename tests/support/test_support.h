@@ -89,6 +89,12 @@ class Capture {
   std::vector<unsigned int> bits_;
 };
 
+// The path in environment variable `name` as the Windows side sees it (a
+// Unix path maps to drive Z); empty when the variable is not set.
+std::wstring Env_Windows_Path(const char* name);
+// The program under test: $TAVRIN_EXE.
+inline std::wstring Program_Exe() { return Env_Windows_Path("TAVRIN_EXE"); }
+
 // Where a screenshot named `name` goes: into $TAVRIN_ARTIFACTS (a Unix path
 // reaches the Windows side through Z:), or empty when that is not set.
 std::wstring Artifact_Path(const wchar_t* name);

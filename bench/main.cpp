@@ -57,8 +57,10 @@ int wmain(int argc, wchar_t** argv) {
       return 2;
     }
   }
-  for (const wchar_t* file : {tavrin::kList_File, tavrin::kTemp_File, tavrin::kHistory_File, tavrin::kPass_File}) {
-    if (::GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
+  paths.files = tavrin::Data_Files_In(tavrin::User_Data_Folder());
+  const tavrin::Data_Files& f = paths.files;
+  for (const std::wstring& file : {f.list, f.list_temp, f.history, f.pass}) {
+    if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
       std::fprintf(stderr, "%s exists: tavrin_bench runs only where the program has no files (a fresh prefix)\n",
                    Narrow(file).c_str());
       return 2;
@@ -91,8 +93,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   table.Print();
 
-  for (const wchar_t* file : {tavrin::kList_File, tavrin::kTemp_File, tavrin::kHistory_File, tavrin::kPass_File})
-    ::DeleteFileW(file);
+  for (const std::wstring& file : {f.list, f.list_temp, f.history, f.pass}) ::DeleteFileW(file.c_str());
   Remove_Tree(paths.work);
   return 0;
 }

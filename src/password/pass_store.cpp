@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/codepage.h"
+#include "shared/data_files.h"
 #include "shared/handles.h"
 
 namespace tavrin {
@@ -270,6 +271,7 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
   if (!record) return false;
   const std::string bytes = "\"" + *record + "\"\r\n";
   const std::wstring temp = Pass_Temp_Path(path);
+  if (!Make_Folder_Of(path)) return false;
   if (!Write_Whole(temp, bytes)) {
     ::DeleteFileW(temp.c_str());
     return false;

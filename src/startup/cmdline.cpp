@@ -138,7 +138,7 @@ void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
   state.Target_Path = std::move(single);
 }
 
-CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
+CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& command_line) {
   CmdLine_State state;
   state.Multi_Path = false;
   state.Target_Path = command_line;
@@ -154,7 +154,7 @@ CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
     return CmdLine_Outcome::Refused;
   }
   if (Is_Disguised(path)) {
-    Release_ByPath(path, Ask_Question);
+    Release_ByPath(files, path, Ask_Question);
     return CmdLine_Outcome::Released;
   }
   if (File_Exists(path)) {
@@ -165,7 +165,7 @@ CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
   // so it is not disguised: it ends as a missing folder does.
   if (!Path_Exists(path) || !Ansi_Can_Hold(path)) return CmdLine_Outcome::Not_Found;
   if (!Ask_Question(L"ﾌｫﾙﾀﾞ名 : " + path + L"\r" + L"を偽装しますか？")) return CmdLine_Outcome::Declined;
-  Disguise_Folder(path);
+  Disguise_Folder(files, path);
   return CmdLine_Outcome::Disguised;
 }
 

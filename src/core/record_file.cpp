@@ -7,6 +7,7 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 
 namespace tavrin {
 
@@ -35,16 +36,27 @@ Record Make_Record(std::string_view raw) {
   r.raw.assign(raw);
   // A NUL would cut the path short in every later system call: no such path.
   if (raw.size() <= static_cast<size_t>(INT_MAX) && raw.find('\0') == std::string_view::npos) {
-    r.text = From_Ansi(raw);
+    r.text = From_Cp932(raw);
   }
   return r;
+}
+
+// Opens `file` as CreateFileW does, waiting out another program's brief
+// hold on it (a scanner's look at a file just written).
+File_Handle Open_Waiting(const std::wstring& file, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  File_Handle h;
+  Retry_While_Busy([&] {
+    h.Reset(::CreateFileW(file.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    return static_cast<bool>(h);
+  });
+  return h;
 }
 
 // Reads the whole file; on failure `error` holds GetLastError's value.
 std::optional<std::string> Read_All(const std::wstring& file, DWORD& error) {
   error = ERROR_SUCCESS;
-  File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  File_Handle h = Open_Waiting(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN);
   if (!h) {
     error = ::GetLastError();
     return std::nullopt;
@@ -98,6 +110,33 @@ void Append_Line(std::string& out, std::string_view raw) {
   out += "\"\r\n";
 }
 
+// Appends `line` at the end of the open file, first giving a last line
+// without its CR LF one; on failure `error` holds the reason.
+bool Append_Line_To(HANDLE h, std::string line, DWORD& error) {
+  // A last line without its CR LF would swallow the new record.
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h, &size)) {
+    error = ::GetLastError();
+    return false;
+  }
+  if (size.QuadPart > 0) {
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    char c = 0;
+    DWORD got = 0;
+    if (!::SetFilePointerEx(h, last, nullptr, FILE_BEGIN) || !::ReadFile(h, &c, 1, &got, nullptr) || got != 1) {
+      error = ::GetLastError();
+      return false;
+    }
+    if (c != '\n' && c != '\r') line.insert(0, "\r\n");
+  }
+  if (!Write_All(h, line) || !::FlushFileBuffers(h)) {
+    error = ::GetLastError();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<Record> Parse_Records(std::string_view bytes) {
@@ -118,40 +157,41 @@ std::vector<Record> Parse_Records(std::string_view bytes) {
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file) {
   DWORD error = 0;
   auto bytes = Read_All(file, error);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    ::SetLastError(error);
+    return std::nullopt;
+  }
   return Parse_Records(*bytes);
 }
 
 bool Can_Be_Record(const std::wstring& text) {
   if (text.find_first_of(std::wstring_view(L"\"\r\n\0", 4)) != std::wstring::npos) return false;
-  return Ansi_Can_Hold(text);
+  return Cp932_Can_Hold(text);
 }
 
 bool Append_Record(const std::wstring& file, const std::wstring& text) {
-  if (!Can_Be_Record(text)) return false;
-  auto bytes = To_Ansi(text);
-  if (!bytes) return false;
+  if (!Can_Be_Record(text)) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  auto bytes = To_Cp932(text);
+  if (!bytes) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
   // The data folder is made at its first write.
   if (!Make_Folder_Of(file)) return false;
-  File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!h) return false;
-  std::string line;
-  // A last line without its CR LF would swallow the new record.
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.Get(), &size)) return false;
-  if (size.QuadPart > 0) {
-    LARGE_INTEGER last{};
-    last.QuadPart = size.QuadPart - 1;
-    char c = 0;
-    DWORD got = 0;
-    if (!::SetFilePointerEx(h.Get(), last, nullptr, FILE_BEGIN) || !::ReadFile(h.Get(), &c, 1, &got, nullptr) ||
-        got != 1)
-      return false;
-    if (c != '\n' && c != '\r') line = "\r\n";
+  DWORD error = ERROR_SUCCESS;
+  {
+    File_Handle h = Open_Waiting(file, GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL);
+    if (!h) return false;
+    std::string line;
+    Append_Line(line, *bytes);
+    if (!Append_Line_To(h.Get(), std::move(line), error) && error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
   }
-  Append_Line(line, *bytes);
-  return Write_All(h.Get(), line) && ::FlushFileBuffers(h.Get());
+  ::SetLastError(error);
+  return error == ERROR_SUCCESS;
 }
 
 Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep) {
@@ -192,7 +232,7 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
   // the user's, so it is kept on both.
   const DWORD list_attrs = ::GetFileAttributesW(list);
   if ((list_attrs != INVALID_FILE_ATTRIBUTES && (list_attrs & FILE_ATTRIBUTE_READONLY)) ||
-      !::MoveFileExW(temp, list, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      !Retry_While_Busy([&] { return ::MoveFileExW(temp, list, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE; })) {
     ::DeleteFileW(temp);
     return Rewrite_Result::Replace_Failed;
   }

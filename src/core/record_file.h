@@ -1,5 +1,5 @@
 // The record format of the list and history files: one path per line in
-// double quotes, CR LF, in the ANSI code page.
+// double quotes, CR LF, in code page 932 (shared/codepage.h).
 #pragma once
 #include <functional>
 #include <optional>
@@ -23,14 +23,18 @@ struct Record {
 // line reads as its first comma-separated field, without surrounding blanks.
 std::vector<Record> Parse_Records(std::string_view bytes);
 
-// Reads every record of `file`; nullopt when the file cannot be opened.
+// Reads every record of `file`; nullopt, with GetLastError's value set, when
+// the file cannot be opened or read. Another program's brief hold on the
+// file is waited for.
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file);
 // True when `text` can stand as one record: held by the code page, and
 // without a double quote, CR, LF or NUL, which would break the format.
 bool Can_Be_Record(const std::wstring& text);
 // Appends one record (the file is created if missing; a last line without
 // its CR LF gets one first, so the new record stands alone). False, and
-// nothing written, when Can_Be_Record is false or the file cannot be opened.
+// nothing written, when Can_Be_Record is false or the file cannot be opened;
+// GetLastError then holds the reason. Another program's brief hold on the
+// file is waited for.
 bool Append_Record(const std::wstring& file, const std::wstring& text);
 
 enum class Rewrite_Result {
@@ -41,7 +45,8 @@ enum class Rewrite_Result {
   Replace_Failed,  // the list file could not be replaced: list untouched
 };
 // Rewrites the list file through its temporary file keeping the records for
-// which `keep` is true. The temporary file is written, flushed and moved
+// which `keep` is true (another program's brief hold on the list is waited
+// for, at the read and at the replace). The temporary file is written, flushed and moved
 // over the list file in one step, so no record is lost at any moment; on
 // any failure the list file stays as it was and the temporary file is removed.
 // Kept records are written back byte-exactly as `"` raw `"` CR LF (a raw

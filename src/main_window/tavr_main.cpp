@@ -396,7 +396,8 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case 1: {
       const std::wstring path = Path();
-      if (!path.empty()) Disguise_Folder(files_, path);
+      // A record or rename that failed is told; the lists are refilled all the same.
+      if (!path.empty()) Disguise_Folder(files_, path, Show_Error_Notice);
       Load_FolderList();
       if (!path.empty()) Add_History(files_, path);
       Load_History();
@@ -405,7 +406,7 @@ void Tavr_Main::Cmd_Click(int index) {
     }
     case 2: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
-      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected));
+      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), Show_Error_Notice);
       Load_FolderList();
       Load_History();
       Apply(Main_Event::Release);
@@ -458,7 +459,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
   // A path that cannot be checked ends the browse here, without a message.
   // The shown path was never accepted, so Cmd(1) must not disguise it.
   const std::optional<Refusal> verdict =
-      Ansi_Can_Hold(path) ? Check_Window_Rules(Path(), Program_Folder()) : std::nullopt;
+      Cp932_Can_Hold(path) ? Check_Window_Rules(Path(), Program_Folder()) : std::nullopt;
   if (!verdict) {
     if (Command* c = Cmd(1)) c->Set_Enabled(false);
     return;

@@ -9,6 +9,7 @@
 #include "shared/codepage.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 
 namespace tavrin {
 
@@ -20,7 +21,7 @@ constexpr DWORD kMax_Record_Read = 70000;
 constexpr std::uint64_t kMax_Iterations = 100000000;
 
 std::optional<short> Ansi_Code(wchar_t c) {
-  const auto bytes = To_Ansi(std::wstring_view(&c, 1));
+  const auto bytes = To_Cp932(std::wstring_view(&c, 1));
   if (!bytes) return std::nullopt;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
   if (bytes->size() == 1) return static_cast<short>(b[0]);
@@ -28,15 +29,15 @@ std::optional<short> Ansi_Code(wchar_t c) {
   return std::nullopt;
 }
 
-// The character of an ANSI code, when the code names one that maps back to it.
+// The character of a code page 932 code, when the code names one that maps back to it.
 std::optional<wchar_t> Ansi_Char(short code) {
   const auto u = static_cast<std::uint16_t>(code);
   std::string bytes;
   if (u > 0xFF) bytes.push_back(static_cast<char>(u >> 8));
   bytes.push_back(static_cast<char>(u & 0xFF));
-  const auto text = From_Ansi(bytes);
+  const auto text = From_Cp932(bytes);
   if (!text || text->size() != 1) return std::nullopt;
-  const auto back = To_Ansi(*text);
+  const auto back = To_Cp932(*text);
   if (!back || *back != bytes) return std::nullopt;
   return (*text)[0];
 }
@@ -117,13 +118,26 @@ std::optional<Parsed_Record> Parse_Hash_Record(std::string_view record) {
   return parsed;
 }
 
+// False, with GetLastError's value set, when the file is not whole.
 bool Write_Whole(const std::wstring& path, const std::string& bytes) {
-  File_Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD put = 0;
-  if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())
-    return false;
-  return ::FlushFileBuffers(file.Get()) != 0;
+  DWORD error = ERROR_SUCCESS;
+  {
+    File_Handle file;
+    // A temporary file left behind may still be under a scanner's look.
+    Retry_While_Busy([&] {
+      file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      return static_cast<bool>(file);
+    });
+    if (!file) return false;
+    DWORD put = 0;
+    if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
+        put != bytes.size() || !::FlushFileBuffers(file.Get())) {
+      error = ::GetLastError();
+      if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    }
+  }
+  ::SetLastError(error);
+  return error == ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -168,7 +182,7 @@ std::wstring Read_Pass_Field(const std::wstring& path) {
   bytes.resize(got);
   std::string field = Record_Field(bytes);
   Wipe(bytes);
-  auto text = From_Ansi(field);
+  auto text = From_Cp932(field);
   Wipe(field);
   return text ? std::move(*text) : std::wstring();
 }
@@ -268,18 +282,30 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
   if (BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, salt, sizeof(salt), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
     record = Pass_Hash_Record(tavr_b::Pass_Work, salt, iterations);
   Wipe(tavr_b::Pass_Work);
-  if (!record) return false;
+  if (!record) {
+    // A lone surrogate has no UTF-8 form; otherwise the platform refused.
+    auto utf8 = Utf8_Of(password);
+    const DWORD error = utf8 ? ERROR_INTERNAL_ERROR : ERROR_NO_UNICODE_TRANSLATION;
+    if (utf8) Wipe(*utf8);
+    ::SetLastError(error);
+    return false;
+  }
   const std::string bytes = "\"" + *record + "\"\r\n";
   const std::wstring temp = Pass_Temp_Path(path);
   if (!Make_Folder_Of(path)) return false;
-  if (!Write_Whole(temp, bytes)) {
+  // The reason is kept over the clean-up of the temporary file.
+  const auto fail = [&temp] {
+    const DWORD error = ::GetLastError();
     ::DeleteFileW(temp.c_str());
+    ::SetLastError(error);
     return false;
-  }
-  if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp.c_str());
-    return false;
-  }
+  };
+  if (!Write_Whole(temp, bytes)) return fail();
+  // Another program may hold the old file for a moment (a scanner, an indexer).
+  if (!Retry_While_Busy([&] {
+        return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+      }))
+    return fail();
   return true;
 }
 

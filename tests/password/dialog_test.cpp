@@ -136,7 +136,7 @@ struct Shown_Message {
   bool operator==(const Shown_Message&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Shown_Message& m) {
-  return os << test::Ansi(m.text) << " (kind " << m.kind << ")";
+  return os << test::Cp932(m.text) << " (kind " << m.kind << ")";
 }
 
 class Pass_Dialog_Test : public testing::Test {

@@ -14,7 +14,7 @@
 namespace tavrin {
 namespace {
 
-using test::Ansi;
+using test::Cp932;
 using test::Read_Bytes;
 using test::Write_Bytes;
 
@@ -52,7 +52,7 @@ TEST(Pass_Scramble, Table_Of_Texts_And_Keys) {
       {kKey_B, L"日本語のテキスト", L"乳堀乞ぬネクズデ"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << Ansi(c.key) << " text " << Ansi(c.plain));
+    SCOPED_TRACE(testing::Message() << "key " << Cp932(c.key) << " text " << Cp932(c.plain));
     std::wstring text = c.plain;
     Pass_Scramble(text, c.key);
     EXPECT_EQ(text, c.scrambled);
@@ -197,7 +197,7 @@ TEST_F(Pass_File_Test, Registration_Writes_One_Hashed_Record_At_The_Production_C
   std::wstring scrambled = password;
   Pass_Scramble(scrambled, kPass_Key);
   for (const std::wstring& form : {password, scrambled, std::wstring(L"Ab1")})
-    EXPECT_EQ(bytes.find(Ansi(form)), std::string::npos);
+    EXPECT_EQ(bytes.find(Cp932(form)), std::string::npos);
 
   EXPECT_TRUE(Check_Password(password, test::Test_Files().pass));
   EXPECT_FALSE(Check_Password(L"ﾊﾟｽﾜｰﾄﾞ漢字 aB1", test::Test_Files().pass)) << "letter case counts";
@@ -215,7 +215,7 @@ TEST_F(Pass_File_Test, Legacy_Record_Is_Accepted_And_Upgraded) {
   const std::wstring password = L"Tavrin,パス99";
   std::wstring scrambled = password;
   Pass_Scramble(scrambled, kPass_Key);
-  const std::string legacy = "\"" + Ansi(scrambled) + "\"\r\n";
+  const std::string legacy = "\"" + Cp932(scrambled) + "\"\r\n";
   Write_Bytes(test::Test_Files().pass, legacy);
 
   EXPECT_FALSE(Check_Password(L"tavrin,パス99", test::Test_Files().pass, 1000));

@@ -87,12 +87,12 @@ void Delete_File(const std::wstring& path) {
   ::DeleteFileW(path.c_str());
 }
 
-std::string Ansi(const std::wstring& text) {
-  auto bytes = To_Ansi(text);
+std::string Cp932(const std::wstring& text) {
+  auto bytes = To_Cp932(text);
   return bytes ? *bytes : std::string("<not in the ANSI code page>");
 }
 
-std::string Record_Line(const std::wstring& path) { return "\"" + Ansi(path) + "\"\r\n"; }
+std::string Record_Line(const std::wstring& path) { return "\"" + Cp932(path) + "\"\r\n"; }
 
 std::wstring Short_Path(const std::wstring& path) {
   wchar_t buf[MAX_PATH * 4] = {};

@@ -8,6 +8,7 @@
 #include "password/pass_store.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 #include "shared/tavr_b.h"
 #include "support/test_support.h"
 
@@ -275,6 +276,33 @@ TEST_F(Pass_File_Test, Failed_Store_Leaves_The_Old_File_Intact) {
   EXPECT_FALSE(test::Exists(Pass_Temp_Path(test::Test_Files().pass))) << "no temporary file is left behind";
   EXPECT_TRUE(Check_Password(L"old one", test::Test_Files().pass, 1000));
   EXPECT_FALSE(Check_Password(L"new one", test::Test_Files().pass, 1000));
+}
+
+// A second process holding the password file without sharing, as a scanner
+// does: a brief hold is waited for; a hold for good fails the store with the
+// reason set, and the old file stays whole.
+TEST_F(Pass_File_Test, Store_Waits_Out_A_Brief_Hold_And_Fails_On_One_For_Good) {
+  const std::wstring& pass = test::Test_Files().pass;
+  ASSERT_TRUE(Store_Password(L"old one", pass, 1000));
+  const std::string old_bytes = Read_Bytes(pass);
+  {
+    test::Second_Process_Hold hold(pass, 300);
+    ASSERT_TRUE(hold.Holding());
+    EXPECT_TRUE(Store_Password(L"brief", pass, 1000));
+  }
+  EXPECT_TRUE(Check_Password(L"brief", pass, 1000));
+  const std::string brief_bytes = Read_Bytes(pass);
+  {
+    test::Second_Process_Hold hold(pass);
+    ASSERT_TRUE(hold.Holding());
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(Store_Password(L"for good", pass, 1000));
+    EXPECT_TRUE(Is_Busy_Error(::GetLastError())) << ::GetLastError();
+  }
+  EXPECT_EQ(Read_Bytes(pass), brief_bytes);
+  EXPECT_NE(brief_bytes, old_bytes);
+  EXPECT_FALSE(test::Exists(Pass_Temp_Path(pass))) << "no temporary file is left behind";
+  EXPECT_TRUE(Check_Password(L"brief", pass, 1000));
 }
 
 }  // namespace

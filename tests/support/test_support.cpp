@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <map>
@@ -304,6 +306,51 @@ RECT Rect_In(HWND child, HWND ancestor) {
   ::GetClientRect(child, &rc);
   ::MapWindowPoints(child, ancestor, reinterpret_cast<POINT*>(&rc), 2);
   return rc;
+}
+
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+
+Second_Process_Hold::Second_Process_Hold(const std::wstring& path, DWORD hold_ms, DWORD share) {
+  static std::atomic<unsigned> holds{0};
+  const std::wstring exe = Env_Windows_Path("TAVRIN_FILE_HOLDER");
+  if (exe.empty()) {
+    ADD_FAILURE() << "TAVRIN_FILE_HOLDER is not set";
+    return;
+  }
+  const std::wstring event_name = L"Local\\tavrin_hold_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                                  std::to_wstring(++holds);
+  Kernel_Handle ready(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
+  if (!ready) {
+    ADD_FAILURE() << "no event for the hold";
+    return;
+  }
+  std::wstring command = L"\"" + exe + L"\" " + event_name + L" " +
+                         (hold_ms == INFINITE ? std::wstring(L"-1") : std::to_wstring(hold_ms)) + L" \"" + path + L"\" " + std::to_wstring(share);
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    ADD_FAILURE() << "the holder did not start (" << ::GetLastError() << ")";
+    return;
+  }
+  ::CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+  // Ready, or ended without the path.
+  const HANDLE waits[2] = {ready.Get(), process_};
+  holding_ = ::WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+}
+
+Second_Process_Hold::~Second_Process_Hold() {
+  if (!process_) return;
+  if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_, 3);
+  ::WaitForSingleObject(process_, 10000);
+  ::CloseHandle(process_);
+}
+
+bool Second_Process_Hold::Wait_Released(DWORD timeout_ms) {
+  return process_ && ::WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0;
 }
 
 }  // namespace tavrin::test

@@ -14,6 +14,7 @@
 #include "password/pass_store.h"
 #include "password/pass_toch.h"
 #include "shared/handles.h"
+#include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "skin/command.h"
 #include "skin/frame.h"
@@ -264,6 +265,30 @@ TEST_F(Pass_Dialog_Test, Registration_Asks_For_An_Entry_Then_Takes_Spaces_Only) 
   EXPECT_TRUE(Check_Password(L"   ", test::Test_Files().pass));
 }
 
+// A file stands where the data folder should be: the registration cannot be
+// stored, is told with the file's path and the system's reason, and the gate
+// is passed all the same.
+TEST_F(Pass_Dialog_Test, Registration_Whose_Store_Fails_Is_Told_And_Passes) {
+  tavr_b::Pass_FileExists = false;
+  test::Temp_Folder root;
+  const std::wstring blocked = root.Path() + L"\\Tavrin";
+  test::Write_Bytes(blocked, "not a folder");
+  const std::wstring pass = blocked + L"\\5_TavrPW.dat";
+  Script script;
+  Type_Then(script, "entry", Free(Pass_Toch::kClass), Gate_Box, L"secret",
+            [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  script.Step("store failed", Message_Up(), Note_Message());
+  script.Start();
+  Show_Pass_Toch(pass);
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{
+                           {Failure_Notice(Pass_Toch::kText_Register_Failed, pass, ERROR_ALREADY_EXISTS), kMsg_Error}}));
+  EXPECT_TRUE(tavr_b::Pass_Accepted);
+  EXPECT_FALSE(Shown(Pass_Toch::kClass));
+  EXPECT_TRUE(tavr_b::Pass_Work.empty());
+  EXPECT_EQ(test::Read_Bytes(blocked), "not a folder");
+}
+
 TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Password) {
   ASSERT_TRUE(Store_Password(L"Secret", test::Test_Files().pass, 1000));
   tavr_b::Pass_FileExists = true;
@@ -414,7 +439,10 @@ TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
   script.Start();
   Show_Pass_Henko(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
-  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{Pass_Henko::kText_Store_Failed, kMsg_Error}}));
+  // CreateFileW refuses to make a file over a folder with access denied.
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{
+                           {Failure_Notice(Pass_Henko::kText_Store_Failed, test::Test_Files().pass, ERROR_ACCESS_DENIED),
+                            kMsg_Error}}));
   EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"new", L"new"}}));
   EXPECT_FALSE(Shown(Pass_Henko::kClass));
   EXPECT_TRUE(Check_Password(L"new", test::Test_Files().pass));

@@ -90,8 +90,16 @@ void Delete_File(const std::wstring& path) {
 }
 
 std::string Cp932(const std::wstring& text) {
-  auto bytes = To_Cp932(text);
-  return bytes ? *bytes : std::string("<not in the ANSI code page>");
+  // Not the program's own conversion: the tests check that one against this.
+  if (text.empty()) return std::string();
+  BOOL lost = FALSE;
+  const int n = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, &lost);
+  if (n <= 0 || lost) return std::string("<not in code page 932>");
+  std::string out(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
 }
 
 std::string Record_Line(const std::wstring& path) { return "\"" + Cp932(path) + "\"\r\n"; }

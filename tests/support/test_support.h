@@ -33,7 +33,7 @@ std::string Read_Bytes(const std::wstring& path);  // empty when missing
 bool Has_File(const std::wstring& path);
 void Write_Bytes(const std::wstring& path, const std::string& bytes);
 void Delete_File(const std::wstring& path);
-// The CP932 bytes of a wide text (the tests' own strict conversion).
+// The code page 932 bytes of a wide text (the tests' own strict conversion).
 std::string Cp932(const std::wstring& text);
 // A record line as the list and history files hold it: "path" CR LF.
 std::string Record_Line(const std::wstring& path);

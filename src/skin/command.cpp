@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <vector>
 
 #include "shared/ui.h"
@@ -147,15 +148,12 @@ Command* Command::From(HWND hwnd) {
 
 Command* Command::Create(HWND parent, int id, int x, int y, int width, int height, const Property_Bag& stored) {
   if (!Register()) return nullptr;
-  auto* button = new Command();
-  button->width_ = width;
-  button->height_ = height;
-  HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), button);
-  if (!hwnd) {
-    delete button;
-    return nullptr;
-  }
+  std::unique_ptr<Command> owned(new Command());
+  owned->width_ = width;
+  owned->height_ = height;
+  Command* button =
+      Create_Owned(std::move(owned), 0, kClass, WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent, id);
+  if (!button) return nullptr;
   // As a form loads: the stored properties first, then the sizing.
   button->Apply_Stored(stored);
   button->Face_Enabled();

@@ -12,4 +12,9 @@ endfunction()
 # not in a static library, so every exe that shows windows adds them.
 function(tavrin_add_resources target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
+  if(MSVC)
+    # The manifest is a resource of tavrin.rc; the linker's own would be a
+    # second one of the same name.
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
+  endif()
 endfunction()

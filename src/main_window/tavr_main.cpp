@@ -317,8 +317,7 @@ void Tavr_Main::Prepare_Window() {
   Load_FolderList();
   Load_History();
   if (list_rireki_) ::ShowWindow(list_rireki_, SW_HIDE);
-  ::ShowWindow(hwnd_, SW_SHOW);
-  ::UpdateWindow(hwnd_);
+  Show_Then_Activate(hwnd_);
 }
 
 void Tavr_Main::Load_FolderList() {

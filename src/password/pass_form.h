@@ -63,8 +63,7 @@ class Pass_Dialog : public Window_Base<Derived> {
   // Shows the loaded dialog, focus in its first box, and waits until it is unloaded.
   void Show_Modal() {
     if (!this->hwnd_) return;
-    ::ShowWindow(this->hwnd_, SW_SHOW);
-    ::SetForegroundWindow(this->hwnd_);
+    Show_Then_Activate(this->hwnd_);
     if (HWND box = First_Box()) ::SetFocus(box);
     Run_Modal(this->hwnd_);
   }
@@ -107,6 +106,9 @@ class Pass_Dialog : public Window_Base<Derived> {
   // returns to the box that had it.
   void Regain_Focus() {
     if (!::IsWindow(this->hwnd_)) return;
+    // Active is not enough: without the foreground the keyboard stays with
+    // the display's root window, and typing reaches nothing.
+    ::SetForegroundWindow(this->hwnd_);
     ::SetActiveWindow(this->hwnd_);
     Restore_Focus();
   }

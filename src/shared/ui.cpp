@@ -62,6 +62,12 @@ std::wstring Program_Folder() {
   return buf;
 }
 
+void Show_Then_Activate(HWND window) {
+  ::ShowWindow(window, SW_SHOWNA);
+  ::UpdateWindow(window);
+  ::SetForegroundWindow(window);
+}
+
 namespace {
 
 struct Disabled_Windows {

@@ -63,6 +63,8 @@ constexpr Twips_Rect kUrl{180, 5520, 3210, 195};
 constexpr COLORREF kTitle_Colour = RGB(64, 0, 64);
 constexpr COLORREF kUrl_Colour = RGB(255, 255, 192);
 constexpr COLORREF kPanel_Background = RGB(0xC0, 0xC0, 0xC0);
+constexpr COLORREF kList_Background = RGB(255, 255, 255);  // the stock white brush
+constexpr COLORREF kList_Text = RGB(0, 0, 0);
 
 // A child's window rectangle in its parent's client coordinates.
 RECT Rect_Of(HWND child) {
@@ -562,6 +564,17 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
       }
       return 0;
+    }
+    case WM_CTLCOLORLISTBOX: {
+      // Both lists are white with black text whatever the system's window colours.
+      const HWND list = reinterpret_cast<HWND>(lp);
+      if (list && (list == list_folder_ || list == list_rireki_)) {
+        const HDC dc = reinterpret_cast<HDC>(wp);
+        ::SetTextColor(dc, kList_Text);
+        ::SetBkColor(dc, kList_Background);
+        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+      }
+      return Default(msg, wp, lp);
     }
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;

@@ -585,6 +585,14 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Exit_Program();
       return 0;
+    case WM_QUERYENDSESSION:
+      // The closing is never refused; it runs when the end is certain.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns: the closing step
+      // runs now (once: a later close finds the form unloaded).
+      if (wp) Exit_Program();
+      return 0;
     default:
       return Default(msg, wp, lp);
   }

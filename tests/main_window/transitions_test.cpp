@@ -302,7 +302,8 @@ TEST_F(Main_Window_Test, ADisabledCommandDoesNothing) {
   ASSERT_TRUE(f);
   f->Set_Path(folder);
   ASSERT_FALSE(f.Enabled(1));
-  f.Click(1);
+  f.Press(1);
+  EXPECT_EQ(f.Clicks(1), 0);
   EXPECT_TRUE(Exists(folder));
   EXPECT_FALSE(Has_File(kList_File));
   EXPECT_EQ(f->Path(), folder);

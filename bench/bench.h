@@ -1,5 +1,6 @@
 // Shared pieces of the benchmarks: clock, medians, the result table.
 #pragma once
+#include "shared/data_files.h"
 #include <windows.h>
 
 #include <optional>
@@ -40,6 +41,7 @@ struct Paths {
   std::wstring release_exe;  // dist/Tavrin.exe when the release target ran
   std::wstring minimal_exe;  // bench_minimal.exe
   std::wstring work;         // a scratch folder on drive C
+  Data_Files files;          // the program's files in the user's data folder
 };
 
 std::string Narrow(const std::wstring& text);  // UTF-8, for printing

@@ -129,7 +129,7 @@ double Floor_Cpu_Ms() {
 
 void Idle_Real_Program(const Paths& paths, Table& table) {
   const std::wstring password = L"ベンチ";
-  if (!Store_Password(password, kPass_File)) {
+  if (!Store_Password(password, paths.files.pass)) {
     table.Note("idle program not measured: cannot store the password file");
     return;
   }
@@ -142,14 +142,14 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   Launched program = Launch_Until_Visible(paths.tavrin_exe, L"", Pass_Toch::kClass);
   if (!program.failure.empty() || !minimal.failure.empty()) {
     table.Note("idle program not measured: " + program.failure + minimal.failure);
-    ::DeleteFileW(kPass_File);
+    ::DeleteFileW(paths.files.pass.c_str());
     return;
   }
   // The gate, answered as a user would: the password typed, then Enter.
   const HWND entry = Child_With_Id(program.window, Pass_Toch::kId_Pass_W);
   if (!entry) {
     table.Note("idle program not measured: no password box in the gate");
-    ::DeleteFileW(kPass_File);
+    ::DeleteFileW(paths.files.pass.c_str());
     return;
   }
   ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
@@ -167,7 +167,7 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   }
   if (!main) {
     table.Note("idle program not measured: the main window did not appear after the gate");
-    ::DeleteFileW(kPass_File);
+    ::DeleteFileW(paths.files.pass.c_str());
     return;
   }
   ::SetCursorPos(1, 1);
@@ -200,13 +200,13 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   }
   program.End();
   minimal.End();
-  ::DeleteFileW(kPass_File);
+  ::DeleteFileW(paths.files.pass.c_str());
 }
 
-void Idle_Faces(Table& table) {
+void Idle_Faces(const Paths& paths, Table& table) {
   ::SetCursorPos(1, 1);
   const double floor_ms = Floor_Cpu_Ms();
-  Tavr_Main* form = Tavr_Main::Load();
+  Tavr_Main* form = Tavr_Main::Load(paths.files);
   if (!form) {
     table.Note("face repaints not measured: the main form does not load here");
     return;
@@ -246,7 +246,7 @@ void Idle_Faces(Table& table) {
 
 void Bench_Idle(const Paths& paths, Table& table) {
   Idle_Real_Program(paths, table);
-  Idle_Faces(table);
+  Idle_Faces(paths, table);
 }
 
 }  // namespace tavrin::bench

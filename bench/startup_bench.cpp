@@ -112,7 +112,7 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
     // The first load of the hidden main form in this process (fonts, skin
     // pictures, every control), which the start-up does before the gate.
     const double start = Now();
-    Tavr_Main* form = Tavr_Main::Load();
+    Tavr_Main* form = Tavr_Main::Load(paths.files);
     if (form) Cmd_Style(form->Hwnd(), true, true);
     const double load = Now() - start;
     if (form) {

@@ -1,4 +1,4 @@
-// The password file C:\5_TavrPW.dat: one record, a double quote, a text, a
+// The password file 5_TavrPW.dat: one record, a double quote, a text, a
 // double quote, CR LF. The text is a salted PBKDF2-HMAC-SHA256 hash in a
 // self-describing string,
 //   $pbkdf2-sha256$i=<iterations>$<salt, base64>$<hash, base64>
@@ -41,7 +41,7 @@ void Pass_Scramble(std::wstring& text, std::wstring_view key);
 std::string Record_Field(std::string_view bytes);
 // The field of the password file decoded from the ANSI code page; empty when
 // the file is missing, unreadable or not valid in the code page.
-std::wstring Read_Pass_Field(const std::wstring& path = kPass_File);
+std::wstring Read_Pass_Field(const std::wstring& path);
 
 // PBKDF2-HMAC-SHA256 through CNG; false when the platform refuses. A password
 // longer than the 64-byte HMAC block is replaced by its SHA-256 digest first,
@@ -60,7 +60,7 @@ std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::spa
 bool Verify_Hash_Record(std::wstring_view password, std::string_view record);
 
 // Where a store of `path` writes first: the same name with the extension
-// ".tmp" (C:\5_TavrPW.tmp for the password file).
+// ".tmp" (5_TavrPW.tmp beside the password file).
 std::wstring Pass_Temp_Path(const std::wstring& path);
 
 std::string Base64_Encode(std::span<const unsigned char> bytes);
@@ -69,12 +69,12 @@ std::optional<std::string> Base64_Decode(std::string_view text);
 // Stores `password` as a fresh hashed record (new random salt): written to
 // the temporary file beside `path`, flushed, then moved over `path`. On any
 // failure `path` keeps its previous content and false is returned.
-bool Store_Password(std::wstring_view password, const std::wstring& path = kPass_File,
+bool Store_Password(std::wstring_view password, const std::wstring& path,
                     std::uint32_t iterations = kPass_Iterations);
 // Checks an entry against the file, read anew. A legacy record that accepts
 // the entry is replaced by a hashed one of `upgrade_iterations` (a failure of
 // that store leaves the legacy record, which still accepts the password).
-bool Check_Password(std::wstring_view entered, const std::wstring& path = kPass_File,
+bool Check_Password(std::wstring_view entered, const std::wstring& path,
                     std::uint32_t upgrade_iterations = kPass_Iterations);
 
 }  // namespace tavrin

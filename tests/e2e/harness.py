@@ -23,6 +23,7 @@ Focus. Xvfb runs without a window manager, so `xdotool windowactivate`
 """
 
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -44,10 +45,13 @@ PREFIX = os.environ.get("WINEPREFIX", "")
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 EXE = os.environ.get("TAVRIN_EXE", "")
 
-LIST_FILE = "C:\\5_TavrFL.dat"
-TEMP_FILE = "C:\\Tvrnfl.tmp"
-HISTORY_FILE = "C:\\5_TavrFL.his"
-PASS_FILE = "C:\\5_TavrPW.dat"
+# The program keeps its files in the data folder of the user running Wine.
+USER_NAME = pwd.getpwuid(os.getuid()).pw_name
+DATA_FOLDER = "C:\\users\\%s\\AppData\\Local\\Tavrin" % USER_NAME
+LIST_FILE = DATA_FOLDER + "\\5_TavrFL.dat"
+TEMP_FILE = DATA_FOLDER + "\\Tvrnfl.tmp"
+HISTORY_FILE = DATA_FOLDER + "\\5_TavrFL.his"
+PASS_FILE = DATA_FOLDER + "\\5_TavrPW.dat"
 
 
 def unix_path(win_path):
@@ -75,6 +79,7 @@ def read_bytes(win_path):
 
 
 def write_bytes(win_path, data):
+    os.makedirs(os.path.dirname(unix_path(win_path)), exist_ok=True)
     with open(unix_path(win_path), "wb") as f:
         f.write(data)
 
@@ -304,8 +309,7 @@ class Tavrin_Case(unittest.TestCase):
 
     def setUp(self):
         self.runs = []
-        for f in (LIST_FILE, TEMP_FILE, HISTORY_FILE, PASS_FILE):
-            remove(f)
+        remove(DATA_FOLDER)
         remove(self.ROOT)
         os.makedirs(unix_path(self.ROOT))
         self.addCleanup(self.kill_strays)

@@ -42,12 +42,12 @@ TEST_F(Main_Window_Test, HistoryKeepsEachPathOnceAndTellsLetterCaseApart) {
     EXPECT_TRUE(f.Enabled(6));
     EXPECT_TRUE(f.Enabled(7));
   }
-  EXPECT_EQ(Read_Bytes(kHistory_File), Record_Line(data));
-  EXPECT_EQ(Read_Bytes(kList_File), "");
+  EXPECT_EQ(Read_Bytes(Test_Files().history), Record_Line(data));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), "");
 
   Disguise_Through_Window(f, lower);
   Release_Through_Window(f, lower);
-  EXPECT_EQ(Read_Bytes(kHistory_File), Record_Line(data) + Record_Line(lower));
+  EXPECT_EQ(Read_Bytes(Test_Files().history), Record_Line(data) + Record_Line(lower));
   auto items = f.Items(f->List_Rireki());
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<std::wstring>{data, lower}));
@@ -63,7 +63,7 @@ TEST_F(Main_Window_Test, HistoryListIsSortedAndShowsOnlyFoldersThatExistPlainAnd
   const std::wstring gone = temp.Path() + L"\\gone";
   const std::string history =
       Record_Line(b) + Record_Line(hidden) + Record_Line(a) + Record_Line(disguised) + Record_Line(gone);
-  Write_Bytes(kHistory_File, history);
+  Write_Bytes(Test_Files().history, history);
 
   Main_Form f;
   ASSERT_TRUE(f);
@@ -71,7 +71,7 @@ TEST_F(Main_Window_Test, HistoryListIsSortedAndShowsOnlyFoldersThatExistPlainAnd
   EXPECT_TRUE(f.Enabled(6));
   EXPECT_TRUE(f.Enabled(7));
   EXPECT_FALSE(::IsWindowVisible(f->List_Rireki()));
-  EXPECT_EQ(Read_Bytes(kHistory_File), history);  // skipped records stay
+  EXPECT_EQ(Read_Bytes(Test_Files().history), history);  // skipped records stay
 
   // Nothing of the history left: both buttons off from the start.
   Remove_Tree(a);
@@ -89,7 +89,7 @@ TEST_F(Main_Window_Test, ListFolderShowsListedDisguisedFoldersInFileOrderWithDup
   const std::wstring y = temp.Path() + L"\\y";
   const std::wstring stale = temp.Path() + L"\\stale";
   for (const auto& p : {z, y}) ::CreateDirectoryW((p + kSuffix).c_str(), nullptr);
-  Write_Bytes(kList_File, Record_Line(z) + Record_Line(stale) + Record_Line(y) + Record_Line(z));
+  Write_Bytes(Test_Files().list, Record_Line(z) + Record_Line(stale) + Record_Line(y) + Record_Line(z));
   Main_Form f;
   ASSERT_TRUE(f);
   EXPECT_EQ(f.Items(f->List_Folder()), (std::vector<std::wstring>{z, y, z}));
@@ -99,7 +99,7 @@ TEST_F(Main_Window_Test, ListFolderShowsListedDisguisedFoldersInFileOrderWithDup
   // One release of a doubly listed folder renames once and drops both records.
   Release_Through_Window(f, z);
   EXPECT_TRUE(Exists(z));
-  EXPECT_EQ(Read_Bytes(kList_File), Record_Line(stale) + Record_Line(y));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(stale) + Record_Line(y));
   EXPECT_EQ(f.Items(f->List_Folder()), std::vector<std::wstring>{y});
 }
 
@@ -125,9 +125,9 @@ class System_Colours {
 TEST_F(Main_Window_Test, BothListsAreWhiteWithBlackTextWhateverTheSystemColours) {
   const std::wstring listed = temp.Path() + L"\\listed";
   ::CreateDirectoryW((listed + kSuffix).c_str(), nullptr);
-  Write_Bytes(kList_File, Record_Line(listed));
+  Write_Bytes(Test_Files().list, Record_Line(listed));
   const std::wstring kept = temp.Make(L"kept");
-  Write_Bytes(kHistory_File, Record_Line(kept));
+  Write_Bytes(Test_Files().history, Record_Line(kept));
   const COLORREF navy = RGB(0, 0, 0x80), yellow = RGB(0xFF, 0xFF, 0);
   System_Colours dark(navy, yellow);
   ASSERT_TRUE(dark.Ok());

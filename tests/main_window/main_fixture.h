@@ -30,7 +30,7 @@ class Main_Form {
  public:
   Main_Form() : Main_Form(true) {}
   explicit Main_Form(bool prepare) {
-    form_ = Tavr_Main::Load();
+    form_ = Tavr_Main::Load(Test_Files());
     if (!form_) return;
     Cmd_Style(form_->Hwnd(), true, false);
     ::SetWindowSubclass(form_->Hwnd(), &Count_Clicks, 1, reinterpret_cast<DWORD_PTR>(this));

@@ -101,10 +101,27 @@ std::wstring Short_Path(const std::wstring& path) {
   return n ? std::wstring(buf, n) : std::wstring();
 }
 
-void Clear_Program_Files() {
-  for (const wchar_t* f : {kList_File, kTemp_File, kHistory_File, kPass_File}) {
-    Remove_Tree(f);
+namespace {
+struct Test_Data_Folder {
+  Data_Files files;
+  Test_Data_Folder() {
+    ::CreateDirectoryW(L"C:\\tavrin_test", nullptr);
+    files = Data_Files_In(L"C:\\tavrin_test\\data_" + std::to_wstring(::GetCurrentProcessId()));
+    Remove_Tree(files.folder);
+    ::CreateDirectoryW(files.folder.c_str(), nullptr);
   }
+  ~Test_Data_Folder() { Remove_Tree(files.folder); }
+};
+}  // namespace
+
+const Data_Files& Test_Files() {
+  static Test_Data_Folder folder;
+  return folder.files;
+}
+
+void Clear_Program_Files() {
+  const Data_Files& f = Test_Files();
+  for (const std::wstring* file : {&f.list, &f.list_temp, &f.history, &f.pass, &f.pass_temp}) Remove_Tree(*file);
 }
 
 void Pump_Messages() {

@@ -164,7 +164,7 @@ std::wstring Release_Failed_Text(const std::wstring& path, DWORD error) {
 }
 
 std::wstring Unrecordable_Path_Text(const std::wstring& path) {
-  return Failure_Notice(L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名です。処理を中断します。", path,
+  return Failure_Notice(L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。", path,
                         ERROR_NO_UNICODE_TRANSLATION);
 }
 

@@ -445,10 +445,16 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     return;
   }
   Set_Path(path);
+  // A name the list file's code page cannot hold could never be recorded:
+  // told, and refused as the rules refuse.
+  if (!Cp932_Can_Hold(path)) {
+    Show_Error_Notice(Unrecordable_Path_Text(path));
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
   // A path that cannot be checked ends the browse here, without a message.
   // The shown path was never accepted, so Cmd(1) must not disguise it.
-  const std::optional<Refusal> verdict =
-      Cp932_Can_Hold(path) ? Check_Window_Rules(Path(), Program_Folder()) : std::nullopt;
+  const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder());
   if (!verdict) {
     if (Command* c = Cmd(1)) c->Set_Enabled(false);
     return;

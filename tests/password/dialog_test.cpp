@@ -468,6 +468,37 @@ TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
   EXPECT_TRUE(Check_Password(L"new", test::Test_Files().pass));
 }
 
+// A second process holds the password file for good: the change waits, then
+// fails and is told with the file's path and the system's reason; the old
+// file stays whole.
+TEST_F(Pass_Dialog_Test, Change_With_The_File_Held_For_Good_Is_Told_And_The_Old_File_Stays) {
+  ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
+  const std::string before = test::Read_Bytes(test::Test_Files().pass);
+  {
+    test::Second_Process_Hold hold(test::Test_Files().pass);
+    ASSERT_TRUE(hold.Holding());
+    Script script;
+    Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"new", [] {});
+    Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"new",
+              [] { Post_Key(Change()->Pass_W_New2(), VK_RETURN); });
+    script.Step("store failed", Message_Up(), Note_Message())
+        .Step("still open", Free(Pass_Henko::kClass), [] { Post_Key(Change()->Pass_W_New1(), VK_ESCAPE); });
+    script.Start();
+    Show_Pass_Henko(test::Test_Files().pass);
+    EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  }
+  ASSERT_EQ(messages_.size(), 1u);
+  bool told = false;
+  for (const DWORD e : {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION})
+    told = told || messages_[0] == Shown_Message{Failure_Notice(Pass_Henko::kText_Store_Failed,
+                                                                test::Test_Files().pass, e),
+                                                 kMsg_Error};
+  EXPECT_TRUE(told) << messages_[0];
+  EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass), before);
+  EXPECT_FALSE(test::Exists(Pass_Temp_Path(test::Test_Files().pass)));
+  EXPECT_TRUE(Check_Password(L"old", test::Test_Files().pass, 1000));
+}
+
 TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {
   for (const bool by_escape : {true, false}) {
     SCOPED_TRACE(by_escape ? "Escape" : "Cancel");

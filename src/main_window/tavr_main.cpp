@@ -418,7 +418,7 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     }
     case 7:
-      Delete_History(files_);
+      Delete_History(files_, Show_Error_Notice);
       Apply(Main_Event::History_Delete);
       break;
     default:

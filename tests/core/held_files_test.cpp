@@ -4,6 +4,7 @@
 // and nothing is lost.
 #include <vector>
 
+#include "core/history.h"
 #include "core/record_file.h"
 #include "core_fixture.h"
 #include "shared/retry.h"
@@ -203,6 +204,36 @@ TEST_F(Held_Files, AReleaseFromAListHeldForGoodIsTold) {
   Delete_File(Test_Files().list);
   Told told;
   EXPECT_EQ(Release_Listed(Test_Files(), plain, told.Fn()), kRelease_Nothing);
+  EXPECT_TRUE(told.notices.empty());
+}
+
+TEST_F(Held_Files, TheHistoryIsDeletedAfterABriefHoldAndADeletionThatFailsIsTold) {
+  const std::string records = Record_Line(L"C:\\a") + Record_Line(L"C:\\資料");
+  Write_Bytes(Test_Files().history, records);
+  {
+    Second_Process_Hold hold(Test_Files().history, kBrief_Ms);
+    ASSERT_TRUE(hold.Holding());
+    Told told;
+    Delete_History(Test_Files(), told.Fn());
+    EXPECT_TRUE(told.notices.empty());
+  }
+  EXPECT_FALSE(Exists(Test_Files().history));
+  Write_Bytes(Test_Files().history, records);
+  {
+    Second_Process_Hold hold(Test_Files().history);
+    ASSERT_TRUE(hold.Holding());
+    Told told;
+    Delete_History(Test_Files(), told.Fn());
+    ASSERT_EQ(told.notices.size(), 1u);
+    std::wstring reason;
+    EXPECT_TRUE(Is_Held_Reason(told.notices[0], &reason)) << Cp932(told.notices[0]);
+    EXPECT_EQ(told.notices[0], L"履歴を削除できませんでした。\r" + Test_Files().history + L"\r" + reason);
+  }
+  EXPECT_EQ(Read_Bytes(Test_Files().history), records);
+  // No history file: nothing to delete, nothing to tell.
+  Delete_File(Test_Files().history);
+  Told told;
+  Delete_History(Test_Files(), told.Fn());
   EXPECT_TRUE(told.notices.empty());
 }
 

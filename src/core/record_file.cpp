@@ -7,7 +7,7 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
-#include "shared/utf8.h"
+#include "shared/text.h"
 
 namespace tavrin {
 
@@ -48,6 +48,40 @@ void For_Each_Value(std::basic_string_view<Ch> text, Each each) {
     if (pos < text.size() && text[pos] == Ch('\r')) ++pos;
     if (pos < text.size() && text[pos] == Ch('\n')) ++pos;
   }
+}
+
+// UTF-8 bytes for any UTF-16 text: a lone surrogate gets its own three-byte
+// form (as WTF-8 writes it), so that a broken record still has bytes that
+// stand for it.
+std::string Utf8_Lenient(std::wstring_view text) {
+  std::string out;
+  auto put = [&out](char32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      put(0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+      ++i;
+    } else {
+      put(c);
+    }
+  }
+  return out;
 }
 
 bool Is_Ascii(std::string_view bytes) {
@@ -98,7 +132,7 @@ Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exi
 Record Make_Wide_Record(std::wstring_view value) {
   auto utf8 = To_Utf8(value);
   if (!utf8 || value.find(L'\0') != std::wstring_view::npos) {
-    return Record{To_Utf8_Lenient(value), std::nullopt, std::nullopt};
+    return Record{Utf8_Lenient(value), std::nullopt, std::nullopt};
   }
   return Converted(std::wstring(value), std::move(*utf8));
 }

@@ -10,7 +10,7 @@
 #include "core/record_file.h"
 #include "message/tavr_msg.h"
 #include "shared/tavr_b.h"
-#include "shared/ui.h"
+#include "shared/own_path.h"
 #include "startup/cmdline.h"
 #include "startup_fixture.h"
 

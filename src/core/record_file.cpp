@@ -154,20 +154,31 @@ bool Append_Record(const std::wstring& file, const std::wstring& text) {
   return Write_All(h.Get(), line) && ::FlushFileBuffers(h.Get());
 }
 
-Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep) {
+Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep,
+                            const std::vector<std::wstring>& appended) {
   const wchar_t* const list = files.list.c_str();
   const wchar_t* const temp = files.list_temp.c_str();
+  std::string added;
+  for (const std::wstring& text : appended) {
+    const auto raw = Can_Be_Record(text) ? To_Ansi(text) : std::nullopt;
+    if (!raw) return Rewrite_Result::Record_Refused;
+    Append_Line(added, *raw);
+  }
   DWORD error = 0;
   auto bytes = Read_All(files.list, error);
   if (!bytes) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Rewrite_Result::No_List
-                                                                          : Rewrite_Result::List_Unreadable;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Rewrite_Result::List_Unreadable;
+    if (appended.empty()) return Rewrite_Result::No_List;
+    // The data folder is made at its first write.
+    if (!Make_Folder_Of(files.list)) return Rewrite_Result::Temp_Failed;
+    bytes.emplace();
   }
   std::string out;
   for (const Record& r : Parse_Records(*bytes)) {
     if (keep(r)) Append_Line(out, r.raw);
   }
   bytes.reset();
+  out += added;
 
   // A temporary file left by an earlier rewrite is ours to remove, read-only or not;
   // anything else standing at its name (a folder) is not, and makes this rewrite fail.

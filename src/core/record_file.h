@@ -39,6 +39,7 @@ enum class Rewrite_Result {
   List_Unreadable, // the list file could not be read: left untouched
   Temp_Failed,     // the temporary file could not be written: list untouched
   Replace_Failed,  // the list file could not be replaced: list untouched
+  Record_Refused,  // a record to append cannot stand in the file: list untouched
 };
 // Rewrites the list file through its temporary file keeping the records for
 // which `keep` is true. The temporary file is written, flushed and moved
@@ -46,6 +47,9 @@ enum class Rewrite_Result {
 // any failure the list file stays as it was and the temporary file is removed.
 // Kept records are written back byte-exactly as `"` raw `"` CR LF (a raw
 // holding a quote, which only an unquoted line gives, as raw CR LF).
-Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep);
+// The records of `appended` follow the kept ones in the same rewrite; with
+// records to append, a missing list file reads as empty and is created.
+Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep,
+                            const std::vector<std::wstring>& appended = {});
 
 }  // namespace tavrin

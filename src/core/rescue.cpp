@@ -191,6 +191,16 @@ std::optional<std::wstring> Rescue_Root(const std::wstring& folder) {
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   const DWORD attrs = ::GetFileAttributesW(full.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
+  // Records hold long names, as the walk reads them below this folder.
+  const DWORD long_n = ::GetLongPathNameW(full.c_str(), nullptr, 0);
+  if (long_n > 0) {
+    std::wstring long_form(long_n, L'\0');
+    const DWORD long_got = ::GetLongPathNameW(full.c_str(), long_form.data(), long_n);
+    if (long_got > 0 && long_got < long_n) {
+      long_form.resize(long_got);
+      full = std::move(long_form);
+    }
+  }
   return full;
 }
 

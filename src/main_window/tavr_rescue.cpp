@@ -57,12 +57,16 @@ struct Menu_Traits {
 using Unique_Menu = Unique_Handle<Menu_Traits>;
 constexpr UINT kMenu_Rescue = 1;
 
+// One more line for the final notice, when anything could not be searched
+// or listed (the dialog keeps its height: its texts stay at three lines).
 std::wstring Counts_Text(const Rescue_Result& r) {
   std::wstring text;
-  if (r.unreadable > 0) text += L"\r読めなかったﾌｫﾙﾀﾞ : " + std::to_wstring(r.unreadable) + L" 個";
-  if (r.unholdable > 0)
-    text += L"\r名前の文字を一覧に書けない偽装ﾌｫﾙﾀﾞ : " + std::to_wstring(r.unholdable) + L" 個";
-  return text;
+  if (r.unreadable > 0) text += L"読めなかったﾌｫﾙﾀﾞ : " + std::to_wstring(r.unreadable) + L" 個";
+  if (r.unholdable > 0) {
+    if (!text.empty()) text += L"、";
+    text += L"名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : " + std::to_wstring(r.unholdable) + L" 個";
+  }
+  return text.empty() ? text : L"\r" + text;
 }
 
 }  // namespace
@@ -133,11 +137,11 @@ bool Tavr_Rescue::Create_Controls() {
     lbl_title_ = pic_k_->Add_Label(title);
     Label_Item searched;
     searched.rect = kSearched_Rect;
-    searched.text = Searched_Label(0);
+    searched.text = searched_text_ = Searched_Label(0);
     lbl_searched_ = pic_k_->Add_Label(searched);
     Label_Item found;
     found.rect = kFound_Rect;
-    found.text = Found_Label(0);
+    found.text = found_text_ = Found_Label(0);
     lbl_found_ = pic_k_->Add_Label(found);
     Label_Item current;
     current.rect = kCurrent_Rect;
@@ -150,22 +154,12 @@ bool Tavr_Rescue::Create_Controls() {
   return pic_k_ && cmd_can_;
 }
 
-std::wstring Tavr_Rescue::Searched_Text() const {
-  return pic_k_ && lbl_searched_ >= 0 ? pic_k_->Label(lbl_searched_).text : std::wstring();
-}
-std::wstring Tavr_Rescue::Found_Text() const {
-  return pic_k_ && lbl_found_ >= 0 ? pic_k_->Label(lbl_found_).text : std::wstring();
-}
-std::wstring Tavr_Rescue::Current_Text() const {
-  return pic_k_ && lbl_current_ >= 0 ? pic_k_->Label(lbl_current_).text : std::wstring();
-}
-
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
   const std::wstring searched = Searched_Label(progress_.searched.load(std::memory_order_relaxed));
-  if (searched != Searched_Text()) pic_k_->Set_Label_Text(lbl_searched_, searched);
+  if (searched != searched_text_) pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched);
   const std::wstring found = Found_Label(progress_.found.load(std::memory_order_relaxed));
-  if (found != Found_Text()) pic_k_->Set_Label_Text(lbl_found_, found);
+  if (found != found_text_) pic_k_->Set_Label_Text(lbl_found_, found_text_ = found);
   const std::wstring current = progress_.Current();
   progress_.Want_Current();
   if (current != shown_current_) {
@@ -179,7 +173,8 @@ void Tavr_Rescue::Show_Progress() {
       if (!text.empty()) ::GetTextExtentPoint32W(screen.Get(), text.data(), static_cast<int>(text.size()), &s);
       return static_cast<int>(s.cx);
     };
-    pic_k_->Set_Label_Text(lbl_current_, L" " + Shorten_Middle(current, room, width_of));
+    current_text_ = Shorten_Middle(current, room, width_of);
+    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_);
   }
 }
 
@@ -231,6 +226,12 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Cancel();
       return 0;
+    case WM_DESTROY:
+      // The controls go with the window; what they showed stays readable.
+      pic_c_ = nullptr;
+      pic_k_ = nullptr;
+      cmd_can_ = nullptr;
+      return 0;
     default:
       return Default(msg, wp, lp);
   }
@@ -252,7 +253,7 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
   }
   const std::wstring n = std::to_wstring(result.found.size());
   const std::wstring question = stopped + (result.cancelled ? L"それまでに" : L"") + L"一覧にない偽装ﾌｫﾙﾀﾞが " + n +
-                                L" 個見つかりました。\r一覧に追加しますか？" + counts;
+                                L" 個見つかりました。\r一覧に追加しますか？";
   if (!Ask_Question(question)) return 0;
   if (Add_Found_Folders(files, result.found) != Rewrite_Result::Rewritten) {
     Show_Notice(L"一覧ﾌｧｲﾙに書き込めませんでした。一覧は変わっていません。", kMsg_Error);

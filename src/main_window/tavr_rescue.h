@@ -58,9 +58,10 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   // What the window's tests read.
   Command* Cmd_CAN() const noexcept { return cmd_can_; }
   Picture_Box* Pic_K() const noexcept { return pic_k_; }
-  std::wstring Searched_Text() const;
-  std::wstring Found_Text() const;
-  std::wstring Current_Text() const;
+  // The counts and the folder as last shown (kept after the window has gone).
+  const std::wstring& Searched_Text() const noexcept { return searched_text_; }
+  const std::wstring& Found_Text() const noexcept { return found_text_; }
+  const std::wstring& Current_Text() const noexcept { return current_text_; }
 
   void Paint(HDC) const {}
 
@@ -80,7 +81,10 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   int lbl_searched_ = -1;
   int lbl_found_ = -1;
   int lbl_current_ = -1;
-  std::wstring shown_current_;
+  std::wstring shown_current_;  // the folder last read from the walk, before shortening
+  std::wstring searched_text_;
+  std::wstring found_text_;
+  std::wstring current_text_;
   Rescue_Progress progress_;
   Rescue_Result result_;
   std::thread worker_;

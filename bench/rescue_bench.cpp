@@ -1,9 +1,11 @@
 // Rescue search: Find_Disguised over trees of 10,000 and 100,000 folders with
 // a few hundred disguised among them (half of those listed), against a bare
 // walk of the same tree with the same calls (FindFirstFileExW with basic
-// information and large fetch, FindNextFileW, one open search per level).
+// information and large fetch, FindNextFileW, one open search per level);
+// and how soon a running walk returns once it is cancelled.
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/disguise.h"
@@ -129,6 +131,20 @@ void Bench_Rescue(const Paths& paths, Table& table) {
                  Fixed(per * 1e6, 2) + " us", Fixed(per_folder_first * 1e6, 2) + " us", growth, "linear (<= 1.5x)",
                  growth <= 1.5});
     }
+    // Cancelling while it runs: from the request to the walk's return.
+    Rescue_Progress progress;
+    double returned = 0;
+    std::thread walker([&] {
+      Find_Disguised({root}, listed, &progress);
+      returned = Now();
+    });
+    while (progress.searched.load() < static_cast<std::uint64_t>(tree.folders / 4)) ::Sleep(1);
+    const double asked = Now();
+    progress.cancel = true;
+    walker.join();
+    const double latency = returned - asked;
+    table.Add({"Find_Disguised, cancel to return, " + std::to_string(n) + " folders", Fixed(latency * 1000, 2) + " ms",
+               "a tenth of a second", latency / 0.1, "<= 100 ms", latency <= 0.1});
     Remove_Tree(root);
   }
 }

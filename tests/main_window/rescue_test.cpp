@@ -3,16 +3,19 @@
 // right-click menu driven by posted input through to the refilled list.
 #include <set>
 
+#include "shared/handles.h"
+
 #include "main_fixture.h"
 #include "main_window/tavr_rescue.h"
 
 namespace tavrin::test {
 namespace {
 
-// Answers every message dialog shown while it lives with Enter, noting texts.
+// Answers every message dialog shown while it lives (a question with
+// `question_key`, a notice with Enter), noting texts and kinds.
 class Answer_Every_Message {
  public:
-  Answer_Every_Message() {
+  explicit Answer_Every_Message(UINT question_key = VK_RETURN) : question_key_(question_key) {
     self_ = this;
     timer_ = ::SetTimer(nullptr, 0, 10, &Tick);
   }
@@ -33,9 +36,10 @@ class Answer_Every_Message {
     self_->answered_.insert(dialog);
     self_->texts.push_back(tavr_b::Msg_Text);
     self_->kinds.push_back(tavr_b::Msg_Kind);
-    Post_Key(dialog, VK_RETURN);
+    Post_Key(dialog, tavr_b::Msg_Kind == kMsg_Question ? self_->question_key_ : VK_RETURN);
   }
   static inline Answer_Every_Message* self_ = nullptr;
+  UINT question_key_;
   UINT_PTR timer_ = 0;
   std::set<HWND> answered_;
 };
@@ -118,6 +122,52 @@ TEST_F(Main_Window_Test, RightClickMenuOnListFolderSearchesTheBrowsedFolderAndLi
   // Listed at once, with nothing selected and Cmd(2) off.
   EXPECT_EQ(form.Items(form->List_Folder()), std::vector<std::wstring>{plain});
   EXPECT_FALSE(form.Enabled(2));
+}
+
+TEST_F(Main_Window_Test, RunRescueAsksAddsAndCountsWhatItCouldNotSearchOrList) {
+  const std::wstring found = temp.Make(L"a\\found" + kSuffix);
+  temp.Make(L"한글" + kSuffix);
+  const std::wstring locked = temp.Make(L"locked");
+  const std::wstring listed = temp.Path() + L"\\listed";
+  temp.Make(L"listed" + kSuffix);
+  const std::string records = Record_Line(listed);
+  const std::wstring counts = L"\r読めなかったﾌｫﾙﾀﾞ : 1 個、名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : 1 個";
+  const std::wstring asked = L"一覧にない偽装ﾌｫﾙﾀﾞが 1 個見つかりました。\r一覧に追加しますか？";
+  struct Case {
+    const char* name;
+    UINT answer;
+    bool hide_found;
+    std::vector<std::wstring> texts;
+    size_t added;
+  } const cases[] = {
+      {"Yes adds", VK_RETURN, false, {asked, L"1 個のﾌｫﾙﾀﾞを一覧に追加しました。" + counts}, 1},
+      {"No leaves the list", VK_ESCAPE, false, {asked}, 0},
+      {"nothing found", VK_RETURN, true, {L"一覧にない偽装ﾌｫﾙﾀﾞは見つかりませんでした。" + counts}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_Bytes(Test_Files().list, records);
+    const std::wstring moved = temp.Path() + L"\\moved_away";
+    if (c.hide_found) {
+      ASSERT_TRUE(::MoveFileW(found.c_str(), moved.c_str()));
+    }
+    // Held by another program without sharing: its entries cannot be read.
+    File_Handle held(::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(held);
+    size_t added = 0;
+    {
+      Answer_Every_Message answers(c.answer);
+      added = Run_Rescue(Test_Files(), {temp.Path()});
+      EXPECT_EQ(answers.texts, c.texts);
+    }
+    EXPECT_EQ(added, c.added);
+    const std::wstring plain = found.substr(0, found.size() - kSuffix.size());
+    EXPECT_EQ(Read_Bytes(Test_Files().list), c.added ? records + Record_Line(plain) : records);
+    if (c.hide_found) {
+      ASSERT_TRUE(::MoveFileW(moved.c_str(), found.c_str()));
+    }
+  }
 }
 
 }  // namespace

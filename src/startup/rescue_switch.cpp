@@ -6,22 +6,12 @@
 #include "main_window/tavr_rescue.h"
 #include "message/tavr_msg.h"
 #include "shared/tavr_b.h"
+#include "shared/text.h"
 
 namespace tavrin {
 
-namespace {
-
-std::wstring Trim_Blanks(const std::wstring& text) {
-  const auto first = text.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return {};
-  const auto last = text.find_last_not_of(L" \t");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
-
 std::optional<Rescue_Request> Parse_Rescue_Switch(const std::wstring& command_line) {
-  const std::wstring text = Trim_Blanks(command_line);
+  const std::wstring text = Trim(command_line);
   const std::wstring_view word(kSwitch_Rescue);
   if (text.size() < word.size() ||
       ::CompareStringOrdinal(text.data(), static_cast<int>(word.size()), word.data(), static_cast<int>(word.size()),
@@ -29,7 +19,7 @@ std::optional<Rescue_Request> Parse_Rescue_Switch(const std::wstring& command_li
     return std::nullopt;
   if (text.size() > word.size() && text[word.size()] != L' ' && text[word.size()] != L'\t') return std::nullopt;
   Rescue_Request request;
-  const std::wstring rest = Trim_Blanks(text.substr(word.size()));
+  const std::wstring rest = Trim(text.substr(word.size()));
   if (rest.empty() || rest.front() != L'"') {
     request.folder = rest;
     return request;
@@ -40,7 +30,7 @@ std::optional<Rescue_Request> Parse_Rescue_Switch(const std::wstring& command_li
     return request;
   }
   request.folder = rest.substr(1, close - 1);
-  request.several = !Trim_Blanks(rest.substr(close + 1)).empty();
+  request.several = !Trim(rest.substr(close + 1)).empty();
   return request;
 }
 

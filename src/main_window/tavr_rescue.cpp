@@ -180,10 +180,8 @@ void Tavr_Rescue::Show_Progress() {
 
 void Tavr_Rescue::Show_Modal() {
   if (!hwnd_) return;
-  // As the message dialog: shown first, activated after.
-  ::ShowWindow(hwnd_, SW_SHOWNA);
-  ::UpdateWindow(hwnd_);
-  ::SetForegroundWindow(hwnd_);
+  Show_Then_Activate(hwnd_);
+  // Keys go to the form, which answers Escape whatever the focus.
   ::SetFocus(hwnd_);
   Run_Modal(hwnd_);
 }

@@ -115,6 +115,8 @@ bool Entry_Exists(const std::wstring& path) {
   return path.find(L'\0') == std::wstring::npos && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool Disguised_Exists(const std::wstring& record) { return Entry_Exists(record + std::wstring(kDisguise_Suffix)); }
+
 std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
   const wchar_t* message = nullptr;
   switch (refusal) {
@@ -172,7 +174,9 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
   // No record, no rename: a disguised folder the list does not name could not
   // be found again from the program.
   if (!Append_Record(files.list, path)) {
-    const DWORD error = ::GetLastError();
+    // A step that failed without saying why still counts as a failed write.
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
     Tell(tell, Record_Failed_Text(path, files.list, error));
     return Disguise_Result::Record_Failed;
   }
@@ -185,7 +189,7 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
 }
 
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
-  auto records = Read_Record_File(files.list);
+  auto records = Read_Record_File(files.list, Disguised_Exists);
   if (!records) {
     // No list file: nothing was ever disguised from here. One that is there
     // but cannot be read leaves the folder disguised, and the user must know.
@@ -211,7 +215,7 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
   int state = kRelease_Nothing;
   std::wstring released;
   if (File_Exists(files.list)) {
-    if (auto records = Read_Record_File(files.list)) {
+    if (auto records = Read_Record_File(files.list, Disguised_Exists)) {
       for (const Record& r : *records) {
         if (!r.text || *r.text + std::wstring(kDisguise_Suffix) != path) continue;
         state = kRelease_Found;
@@ -240,13 +244,16 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
 }
 
 Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry) {
-  return Rewrite_List(files, [&entry](const Record& r) { return !r.text || *r.text != entry; });
+  // A record read in either encoding is the entry's: its folder may be
+  // renamed back already, and then no existence test tells the two apart.
+  return Rewrite_List(
+      files, [&entry](const Record& r) { return r.text != entry && r.other != entry; }, Disguised_Exists);
 }
 
 std::vector<std::wstring> Listed_Folders(const Data_Files& files) {
   std::vector<std::wstring> out;
   if (!File_Exists(files.list)) return out;
-  auto records = Read_Record_File(files.list);
+  auto records = Read_Record_File(files.list, Disguised_Exists);
   if (!records) return out;
   for (const Record& r : *records) {
     if (r.text && Path_Exists(*r.text + std::wstring(kDisguise_Suffix))) out.push_back(*r.text);

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <climits>
 
 #include "shared/codepage.h"
+#include "shared/file_bytes.h"
 #include "shared/handles.h"
 
 namespace tavrin {
@@ -40,50 +40,7 @@ Record Make_Record(std::string_view raw) {
   return r;
 }
 
-// Reads the whole file; on failure `error` holds GetLastError's value.
-std::optional<std::string> Read_All(const std::wstring& file, DWORD& error) {
-  error = ERROR_SUCCESS;
-  File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!h) {
-    error = ::GetLastError();
-    return std::nullopt;
-  }
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.Get(), &size) || size.QuadPart < 0) {
-    error = ::GetLastError();
-    return std::nullopt;
-  }
-  std::string bytes;
-  try {
-    bytes.reserve(static_cast<size_t>(size.QuadPart));
-  } catch (...) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-    return std::nullopt;
-  }
-  char buf[1 << 16];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h.Get(), buf, sizeof(buf), &got, nullptr)) {
-      error = ::GetLastError();
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buf, got);
-  }
-  return bytes;
-}
-
-bool Write_All(HANDLE h, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    DWORD put = 0;
-    if (!::WriteFile(h, bytes.data() + done, chunk, &put, nullptr) || put == 0) return false;
-    done += put;
-  }
-  return true;
-}
+}  // namespace
 
 void Append_Line(std::string& out, std::string_view raw) {
   // Only a field of an unquoted line can hold a quote; quoting it would
@@ -97,8 +54,6 @@ void Append_Line(std::string& out, std::string_view raw) {
   out += raw;
   out += "\"\r\n";
 }
-
-}  // namespace
 
 std::vector<Record> Parse_Records(std::string_view bytes) {
   std::vector<Record> records;
@@ -117,7 +72,7 @@ std::vector<Record> Parse_Records(std::string_view bytes) {
 
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file) {
   DWORD error = 0;
-  auto bytes = Read_All(file, error);
+  auto bytes = Read_File_Bytes(file, error);
   if (!bytes) return std::nullopt;
   return Parse_Records(*bytes);
 }
@@ -155,10 +110,8 @@ bool Append_Record(const std::wstring& file, const std::wstring& text) {
 }
 
 Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep) {
-  const wchar_t* const list = files.list.c_str();
-  const wchar_t* const temp = files.list_temp.c_str();
   DWORD error = 0;
-  auto bytes = Read_All(files.list, error);
+  auto bytes = Read_File_Bytes(files.list, error);
   if (!bytes) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Rewrite_Result::No_List
                                                                           : Rewrite_Result::List_Unreadable;
@@ -169,32 +122,10 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
   }
   bytes.reset();
 
-  // A temporary file left by an earlier rewrite is ours to remove, read-only or not;
-  // anything else standing at its name (a folder) is not, and makes this rewrite fail.
-  const DWORD temp_attrs = ::GetFileAttributesW(temp);
-  if (temp_attrs != INVALID_FILE_ATTRIBUTES && !(temp_attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(temp);
-  }
-  bool written = false;
-  {
-    File_Handle file(
-        ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return Rewrite_Result::Temp_Failed;  // nothing of ours was created
-    written = Write_All(file.Get(), out) && ::FlushFileBuffers(file.Get());
-    if (!::CloseHandle(file.Release())) written = false;
-  }
-  if (!written) {
-    ::DeleteFileW(temp);
-    return Rewrite_Result::Temp_Failed;
-  }
-  // Windows refuses to replace a read-only file; Wine does not. The mark is
-  // the user's, so it is kept on both.
-  const DWORD list_attrs = ::GetFileAttributesW(list);
-  if ((list_attrs != INVALID_FILE_ATTRIBUTES && (list_attrs & FILE_ATTRIBUTE_READONLY)) ||
-      !::MoveFileExW(temp, list, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp);
-    return Rewrite_Result::Replace_Failed;
+  switch (Replace_File(files.list, files.list_temp, out)) {
+    case Replace_Result::Replaced: break;
+    case Replace_Result::Temp_Failed: return Rewrite_Result::Temp_Failed;
+    case Replace_Result::Replace_Failed: return Rewrite_Result::Replace_Failed;
   }
   return Rewrite_Result::Rewritten;
 }

@@ -23,6 +23,11 @@ struct Record {
 // line reads as its first comma-separated field, without surrounding blanks.
 std::vector<Record> Parse_Records(std::string_view bytes);
 
+// Appends one record's line to `out` as the files hold it, its bytes kept:
+// `"` raw `"` CR LF (a raw holding a quote, which only an unquoted line
+// gives, as raw CR LF).
+void Append_Line(std::string& out, std::string_view raw);
+
 // Reads every record of `file`; nullopt when the file cannot be opened.
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file);
 // True when `text` can stand as one record: held by the code page, and

@@ -25,7 +25,9 @@ tavrin_standard_user_plan() {
   fi
   if ! id -u "$TAVRIN_USER" >/dev/null 2>&1; then
     tavrin_log "creating the unprivileged account $TAVRIN_USER"
-    $TAVRIN_USER_SUDO useradd --create-home --user-group --shell /usr/sbin/nologin "$TAVRIN_USER"
+    # Another checkout's run may make it at the same moment.
+    $TAVRIN_USER_SUDO useradd --create-home --user-group --shell /usr/sbin/nologin "$TAVRIN_USER" ||
+      id -u "$TAVRIN_USER" >/dev/null
   fi
   local home
   home="$(getent passwd "$TAVRIN_USER" | cut -d: -f6)"

@@ -15,21 +15,7 @@
 
 #include "bench.h"
 #include "shared/tavr_b.h"
-
-namespace {
-
-std::vector<std::wstring> Split(const std::wstring& text) {
-  std::vector<std::wstring> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(L',', start);
-    parts.push_back(text.substr(start, comma - start));
-    if (comma == std::wstring::npos) return parts;
-    start = comma + 1;
-  }
-}
-
-}  // namespace
+#include "shared/text.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace tavrin::bench;
@@ -49,9 +35,9 @@ int wmain(int argc, wchar_t** argv) {
     else if (key == L"--runs") runs = std::max(1, _wtoi(value.c_str()));
     else if (key == L"--sizes") {
       sizes.clear();
-      for (const auto& s : Split(value)) sizes.push_back(_wtoi(s.c_str()));
+      for (const auto& s : tavrin::Split_At(value, L',')) sizes.push_back(_wtoi(s.c_str()));
     } else if (key == L"--only") {
-      for (const auto& s : Split(value)) only.insert(s);
+      for (const auto& s : tavrin::Split_At(value, L',')) only.insert(s);
     } else {
       std::fprintf(stderr, "unknown option %s\n", Narrow(key).c_str());
       return 2;

@@ -15,7 +15,9 @@
 #include "message/tavr_msg.h"
 #include "password/pass_henko.h"
 #include "shared/codepage.h"
+#include "shared/com_scope.h"
 #include "shared/handles.h"
+#include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/command.h"
@@ -90,20 +92,6 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::InvalidateRect(list, nullptr, TRUE);
 }
 
-// The COM apartment the shell's browser needs, for the length of one browse.
-class Com_Apartment {
- public:
-  Com_Apartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ~Com_Apartment() {
-    if (ok_) ::CoUninitialize();
-  }
-  Com_Apartment(const Com_Apartment&) = delete;
-  Com_Apartment& operator=(const Com_Apartment&) = delete;
-
- private:
-  bool ok_;
-};
-
 struct Id_List_Deleter {
   void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
 };
@@ -117,7 +105,7 @@ const Transition& Transition_Of(Main_Event event) {
 }
 
 std::optional<std::wstring> Browse_For_Folder(HWND owner) {
-  Com_Apartment com;
+  Com_Scope com;
   wchar_t display_name[260] = {};
   BROWSEINFOW request{};
   request.hwndOwner = owner;

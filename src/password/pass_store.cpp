@@ -9,6 +9,7 @@
 #include "shared/codepage.h"
 #include "shared/file_bytes.h"
 #include "shared/handles.h"
+#include "shared/text.h"
 
 namespace tavrin {
 
@@ -59,21 +60,6 @@ bool Same_Text(std::wstring_view a, std::wstring_view b) {
   wchar_t diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<wchar_t>(a[i] ^ b[i]);
   return diff == 0;
-}
-
-// UTF-8 bytes of a password; a lone surrogate has none.
-std::optional<std::string> Utf8_Of(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::nullopt;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr) != n) {
-    Wipe(out);
-    return std::nullopt;
-  }
-  return out;
 }
 
 std::span<const unsigned char> Bytes_Of(const std::string& s) {
@@ -179,7 +165,7 @@ bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsi
 
 std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::span<const unsigned char> salt,
                                             std::uint32_t iterations) {
-  auto utf8 = Utf8_Of(password);
+  auto utf8 = To_Utf8(password);
   if (!utf8) return std::nullopt;
   unsigned char hash[kPass_Hash_Bytes] = {};
   const bool ok = Pbkdf2_Sha256(Bytes_Of(*utf8), salt, iterations, hash);
@@ -194,7 +180,7 @@ std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::spa
 bool Verify_Hash_Record(std::wstring_view password, std::string_view record) {
   const auto parsed = Parse_Hash_Record(record);
   if (!parsed) return false;
-  auto utf8 = Utf8_Of(password);
+  auto utf8 = To_Utf8(password);
   if (!utf8) return false;
   unsigned char hash[kPass_Hash_Bytes] = {};
   const bool derived = Pbkdf2_Sha256(Bytes_Of(*utf8), Bytes_Of(parsed->salt), parsed->iterations, hash);

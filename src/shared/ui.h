@@ -18,10 +18,6 @@ int Twips_To_Px_Y(int twips);
 double Twips_Per_Px_X();
 double Twips_Per_Px_Y();
 
-// The folder holding the program's executable, without a trailing backslash
-// unless it is a drive root.
-std::wstring Program_Folder();
-
 // Sent to a modal window for every key pressed in it or any of its children,
 // before the key reaches the control (wParam = virtual key). A nonzero result
 // consumes the key.

@@ -6,26 +6,14 @@
 #include "message/tavr_msg.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/own_path.h"
 #include "shared/tavr_b.h"
+#include "shared/text.h"
 #include "shared/ui.h"
 
 namespace tavrin {
 
 namespace {
-
-std::vector<std::wstring> Split_At_Spaces(const std::wstring& text) {
-  std::vector<std::wstring> tokens;
-  size_t start = 0;
-  for (;;) {
-    const size_t space = text.find(L' ', start);
-    if (space == std::wstring::npos) {
-      tokens.push_back(text.substr(start));
-      return tokens;
-    }
-    tokens.push_back(text.substr(start, space - start));
-    start = space + 1;
-  }
-}
 
 bool Begins_With_Quote(const std::wstring& token) { return !token.empty() && token.front() == L'"'; }
 bool Ends_With_Quote(const std::wstring& token) { return !token.empty() && token.back() == L'"'; }
@@ -92,7 +80,7 @@ std::wstring Command_Line_Text(const wchar_t* full_command_line) {
 }
 
 void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
-  state.Arg_Tokens = Split_At_Spaces(text);
+  state.Arg_Tokens = Split_At(text, L' ');
   state.Arg_Paths.clear();
   state.Arg_Index = 0;
   state.Path_Count = 0;

@@ -65,6 +65,8 @@ constexpr Twips_Rect kUrl{180, 5520, 3210, 195};
 constexpr COLORREF kTitle_Colour = RGB(64, 0, 64);
 constexpr COLORREF kUrl_Colour = RGB(255, 255, 192);
 constexpr COLORREF kPanel_Background = RGB(0xC0, 0xC0, 0xC0);
+constexpr COLORREF kList_Background = RGB(255, 255, 255);  // the stock white brush
+constexpr COLORREF kList_Text = RGB(0, 0, 0);
 
 // A child's window rectangle in its parent's client coordinates.
 RECT Rect_Of(HWND child) {
@@ -306,8 +308,7 @@ void Tavr_Main::Prepare_Window() {
   Load_FolderList();
   Load_History();
   if (list_rireki_) ::ShowWindow(list_rireki_, SW_HIDE);
-  ::ShowWindow(hwnd_, SW_SHOW);
-  ::UpdateWindow(hwnd_);
+  Show_Then_Activate(hwnd_);
 }
 
 void Tavr_Main::Load_FolderList() {
@@ -553,6 +554,17 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_CTLCOLORLISTBOX: {
+      // Both lists are white with black text whatever the system's window colours.
+      const HWND list = reinterpret_cast<HWND>(lp);
+      if (list && (list == list_folder_ || list == list_rireki_)) {
+        const HDC dc = reinterpret_cast<HDC>(wp);
+        ::SetTextColor(dc, kList_Text);
+        ::SetBkColor(dc, kList_Background);
+        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+      }
+      return Default(msg, wp, lp);
+    }
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
@@ -561,6 +573,14 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Exit_Program();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // The closing is never refused; it runs when the end is certain.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns: the closing step
+      // runs now (once: a later close finds the form unloaded).
+      if (wp) Exit_Program();
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -161,8 +161,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   void Unload();
   // Runs before every unload, whatever its reason.
   std::function<void()> On_QueryUnload;
-  // Runs after the exit commands (Cmd(3), the exit image, a close request)
-  // have unloaded the form: the end of the program.
+  // Runs after the exit commands (Cmd(3), the exit image, a close request,
+  // the end of the session) have unloaded the form: the end of the program.
   std::function<void()> On_End_Program = [] { ::PostQuitMessage(0); };
   // Unload, then the end of the program.
   void Exit_Program();

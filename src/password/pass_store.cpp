@@ -17,8 +17,11 @@ namespace {
 
 // A legacy record holds at most 32,767 double-byte characters and its quotes.
 constexpr DWORD kMax_Record_Read = 70000;
-// A record asking for more rounds than this would freeze the gate.
-constexpr std::uint64_t kMax_Iterations = 100000000;
+// A record asking for more rounds than this is taken as damaged: it would
+// freeze the gate for minutes, and this program never writes one.
+constexpr std::uint64_t kMax_Iterations = 10ull * kPass_Iterations;
+// HMAC-SHA256 hashes a key longer than its 64-byte block down to its digest.
+constexpr std::size_t kHmac_Block = 64;
 
 std::optional<short> Ansi_Code(wchar_t c) {
   const auto bytes = To_Ansi(std::wstring_view(&c, 1));
@@ -73,6 +76,16 @@ struct Algorithm_Closer {
   }
 };
 
+struct Hash_Closer {
+  BCRYPT_HASH_HANDLE h = nullptr;
+  Hash_Closer() = default;
+  Hash_Closer(const Hash_Closer&) = delete;
+  Hash_Closer& operator=(const Hash_Closer&) = delete;
+  ~Hash_Closer() {
+    if (h) ::BCryptDestroyHash(h);
+  }
+};
+
 struct Parsed_Record {
   std::uint64_t iterations = 0;
   std::string salt;
@@ -101,6 +114,17 @@ std::optional<Parsed_Record> Parse_Hash_Record(std::string_view record) {
   parsed.salt = std::move(*salt);
   parsed.hash = std::move(*hash);
   return parsed;
+}
+
+bool Sha256(std::span<const unsigned char> data, unsigned char (&digest)[kPass_Hash_Bytes]) {
+  Algorithm_Closer alg;
+  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&alg.h, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
+  Hash_Closer hash;
+  if (!BCRYPT_SUCCESS(::BCryptCreateHash(alg.h, &hash.h, nullptr, 0, nullptr, 0, 0))) return false;
+  // CNG takes the data as a writable pointer but does not write it.
+  return BCRYPT_SUCCESS(
+             ::BCryptHashData(hash.h, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(data.size()), 0)) &&
+         BCRYPT_SUCCESS(::BCryptFinishHash(hash.h, digest, sizeof(digest), 0));
 }
 
 }  // namespace
@@ -152,6 +176,15 @@ std::wstring Read_Pass_Field(const std::wstring& path) {
 
 bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsigned char> salt,
                    std::uint64_t iterations, std::span<unsigned char> out) {
+  if (password.size() > kHmac_Block) {
+    // The digest is the key HMAC would use in every round anyway: taken once
+    // here, the same result costs the same whatever the password's length
+    // (the platform's HMAC may hash the long key again at every round).
+    unsigned char digest[kPass_Hash_Bytes] = {};
+    const bool ok = Sha256(password, digest) && Pbkdf2_Sha256(digest, salt, iterations, out);
+    ::SecureZeroMemory(digest, sizeof(digest));
+    return ok;
+  }
   Algorithm_Closer prf;
   if (!BCRYPT_SUCCESS(
           ::BCryptOpenAlgorithmProvider(&prf.h, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))

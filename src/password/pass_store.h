@@ -43,7 +43,10 @@ std::string Record_Field(std::string_view bytes);
 // the file is missing, unreadable or not valid in the code page.
 std::wstring Read_Pass_Field(const std::wstring& path);
 
-// PBKDF2-HMAC-SHA256 through CNG; nothing when the platform refuses.
+// PBKDF2-HMAC-SHA256 through CNG; false when the platform refuses. A password
+// longer than the 64-byte HMAC block is replaced by its SHA-256 digest first,
+// as HMAC itself does with such a key: the same result, at the cost of a
+// short one.
 bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsigned char> salt,
                    std::uint64_t iterations, std::span<unsigned char> out);
 // The record text for `password` under `salt`; nothing when the password has
@@ -51,7 +54,9 @@ bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsi
 std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::span<const unsigned char> salt,
                                             std::uint32_t iterations);
 // True when `password` matches a record text of the hashed form. A record
-// that starts with the prefix but does not parse matches nothing.
+// that starts with the prefix but does not parse matches nothing, and so
+// does one asking for more than ten times kPass_Iterations rounds: it is
+// taken as damaged rather than left to stall the gate.
 bool Verify_Hash_Record(std::wstring_view password, std::string_view record);
 
 // Where a store of `path` writes first: the same name with the extension

@@ -50,6 +50,12 @@ int Twips_To_Px_Y(int twips) { return ::MulDiv(twips, Screen_Dpi_Y(), 1440); }
 double Twips_Per_Px_X() { return 1440.0 / Screen_Dpi_X(); }
 double Twips_Per_Px_Y() { return 1440.0 / Screen_Dpi_Y(); }
 
+void Show_Then_Activate(HWND window) {
+  ::ShowWindow(window, SW_SHOWNA);
+  ::UpdateWindow(window);
+  ::SetForegroundWindow(window);
+}
+
 namespace {
 
 struct Disabled_Windows {

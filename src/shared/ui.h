@@ -23,6 +23,13 @@ double Twips_Per_Px_Y();
 // consumes the key.
 inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
 
+// Shows a top-level window painted, then makes it the foreground window.
+// Under Wine a window activated by its own showing is handed to the X window
+// manager, and every close of it then waits seconds for a withdrawal that a
+// display without one never confirms; shown without activation first, it
+// stays the program's own and closes at once.
+void Show_Then_Activate(HWND window);
+
 // Shows `window` modally: every other window of the thread is disabled until
 // `window` has been destroyed. Returns when it is gone.
 void Run_Modal(HWND window);

@@ -61,16 +61,20 @@ TEST_F(Release_ByPath_Test, EveryNoLeavesFolderAndList) {
   EXPECT_EQ(List_Bytes(), bytes);
 }
 
-TEST_F(Release_ByPath_Test, YesWhoseRenameFailsKeepsTheRecords) {
+TEST_F(Release_ByPath_Test, YesWhoseRenameFailsKeepsTheRecordsAndStops) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"A");
   ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
   t.Make(L"A");
+  // Two equal records: after the Yes whose rename fails, the second one is
+  // not asked about (the script holds one answer).
+  const std::string bytes = Record_Line(a) + Record_Line(a);
+  Write_Bytes(Test_Files().list, bytes);
   Scripted_User user{true};
   EXPECT_EQ(Release_ByPath(Test_Files(), Disguised(a), user.Fn()), kRelease_Found);
   EXPECT_EQ(user.asked, (std::vector<std::wstring>{Listed_Question(a)}));
   EXPECT_TRUE(Exists(Disguised(a)));
-  EXPECT_EQ(List_Bytes(), Record_Line(a));
+  EXPECT_EQ(List_Bytes(), bytes);
 }
 
 TEST_F(Release_ByPath_Test, UnlistedPathIsOfferedTheNameBeforeItsFirstMarker) {

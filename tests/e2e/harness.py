@@ -239,6 +239,17 @@ def key(wid, *keys):
     xdotool("key", *keys)
 
 
+def type_as_is(text):
+    """Types into whatever window holds the X keyboard focus now, as a user
+    who does not click first does (type_text and key focus `wid` first, which
+    would hide a window that failed to take the keyboard)."""
+    xdotool("type", "--delay", "15", text)
+
+
+def key_as_is(*keys):
+    xdotool("key", *keys)
+
+
 def click(wid, x, y):
     """A user's click at client point x, y of window `wid`: the pointer comes
     onto the spot, then presses. (A window shown under a pointer resting on
@@ -250,11 +261,15 @@ def click(wid, x, y):
     xdotool("click", "1")
 
 
-def answer(name, keys, run=None):
+def answer(name, keys, run=None, focus_first=True):
     """Waits for the window `name` (a message dialog's text), presses `keys`
-    and waits until that window has gone."""
+    (into it, or with `focus_first` false wherever the keyboard is) and waits
+    until that window has gone."""
     wid = wait_window(name, run=run)
-    key(wid, *keys)
+    if focus_first:
+        key(wid, *keys)
+    else:
+        key_as_is(*keys)
     wait_gone(wid)
 
 

@@ -103,6 +103,59 @@ TEST_F(Main_Window_Test, ListFolderShowsListedDisguisedFoldersInFileOrderWithDup
   EXPECT_EQ(f.Items(f->List_Folder()), std::vector<std::wstring>{y});
 }
 
+// The system's window colours set for the length of a test, then put back.
+class System_Colours {
+ public:
+  System_Colours(COLORREF window, COLORREF text)
+      : saved_{::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOWTEXT)} {
+    const COLORREF values[2] = {window, text};
+    ok_ = ::SetSysColors(2, kIds, values) != FALSE;
+  }
+  ~System_Colours() { ::SetSysColors(2, kIds, saved_); }
+  System_Colours(const System_Colours&) = delete;
+  System_Colours& operator=(const System_Colours&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  static constexpr INT kIds[2] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  COLORREF saved_[2];
+  bool ok_ = false;
+};
+
+TEST_F(Main_Window_Test, BothListsAreWhiteWithBlackTextWhateverTheSystemColours) {
+  const std::wstring listed = temp.Path() + L"\\listed";
+  ::CreateDirectoryW((listed + kSuffix).c_str(), nullptr);
+  Write_Bytes(Test_Files().list, Record_Line(listed));
+  const std::wstring kept = temp.Make(L"kept");
+  Write_Bytes(Test_Files().history, Record_Line(kept));
+  const COLORREF navy = RGB(0, 0, 0x80), yellow = RGB(0xFF, 0xFF, 0);
+  System_Colours dark(navy, yellow);
+  ASSERT_TRUE(dark.Ok());
+  ASSERT_EQ(::GetSysColor(COLOR_WINDOW), navy);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  ::ShowWindow(f->List_Rireki(), SW_SHOW);
+  for (HWND list : {f->List_Folder(), f->List_Rireki()}) {
+    SCOPED_TRACE(list == f->List_Folder() ? "List_Folder" : "List_Rireki");
+    ASSERT_EQ(f.Items(list).size(), 1u);
+    const Capture shot(list);
+    RECT entry{};
+    ::SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&entry));
+    int black = 0, other = 0;
+    for (int y = entry.top; y < entry.bottom; ++y)
+      for (int x = entry.left; x < entry.right; ++x) {
+        const COLORREF c = shot.Pixel(x, y);
+        if (c == RGB(0, 0, 0)) ++black;
+        else if (c != RGB(255, 255, 255) && (GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c))) ++other;
+      }
+    EXPECT_GT(black, 20) << "the entry's text is black";
+    EXPECT_EQ(other, 0) << "nothing of the system's colours in the entry";
+    // Below the one entry the list is empty: white.
+    EXPECT_EQ(shot.Pixel(shot.Width() / 2, shot.Height() - 3), RGB(255, 255, 255));
+    EXPECT_EQ(shot.Pixel(3, entry.bottom + 2), RGB(255, 255, 255));
+  }
+}
+
 TEST_F(Main_Window_Test, ClickingAnEmptyListFolderLeavesCmd2Off) {
   Main_Form f;
   ASSERT_TRUE(f);

@@ -268,13 +268,42 @@ TEST_F(Main_Window_Test, Cmd3UnloadsTheFormThroughItsClosingStepAndEndsTheProgra
   EXPECT_EQ(f.program_ends, 1);
 }
 
+TEST_F(Main_Window_Test, TheSessionsEndRunsTheClosingStepOnce) {
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND hwnd = f->Hwnd();
+  int ends_at_unload = -1;
+  f->On_QueryUnload = [&] {
+    ++f.query_unloads;
+    ends_at_unload = f.program_ends;
+  };
+  // Asked first: the window agrees and nothing closes yet.
+  EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  // An end that was called off changes nothing either.
+  ::SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(f.query_unloads, 0);
+  EXPECT_TRUE(::IsWindow(hwnd));
+  // The end itself: the closing step has run when the message returns.
+  EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  ::SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(f.query_unloads, 1);
+  EXPECT_EQ(ends_at_unload, 0);
+  EXPECT_EQ(f.program_ends, 1);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  // What still reaches the form afterwards closes nothing again.
+  f->Exit_Program();
+  Pump_Messages();
+  EXPECT_EQ(f.query_unloads, 1);
+}
+
 TEST_F(Main_Window_Test, ADisabledCommandDoesNothing) {
   const std::wstring folder = temp.Make(L"chosen");
   Main_Form f;
   ASSERT_TRUE(f);
   f->Set_Path(folder);
   ASSERT_FALSE(f.Enabled(1));
-  f.Click(1);
+  f.Press(1);
+  EXPECT_EQ(f.Clicks(1), 0);
   EXPECT_TRUE(Exists(folder));
   EXPECT_FALSE(Has_File(Test_Files().list));
   EXPECT_EQ(f->Path(), folder);

@@ -220,6 +220,26 @@ void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_
   test::Capture panel(parts.pic_k->Hwnd());
   EXPECT_EQ(panel.Pixel(190, 2), Texture_Pixel(190, 2));
   EXPECT_EQ(panel.Pixel(3, 50), Texture_Pixel(3, 50 % 21));
+  // Pic_K's single fixed border, as the screen shows it: one line of the
+  // frame colour all round, the texture right inside it.
+  const HWND pic_k = parts.pic_k->Hwnd();
+  EXPECT_EQ(::GetWindowLongW(pic_k, GWL_STYLE) & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME), WS_BORDER);
+  EXPECT_EQ(::GetWindowLongW(pic_k, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), 0);
+  RECT k{};
+  ::GetWindowRect(pic_k, &k);
+  const COLORREF frame = ::GetSysColor(COLOR_WINDOWFRAME);
+  {
+    Window_Dc screen(nullptr);
+    const auto at = [&](int x, int y) { return ::GetPixel(screen.Get(), x, y); };
+    const int mid_x = k.left + 100, mid_y = k.top + 20;
+    EXPECT_EQ(at(k.left, mid_y), frame) << "left edge";
+    EXPECT_EQ(at(k.right - 1, mid_y), frame) << "right edge";
+    EXPECT_EQ(at(mid_x, k.top), frame) << "top edge";
+    EXPECT_EQ(at(mid_x, k.bottom - 1), frame) << "bottom edge";
+    EXPECT_EQ(at(k.left + 1, mid_y), Texture_Pixel(0, 19)) << "texture inside the left edge";
+    EXPECT_EQ(at(mid_x, k.top + 1), Texture_Pixel(99, 0)) << "texture inside the top edge";
+    EXPECT_NE(at(k.left - 1, mid_y), frame) << "a single line";
+  }
   const std::wstring shot = test::Artifact_Path(screenshot);
   if (!shot.empty()) test::Capture(form).Save_Bmp(shot);
 }

@@ -116,6 +116,28 @@ TEST(Pass_Hash, Pbkdf2_Matches_The_Published_Vectors) {
   }
 }
 
+TEST(Pass_Hash, Passwords_Longer_Than_The_Hmac_Block_Give_The_Standard_Result) {
+  // Made with Python's hashlib.pbkdf2_hmac over the same bytes, salt 00..0f,
+  // 1000 rounds: 64 bytes is the last length HMAC keys directly.
+  std::string salt;
+  for (int i = 0; i < 16; ++i) salt.push_back(static_cast<char>(i));
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(64, 'a'), "c5f4e4f2a9b46c725c9436c23a200496bb18262ba4f1f9bc76edd61b54ed6418"},
+      {std::string(65, 'a'), "e1bdd1008f0240eb9b5932e08423d683a08c1b71a80066fd97c9e28cb98120d1"},
+  };
+  for (const auto& [password, hex] : cases) {
+    unsigned char out[32] = {};
+    ASSERT_TRUE(Pbkdf2_Sha256(Span(password), Span(salt), 1000, out));
+    EXPECT_EQ(Hex(out, sizeof(out)), hex) << password.size() << " bytes";
+  }
+  // 30,000 characters as the gate's box takes them (90,000 UTF-8 bytes).
+  const std::wstring long_password(30000, L'パ');
+  const std::string record = "$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw$GyQZR9E/71ECL9fIDIDOLaUH2lD88wjRomYS0FKCIKE";
+  EXPECT_EQ(Pass_Hash_Record(long_password, Span(salt), 1000), record);
+  EXPECT_TRUE(Verify_Hash_Record(long_password, record));
+  EXPECT_FALSE(Verify_Hash_Record(long_password.substr(1), record));
+}
+
 TEST(Pass_Hash, Base64_Without_Padding) {
   // RFC 4648 vectors with the padding taken off.
   const std::pair<std::string, std::string> cases[] = {{"", ""},          {"f", "Zg"},         {"fo", "Zm8"},
@@ -243,6 +265,14 @@ TEST_F(Pass_File_Test, Empty_Or_Unreadable_File_Refuses_Every_Entry) {
   refuses_all("empty record");
   Write_Bytes(test::Test_Files().pass, "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw\"\r\n");
   refuses_all("cut-off hash record");
+  // One round more than ten times the production count, with the true hash
+  // of "a" (Python's hashlib): damaged, refused without the rounds being run.
+  Write_Bytes(test::Test_Files().pass,
+              "\"$pbkdf2-sha256$i=6000001$AAECAwQFBgcICQoLDA0ODw$sv2z6QC96BXjVuf/MI+3QUh0hHNieDlwA1+QvPLi1xw\"\r\n");
+  refuses_all("record asking too many rounds");
+  Write_Bytes(test::Test_Files().pass,
+              "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw$8ET/fPusEzigul2/gBiNtfAq4czE3vHQAozMQSoupg8\"\r\n");
+  EXPECT_TRUE(Check_Password(L"a", test::Test_Files().pass, 1000)) << "the same record at an ordinary count";
   ASSERT_TRUE(Store_Password(L"a", test::Test_Files().pass, 1000));
   {
     File_Handle held(::CreateFileW(test::Test_Files().pass.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));

@@ -81,6 +81,23 @@ void Post_Key(HWND target, UINT vk);
 // Left-button press and release at client point x, y of `target`.
 void Post_Click(HWND target, int x, int y, UINT down = WM_LBUTTONDOWN, UINT up = WM_LBUTTONUP);
 
+// Puts `replacement` into the test program's own import slot of `function`
+// from `module` while it lives, so that the program's calls of that function
+// reach the replacement; the slot gets its original back at the end.
+class Import_Hook {
+ public:
+  Import_Hook(const char* module, const char* function, void* replacement);
+  ~Import_Hook();
+  Import_Hook(const Import_Hook&) = delete;
+  Import_Hook& operator=(const Import_Hook&) = delete;
+  bool Hooked() const { return slot_ != nullptr; }
+  void* Original() const { return original_; }
+
+ private:
+  void** slot_ = nullptr;
+  void* original_ = nullptr;
+};
+
 // A window rendered into a 32-bit top-down DIB with WM_PRINT / WM_PRINTCLIENT.
 class Capture {
  public:

@@ -16,9 +16,11 @@ prefix="${TAVRIN_WINEPREFIX:-$TAVRIN_BUILD_DIR/wineprefix}"
 rm -rf "$prefix"
 tavrin_prefix "$prefix"
 wait "$user_prefix_job" || tavrin_log "the standard user's Wine prefix could not be made"
+tavrin_tiny_drive
 cleanup() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
   tavrin_standard_user_stop
+  [ -n "${TAVRIN_TINY_MOUNT:-}" ] && umount "$TAVRIN_TINY_MOUNT" 2>/dev/null || true
   [ -n "${TAVRIN_XVFB_PID:-}" ] && kill "$TAVRIN_XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -7,6 +7,7 @@
 #include "core/disguise.h"
 #include "main_window/tavr_main.h"
 #include "message/tavr_msg.h"
+#include "password/pass_store.h"
 #include "password/pass_toch.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
@@ -26,7 +27,9 @@ constexpr const wchar_t* kText_No_Data_Folder = L"ﾃﾞｰﾀﾌｫﾙﾀﾞ (A
 bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
   Cmd_Style(form.Hwnd(), true, true);
   tavr_b::Pass_Accepted = false;
-  tavr_b::Pass_FileExists = File_Exists(form.Files().pass);
+  // Registered is what is there, not what opens: a password file held by
+  // another program must not bring up registration.
+  tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass);
   Show_Pass_Toch(form.Files().pass);
   if (!tavr_b::Pass_Accepted) {
     form.Unload();

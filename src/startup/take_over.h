@@ -26,13 +26,14 @@ struct Taken_Over {
 // (folders, looked at in that order): the password file of the first place
 // that has one, byte for byte; the list and the history each as the records
 // of all places in order, an exact duplicate of an earlier record dropped,
-// every record's bytes kept. A file the data folder already holds is not
-// replaced. Each copy is a replacing write through a temporary file, so a
-// crash leaves it whole or absent; nothing in `places` is ever changed. The
-// history goes first and the password last, and a copy that fails stops the
-// ones after it: a start that still finds neither file tries again, and a
-// crash between two copies leaves at worst the password to register anew,
-// never the list of disguised folders behind.
+// every record's bytes kept (those of a file with a byte-order mark are put
+// in code page 932, as every rewrite puts them). A file the data folder
+// already holds is not replaced. Each copy is a replacing write through a
+// temporary file, so a crash leaves it whole or absent; nothing in `places`
+// is ever changed. The history goes first and the password last, and a copy
+// that fails stops the ones after it: a start that still finds neither file
+// tries again, and a crash between two copies leaves at worst the password
+// to register anew, never the list of disguised folders behind.
 Taken_Over Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places);
 
 }  // namespace tavrin

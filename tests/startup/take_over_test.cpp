@@ -67,7 +67,7 @@ const std::string kHashed = "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw$eoL1
 
 TEST_F(Take_Over, RecordsOfBothPlacesInOrderWithoutDuplicatesBytesKept) {
   // Lines as an earlier version or a hand edit left them: a Japanese path, a
-  // trailing text after the quote, an unquoted line, LF and CR endings, a lead
+  // trailing text after the quote, an unquoted line (read whole), LF and CR endings, a lead
   // byte without its trail (not a valid text, still a record), no last CR LF.
   const std::string jp = Ansi(L"C:\\資料\\ﾌｫﾙﾀﾞ");
   const std::string broken = "C:\\bad\x81";
@@ -81,7 +81,7 @@ TEST_F(Take_Over, RecordsOfBothPlacesInOrderWithoutDuplicatesBytesKept) {
 
   const Taken_Over taken = Take_Over_Earlier_Files(files, Places());
   EXPECT_TRUE(taken.list && taken.history && taken.pass);
-  EXPECT_EQ(Read_Bytes(files.list), "\"" + jp + "\"\r\n\"C:\\a\"\r\n\"C:\\plain\"\r\n\"" + broken +
+  EXPECT_EQ(Read_Bytes(files.list), "\"" + jp + "\"\r\n\"C:\\a\"\r\n\"C:\\plain , x\"\r\n\"" + broken +
                                         "\"\r\n\"C:\\b\"\r\n\"C:\\A\"\r\n");
   EXPECT_EQ(Read_Bytes(files.history), "\"C:\\h1\"\r\n\"C:\\h2\"\r\n");
   EXPECT_EQ(Read_Bytes(files.pass), kHashed) << "the first place's password, byte for byte";

@@ -274,18 +274,28 @@ bool Append_Record(const std::wstring& file, const std::wstring& text) {
 }
 
 Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep,
-                            const Folder_Probe& exists) {
+                            const Folder_Probe& exists, const std::vector<std::wstring>& appended) {
+  std::string added;
+  for (const std::wstring& text : appended) {
+    const auto raw = Can_Be_Record(text) ? To_Ansi(text) : std::nullopt;
+    if (!raw) return Rewrite_Result::Record_Refused;
+    Append_Line(added, *raw);
+  }
   DWORD error = 0;
   auto bytes = Read_File_Bytes(files.list, error);
   if (!bytes) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Rewrite_Result::No_List
-                                                                          : Rewrite_Result::List_Unreadable;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Rewrite_Result::List_Unreadable;
+    if (appended.empty()) return Rewrite_Result::No_List;
+    // The data folder is made at its first write.
+    if (!Make_Folder_Of(files.list)) return Rewrite_Result::Temp_Failed;
+    bytes.emplace();
   }
   std::string out;
   for (const Record& r : Parse_Records(*bytes, exists)) {
     if (keep(r)) Append_Line(out, r.raw);
   }
   bytes.reset();
+  out += added;
   return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
 }
 

@@ -65,6 +65,7 @@ enum class Rewrite_Result {
   List_Unreadable, // the list file could not be read: left untouched
   Temp_Failed,     // the temporary file could not be written: list untouched
   Replace_Failed,  // the list file could not be replaced: list untouched
+  Record_Refused,  // a record to append cannot stand in the file: list untouched
 };
 // Rewrites the list file through its temporary file keeping the records for
 // which `keep` is true (records read with `exists`). The temporary file is
@@ -73,8 +74,10 @@ enum class Rewrite_Result {
 // temporary file is removed. Kept records are written back as `"` raw `"`
 // CR LF (a raw holding a quote, which only an unquoted line gives, as raw
 // CR LF): byte-exactly for a code page 932 record, in code page 932 for one
-// read in another encoding that the code page can hold.
+// read in another encoding that the code page can hold. The records of
+// `appended` follow the kept ones in the same rewrite; with records to
+// append, a missing list file reads as empty and is created.
 Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep,
-                            const Folder_Probe& exists = nullptr);
+                            const Folder_Probe& exists = nullptr, const std::vector<std::wstring>& appended = {});
 
 }  // namespace tavrin

@@ -15,6 +15,7 @@
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
+#include "startup/rescue_switch.h"
 #include "startup/send_to.h"
 #include "startup/take_over.h"
 
@@ -36,7 +37,7 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
     return false;
   }
   if (!command_line.empty()) {
-    CmdLine_Process(form.Files(), command_line);
+    if (!Run_Rescue_Switch(form.Files(), command_line)) CmdLine_Process(form.Files(), command_line);
     form.Unload();
     return false;
   }

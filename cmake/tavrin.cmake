@@ -26,6 +26,12 @@ endfunction()
 
 # Resources (pictures, icons, manifest, version) live in the executable,
 # not in a static library, so every exe that shows windows adds them.
+# The compiler of the script does not tell the build which files it reads:
+# every file beside it counts, so a changed picture or design rebuilds it.
 function(tavrin_add_resources target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
+  set(script ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
+  file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/skin/res/*)
+  list(REMOVE_ITEM inputs ${script})
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${inputs}")
+  target_sources(${target} PRIVATE ${script})
 endfunction()

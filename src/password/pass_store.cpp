@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/codepage.h"
-#include "shared/data_files.h"
+#include "shared/file_bytes.h"
 #include "shared/handles.h"
 #include "shared/retry.h"
 #include "shared/text.h"
@@ -115,28 +115,6 @@ std::optional<Parsed_Record> Parse_Hash_Record(std::string_view record) {
   parsed.salt = std::move(*salt);
   parsed.hash = std::move(*hash);
   return parsed;
-}
-
-// False, with GetLastError's value set, when the file is not whole.
-bool Write_Whole(const std::wstring& path, const std::string& bytes) {
-  DWORD error = ERROR_SUCCESS;
-  {
-    File_Handle file;
-    // A temporary file left behind may still be under a scanner's look.
-    Retry_While_Busy([&] {
-      file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-      return static_cast<bool>(file);
-    });
-    if (!file) return false;
-    DWORD put = 0;
-    if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) ||
-        put != bytes.size() || !::FlushFileBuffers(file.Get())) {
-      error = ::GetLastError();
-      if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
-    }
-  }
-  ::SetLastError(error);
-  return error == ERROR_SUCCESS;
 }
 
 bool Sha256(std::span<const unsigned char> data, unsigned char (&digest)[kPass_Hash_Bytes]) {
@@ -339,22 +317,7 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
     return false;
   }
   const std::string bytes = "\"" + *record + "\"\r\n";
-  const std::wstring temp = Pass_Temp_Path(path);
-  if (!Make_Folder_Of(path)) return false;
-  // The reason is kept over the clean-up of the temporary file.
-  const auto fail = [&temp] {
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(temp.c_str());
-    ::SetLastError(error);
-    return false;
-  };
-  if (!Write_Whole(temp, bytes)) return fail();
-  // Another program may hold the old file for a moment (a scanner, an indexer).
-  if (!Retry_While_Busy([&] {
-        return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-      }))
-    return fail();
-  return true;
+  return Replace_File(path, Pass_Temp_Path(path), bytes) == Replace_Result::Replaced;
 }
 
 Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& path, DWORD& error,

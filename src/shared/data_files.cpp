@@ -19,17 +19,21 @@ Data_Files Data_Files_In(std::wstring folder) {
   return files;
 }
 
-std::wstring User_Data_Folder() {
+std::wstring Local_App_Data_Folder() {
   PWSTR raw = nullptr;
   const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
   std::wstring folder;
-  if (SUCCEEDED(hr) && raw && *raw) {
-    folder = raw;
-    if (folder.back() != L'\\') folder += L'\\';
-    folder += kData_Folder_Name;
-  }
+  if (SUCCEEDED(hr) && raw) folder = raw;
   ::CoTaskMemFree(raw);
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
   return folder;
+}
+
+std::wstring User_Data_Folder() {
+  std::wstring folder = Local_App_Data_Folder();
+  if (folder.empty()) return folder;
+  if (folder.back() != L'\\') folder += L'\\';
+  return folder + kData_Folder_Name;
 }
 
 bool Make_Folder_Of(const std::wstring& file) {

@@ -459,10 +459,15 @@ TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
   script.Start();
   Show_Pass_Henko(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
-  // CreateFileW refuses to make a file over a folder with access denied.
-  EXPECT_EQ(messages_, (std::vector<Shown_Message>{
-                           {Failure_Notice(Pass_Henko::kText_Store_Failed, test::Test_Files().pass, ERROR_ACCESS_DENIED),
-                            kMsg_Error}}));
+  // The temporary file cannot be made over a folder: the file exists (or,
+  // on some systems, access is denied).
+  ASSERT_EQ(messages_.size(), 1u);
+  bool told = false;
+  for (const DWORD e : {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS, ERROR_ACCESS_DENIED})
+    told = told || messages_[0] == Shown_Message{Failure_Notice(Pass_Henko::kText_Store_Failed,
+                                                                test::Test_Files().pass, e),
+                                                 kMsg_Error};
+  EXPECT_TRUE(told) << messages_[0];
   EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"new", L"new"}}));
   EXPECT_FALSE(Shown(Pass_Henko::kClass));
   EXPECT_TRUE(Check_Password(L"new", test::Test_Files().pass));

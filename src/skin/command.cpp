@@ -150,6 +150,9 @@ Command* Command::Create(HWND parent, int id, int x, int y, int width, int heigh
   auto* button = new Command();
   button->width_ = width;
   button->height_ = height;
+  // The sizing and every stored property would each paint the face; the
+  // last of those paints is the only one anybody sees, so it is made once.
+  button->loading_ = true;
   HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), button);
   if (!hwnd) {
@@ -158,6 +161,7 @@ Command* Command::Create(HWND parent, int id, int x, int y, int width, int heigh
   }
   // As a form loads: the stored properties first, then the sizing.
   button->Apply_Stored(stored);
+  button->loading_ = false;
   button->Face_Enabled();
   return button;
 }
@@ -264,11 +268,12 @@ void Command::Face_Gradient(HDC dc) {
   vertex[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
   vertex[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
   GRADIENT_RECT rect{0, 1};
-  ::GradientFill(dc, vertex, 2, &rect, 1, GRADIENT_FILL_RECT_V);
+  // gdi32's own entry: GradientFill would load msimg32 just to forward here.
+  ::GdiGradientFill(dc, vertex, 2, &rect, 1, GRADIENT_FILL_RECT_V);
 }
 
 void Command::Face_Paint(Picture picture) {
-  if (!hwnd_ || width_ <= 0 || height_ <= 0) return;
+  if (!hwnd_ || loading_ || width_ <= 0 || height_ <= 0) return;
   ++face_paints_;
   if (face_state_ == 1 || face_state_ == 3)
     grad_invert_ = false;
@@ -426,10 +431,41 @@ void Command::On_Focus_Lost() {
   }
 }
 
-void Command::On_Timer() {
+std::optional<POINT> Pointer_For_Tick() {
+  // One sample per thread. A tick's messages are retrieved within a few
+  // milliseconds; a later one (or one retrieved after the system saw the
+  // pointer move: its message position differs) asks again.
+  struct Sample {
+    POINT at{};
+    DWORD message_pos = 0;
+    LARGE_INTEGER taken{};
+    bool valid = false;
+  };
+  thread_local Sample sample;
+  static const LONGLONG share_counts = [] {
+    LARGE_INTEGER frequency{};
+    ::QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart * Command::kPointer_Share_Ms / 1000;
+  }();
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  const DWORD message_pos = ::GetMessagePos();
+  if (sample.valid && sample.message_pos == message_pos && now.QuadPart >= sample.taken.QuadPart &&
+      now.QuadPart - sample.taken.QuadPart <= share_counts)
+    return sample.at;
   POINT p{};
-  if (!::GetCursorPos(&p)) return;
-  const HWND under = ::WindowFromPoint(p);
+  if (!::GetCursorPos(&p)) {
+    sample.valid = false;
+    return std::nullopt;
+  }
+  sample = Sample{p, message_pos, now, true};
+  return p;
+}
+
+void Command::On_Timer() {
+  const std::optional<POINT> p = Pointer_For_Tick();
+  if (!p) return;
+  const HWND under = ::WindowFromPoint(*p);
   const HWND form = ::GetAncestor(hwnd_, GA_ROOT);
   // The form itself, and anything that is neither the form nor this button
   // (the panels between them included), count as outside.

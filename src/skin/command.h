@@ -33,12 +33,20 @@ std::optional<LOGFONTW> Font_From_Text(std::wstring_view text);
 // The font of the forms that hold buttons (the program's font).
 LOGFONTW Form_Font();
 
+// The pointer's screen position for the leave check of the timer message
+// being handled: the buttons of a thread share one GetCursorPos per tick
+// (nothing when the position cannot be read).
+std::optional<POINT> Pointer_For_Tick();
+
 class Command : public Window_Base<Command> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Command";
   // Timer id and period of `TmrMouse`, the leave detection.
   static constexpr UINT_PTR kTmrMouse = 1;
   static constexpr UINT kTmrMouse_Period = 100;
+  // How long one pointer position serves the leave checks of the thread's
+  // buttons: the timers of one tick arrive within this time.
+  static constexpr int kPointer_Share_Ms = 5;
 
   static bool Register();
   // Creates button `id` on `parent` (pixels) and applies its stored properties.
@@ -118,6 +126,7 @@ class Command : public Window_Base<Command> {
   bool btn_down_ = false;
   bool grad_invert_ = false;
   unsigned face_paints_ = 0;
+  bool loading_ = false;  // being created: the face is painted once at the end
   // The bitmap outlives the DC it is selected into (members die in reverse).
   Unique_Bitmap face_;
   Memory_Dc face_dc_;

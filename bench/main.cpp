@@ -2,7 +2,7 @@
 // run, and prints each figure with its ratio. It works on drive C's program
 // files, so it runs only where none of them exists (a throwaway prefix).
 //
-//   tavrin_bench --tavrin EXE --minimal EXE [--release EXE] [--work DIR]
+//   tavrin_bench --tavrin EXE --minimal EXE --floor EXE [--release EXE] [--work DIR]
 //                [--runs N] [--sizes 1000,10000,100000] [--only NAME,...]
 #include <windows.h>
 
@@ -34,7 +34,15 @@ std::vector<std::wstring> Split(const std::wstring& text) {
 int wmain(int argc, wchar_t** argv) {
   using namespace tavrin::bench;
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (argc == 2)
+    if (const auto code = Run_Child_Mode(argv[1])) return *code;
   Paths paths;
+  paths.bench_exe = argv[0];
+  {
+    wchar_t self[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) paths.bench_exe = self;
+  }
   paths.work = L"C:\\tavrin_bench";
   int runs = 21;
   std::vector<int> sizes = {1000, 10000, 100000};
@@ -45,6 +53,7 @@ int wmain(int argc, wchar_t** argv) {
     if (key == L"--tavrin") paths.tavrin_exe = value;
     else if (key == L"--release") paths.release_exe = value;
     else if (key == L"--minimal") paths.minimal_exe = value;
+    else if (key == L"--floor") paths.floor_exe = value;
     else if (key == L"--work") paths.work = value;
     else if (key == L"--runs") runs = std::max(1, _wtoi(value.c_str()));
     else if (key == L"--sizes") {
@@ -76,6 +85,10 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"lists")) {
     std::printf("list scale\n");
     Bench_Lists(paths, sizes, table);
+  }
+  if (wanted(L"session")) {
+    std::printf("Enter to the main window, and the exit\n");
+    Bench_Session(paths, 5, table);
   }
   if (wanted(L"idle")) {
     std::printf("idle main window\n");

@@ -332,7 +332,7 @@ LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       if (!tooltip_) {
         Add_Tooltip();
         if (tooltip_) {
-          MSG move{hwnd_, msg, wp, lp, ::GetMessageTime(), {}};
+          MSG move{hwnd_, msg, wp, lp, static_cast<DWORD>(::GetMessageTime()), {}};
           const DWORD pos = ::GetMessagePos();
           move.pt = POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
           ::SendMessageW(tooltip_.Get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));

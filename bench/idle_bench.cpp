@@ -304,6 +304,15 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
     f1 = Read_Session_Cpu(L"bench_minimal.exe");
   }
   floor.End();
+  Launched own = Launch_Until_Visible(paths.minimal_exe, L"/own-timers", L"Tavrin.Bench_Minimal");
+  Session_Cpu o0, o1;
+  if (own.failure.empty()) {
+    Wait(own.process.hProcess, kSettle_Seconds);
+    o0 = Read_Session_Cpu(L"bench_minimal.exe");
+    Wait(own.process.hProcess, kIdle_Seconds);
+    o1 = Read_Session_Cpu(L"bench_minimal.exe");
+  }
+  own.End();
   if (!alive) {
     table.Note("idle program not measured: the program ended while idle");
   } else if (!p0.Complete() || !p1.Complete() || !f0.Complete() || !f1.Complete()) {
@@ -318,6 +327,13 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
     table.Add({"CPU of the session, main window idle 10 s, pointer away", Fixed(program_ms, 0) + " ms",
                "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? program_ms / floor_ms : 0,
                "<= 0.3x", floor_ms > 0 && program_ms <= 0.3 * floor_ms});
+    if (o0.Complete() && o1.Complete()) {
+      const double own_ms = (o1.Total() - o0.Total()) * 1000;
+      table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(own_ms, 0) + " ms",
+                 "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? own_ms / floor_ms : 0,
+                 "(explains)", std::nullopt});
+      table.Note("session CPU in 10 s, empty timers on 7 windows: " + parts(o0, o1) + " ms");
+    }
     table.Note("session CPU in 10 s, program + wineserver + Xvfb: Tavrin " + parts(p0, p1) + " ms, floor " +
                parts(f0, f1) + " ms (Linux counts in 10 ms steps)");
   }
@@ -400,11 +416,12 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
     if (::WaitForSingleObject(opened.program.process.hProcess, 30000) == WAIT_OBJECT_0)
       exits.push_back(Now() - exit_start);
     opened.program.End();
-    // The floor of an exit: the minimal program closed.
+    // The floor of an exit: the minimal program leaving its message loop
+    // (closing its window would add Wine's wait for a window manager).
     Launched floor = Launch_Until_Visible(paths.minimal_exe, L"", L"Tavrin.Bench_Minimal");
     if (floor.failure.empty()) {
       const double close_start = Now();
-      ::PostMessageW(floor.window, WM_CLOSE, 0, 0);
+      ::PostThreadMessageW(floor.process.dwThreadId, WM_QUIT, 0, 0);
       if (::WaitForSingleObject(floor.process.hProcess, 30000) == WAIT_OBJECT_0)
         floor_exits.push_back(Now() - close_start);
     }
@@ -421,7 +438,7 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
     const double exit = Median(exits);
     const double floor_exit = Median(floor_exits);
     table.Add({"click on 終了 -> process ended (median of " + std::to_string(exits.size()) + ")",
-               Fixed(exit * 1000, 1) + " ms", "minimal program closed " + Fixed(floor_exit * 1000, 1) + " ms",
+               Fixed(exit * 1000, 1) + " ms", "minimal program ending " + Fixed(floor_exit * 1000, 1) + " ms",
                exit / floor_exit, "(a few ms)", std::nullopt});
   }
 }

@@ -9,12 +9,19 @@
 //
 // Command line: comma-separated DLL names are loaded first (the baseline of a
 // program that uses the same system DLLs); "/timers" instead gives the window
-// seven 100 ms leave-check timers (the floor of the idle cost).
+// seven 100 ms leave-check timers (the floor of the idle cost), and
+// "/own-timers" gives seven child windows one empty 100 ms timer each (what
+// seven buttons with their own timers pay before doing any check).
 #include <windows.h>
 
 #include <cwchar>
 
 namespace {
+
+LRESULT CALLBACK Child_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER) return 0;
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER) {
@@ -37,7 +44,8 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
   const bool timers = command_line && std::wcscmp(command_line, L"/timers") == 0;
-  for (wchar_t* name = timers ? nullptr : command_line; name && *name;) {
+  const bool own_timers = command_line && std::wcscmp(command_line, L"/own-timers") == 0;
+  for (wchar_t* name = timers || own_timers ? nullptr : command_line; name && *name;) {
     wchar_t* comma = name;
     while (*comma && *comma != L',') ++comma;
     const bool last = *comma == 0;
@@ -64,6 +72,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
 #endif
   if (timers)
     for (UINT_PTR id = 1; id <= 7; ++id) ::SetTimer(hwnd, id, 100, nullptr);
+  if (own_timers) {
+    WNDCLASSEXW child{};
+    child.cbSize = sizeof(child);
+    child.lpfnWndProc = Child_Proc;
+    child.hInstance = instance;
+    child.lpszClassName = L"Tavrin.Bench_Minimal_Child";
+    if (!::RegisterClassExW(&child)) return 1;
+    for (int i = 0; i < 7; ++i) {
+      HWND c = ::CreateWindowExW(0, child.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 10 + 40 * i, 10, 30, 20, hwnd,
+                                 nullptr, instance, nullptr);
+      if (!c) return 1;
+      ::SetTimer(c, 1, 100, nullptr);
+    }
+  }
   ::ShowWindow(hwnd, SW_SHOW);
   ::UpdateWindow(hwnd);
   MSG msg;

@@ -232,9 +232,15 @@ void Command::Set_Caption(std::wstring caption) {
 HFONT Command::Font() const noexcept { return font_ ? font_.Get() : Ui_Font(); }
 
 void Command::Set_Font(const LOGFONTW& font) {
-  HFONT made = ::CreateFontIndirectW(&font);
-  if (!made) return;
-  font_.Reset(made);
+  // The form's own font (every button of the program) is shared, not made
+  // again for each button.
+  if (Font_To_Text(font) == Font_To_Text(Form_Font())) {
+    font_.Reset();
+  } else {
+    HFONT made = ::CreateFontIndirectW(&font);
+    if (!made) return;
+    font_.Reset(made);
+  }
   font_spec_ = font;
   if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -431,17 +437,17 @@ void Command::On_Focus_Lost() {
   }
 }
 
-std::optional<POINT> Pointer_For_Tick() {
+std::optional<Pointer_Sample> Pointer_For_Tick() {
   // One sample per thread. A tick's messages are retrieved within a few
   // milliseconds; a later one (or one retrieved after the system saw the
   // pointer move: its message position differs) asks again.
-  struct Sample {
-    POINT at{};
+  struct Kept {
+    Pointer_Sample sample{};
     DWORD message_pos = 0;
     LARGE_INTEGER taken{};
     bool valid = false;
   };
-  thread_local Sample sample;
+  thread_local Kept kept;
   static const LONGLONG share_counts = [] {
     LARGE_INTEGER frequency{};
     ::QueryPerformanceFrequency(&frequency);
@@ -450,22 +456,22 @@ std::optional<POINT> Pointer_For_Tick() {
   LARGE_INTEGER now{};
   ::QueryPerformanceCounter(&now);
   const DWORD message_pos = ::GetMessagePos();
-  if (sample.valid && sample.message_pos == message_pos && now.QuadPart >= sample.taken.QuadPart &&
-      now.QuadPart - sample.taken.QuadPart <= share_counts)
-    return sample.at;
+  if (kept.valid && kept.message_pos == message_pos && now.QuadPart >= kept.taken.QuadPart &&
+      now.QuadPart - kept.taken.QuadPart <= share_counts)
+    return kept.sample;
   POINT p{};
   if (!::GetCursorPos(&p)) {
-    sample.valid = false;
+    kept.valid = false;
     return std::nullopt;
   }
-  sample = Sample{p, message_pos, now, true};
-  return p;
+  kept = Kept{Pointer_Sample{p, ::WindowFromPoint(p)}, message_pos, now, true};
+  return kept.sample;
 }
 
 void Command::On_Timer() {
-  const std::optional<POINT> p = Pointer_For_Tick();
-  if (!p) return;
-  const HWND under = ::WindowFromPoint(*p);
+  const std::optional<Pointer_Sample> pointer = Pointer_For_Tick();
+  if (!pointer) return;
+  const HWND under = pointer->under;
   const HWND form = ::GetAncestor(hwnd_, GA_ROOT);
   // The form itself, and anything that is neither the form nor this button
   // (the panels between them included), count as outside.

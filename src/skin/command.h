@@ -33,10 +33,16 @@ std::optional<LOGFONTW> Font_From_Text(std::wstring_view text);
 // The font of the forms that hold buttons (the program's font).
 LOGFONTW Form_Font();
 
-// The pointer's screen position for the leave check of the timer message
-// being handled: the buttons of a thread share one GetCursorPos per tick
-// (nothing when the position cannot be read).
-std::optional<POINT> Pointer_For_Tick();
+// Where the pointer is, for the leave check of the timer message being
+// handled: its screen position and the window under it. The buttons of a
+// thread share one GetCursorPos and WindowFromPoint per tick (under Wine each
+// is a trip to the wineserver, the first also to the X server); nothing when
+// the position cannot be read.
+struct Pointer_Sample {
+  POINT at;
+  HWND under;
+};
+std::optional<Pointer_Sample> Pointer_For_Tick();
 
 class Command : public Window_Base<Command> {
  public:
@@ -44,7 +50,7 @@ class Command : public Window_Base<Command> {
   // Timer id and period of `TmrMouse`, the leave detection.
   static constexpr UINT_PTR kTmrMouse = 1;
   static constexpr UINT kTmrMouse_Period = 100;
-  // How long one pointer position serves the leave checks of the thread's
+  // How long one pointer sample serves the leave checks of the thread's
   // buttons: the timers of one tick arrive within this time.
   static constexpr int kPointer_Share_Ms = 5;
 

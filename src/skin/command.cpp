@@ -280,12 +280,27 @@ void Command::Face_Gradient(HDC dc) {
 
 void Command::Face_Paint(Picture picture) {
   if (!hwnd_ || loading_ || width_ <= 0 || height_ <= 0) return;
-  ++face_paints_;
   if (face_state_ == 1 || face_state_ == 3)
     grad_invert_ = false;
   else if (face_state_ == 2)
     grad_invert_ = true;
+  face_picture_ = picture;
+  face_pending_ = true;
+  // A hidden window (the main form until it is prepared, or never in the
+  // command-line mode) shows no face: it is drawn when first painted.
+  if (::IsWindowVisible(hwnd_)) Render_Face();
+  // The caption: full width, 195 twips high, its top 10 twips above centre.
+  const double h = height_ * Twips_Per_Px_Y();
+  const double top = (h - kCaption_Height - 20) / 2;
+  caption_rect_ = RECT{0, Px_Y(top), width_, Px_Y(top) + Px_Y(kCaption_Height)};
+  ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
 
+void Command::Render_Face() {
+  face_pending_ = false;
+  if (width_ <= 0 || height_ <= 0) return;
+  ++face_paints_;
+  const Picture picture = face_picture_;
   if (!face_dc_) {
     Window_Dc screen(nullptr);
     face_dc_.Reset(::CreateCompatibleDC(screen.Get()));
@@ -342,11 +357,6 @@ void Command::Face_Paint(Picture picture) {
       }
     }
   }
-  // The caption: full width, 195 twips high, its top 10 twips above centre.
-  const double h = height_ * Twips_Per_Px_Y();
-  const double top = (h - kCaption_Height - 20) / 2;
-  caption_rect_ = RECT{0, Px_Y(top), width_, Px_Y(top) + Px_Y(kCaption_Height)};
-  ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Command::Face_Enabled() {
@@ -535,6 +545,7 @@ void Command::Raise_Click() {
 }
 
 LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == WM_PAINT || msg == WM_PRINTCLIENT) && face_pending_) Render_Face();
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
     case WM_MOUSEMOVE:

@@ -85,7 +85,7 @@ class Command : public Window_Base<Command> {
   std::uint8_t Face_State() const noexcept { return face_state_; }
   bool Btn_Down() const noexcept { return btn_down_; }
   bool Grad_Invert() const noexcept { return grad_invert_; }
-  // How many times the face has been painted (a repaint must not add one).
+  // How many times the face has been drawn (a repaint must not add one).
   unsigned Face_Paints() const noexcept { return face_paints_; }
   // The caption's area in pixels.
   RECT Caption_Rect() const noexcept { return caption_rect_; }
@@ -102,7 +102,10 @@ class Command : public Window_Base<Command> {
 
   Command();
   void Apply_Stored(const Property_Bag& stored);
+  // Asks for the face with `picture`; drawn at once while the window is
+  // visible, else at its first paint.
   void Face_Paint(Picture picture);
+  void Render_Face();
   void Face_Gradient(HDC dc);
   void Face_Enabled();
   void Face_Normal();
@@ -133,6 +136,8 @@ class Command : public Window_Base<Command> {
   bool grad_invert_ = false;
   unsigned face_paints_ = 0;
   bool loading_ = false;  // being created: the face is painted once at the end
+  Picture face_picture_ = Picture::Normal;  // the face last asked for
+  bool face_pending_ = false;               // asked for, not drawn yet
   // The bitmap outlives the DC it is selected into (members die in reverse).
   Unique_Bitmap face_;
   Memory_Dc face_dc_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shared/handles.h"
+#include "shared/text.h"
 
 namespace tavrin::bench {
 
@@ -25,13 +26,7 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+std::string Narrow(const std::wstring& text) { return To_Utf8(text).value_or("?"); }
 
 std::string Fixed(double value, int decimals) {
   char buffer[64];

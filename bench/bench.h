@@ -1,5 +1,6 @@
 // Shared pieces of the benchmarks: clock, medians, the result table.
 #pragma once
+#include "shared/data_files.h"
 #include <windows.h>
 
 #include <optional>
@@ -42,6 +43,7 @@ struct Paths {
   std::wstring floor_exe;    // bench_floor.exe: the manifest and one text box
   std::wstring bench_exe;    // this program (for samples taken in a fresh process)
   std::wstring work;         // a scratch folder on drive C
+  Data_Files files;          // the program's files in the user's data folder
 };
 
 std::string Narrow(const std::wstring& text);  // UTF-8, for printing

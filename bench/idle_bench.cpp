@@ -265,7 +265,7 @@ void Click_Exit(HWND main) {
 
 void Idle_Real_Program(const Paths& paths, Table& table) {
   const std::wstring password = L"ベンチ";
-  if (!Store_Password(password, kPass_File)) {
+  if (!Store_Password(password, paths.files.pass)) {
     table.Note("idle program not measured: cannot store the password file");
     return;
   }
@@ -274,7 +274,7 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   Opened_Main opened = Open_Main(exe, password);
   if (!opened.failure.empty()) {
     table.Note("idle program not measured: " + opened.failure);
-    ::DeleteFileW(kPass_File);
+    ::DeleteFileW(paths.files.pass.c_str());
     return;
   }
   Launched& program = opened.program;
@@ -290,7 +290,7 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   const double minimal_peak = minimal.failure.empty() ? Peak_Working_Set_Mib(minimal.process.hProcess) : -1;
   program.End();
   minimal.End();
-  ::DeleteFileW(kPass_File);
+  ::DeleteFileW(paths.files.pass.c_str());
 
   // The floor: seven bare leave-check timers in a process of their own,
   // measured the same way.
@@ -346,10 +346,10 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   }
 }
 
-void Idle_Faces(Table& table) {
+void Idle_Faces(const Paths& paths, Table& table) {
   ::SetCursorPos(1, 1);
   const double floor_ms = Floor_Cpu_Ms();
-  Tavr_Main* form = Tavr_Main::Load();
+  Tavr_Main* form = Tavr_Main::Load(paths.files);
   if (!form) {
     table.Note("face repaints not measured: the main form does not load here");
     return;
@@ -389,7 +389,7 @@ void Idle_Faces(Table& table) {
 
 void Bench_Session(const Paths& paths, int runs, Table& table) {
   const std::wstring password = L"ベンチ";
-  if (!Store_Password(password, kPass_File)) {
+  if (!Store_Password(password, paths.files.pass)) {
     table.Note("Enter and exit not measured: cannot store the password file");
     return;
   }
@@ -398,9 +398,9 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
   std::vector<double> checks, enters, exits, floor_exits;
   for (int i = 0; i < runs; ++i) {
     const double start = Now();
-    if (!Check_Password(password, kPass_File)) {
+    if (!Check_Password(password, paths.files.pass)) {
       table.Note("Enter and exit not measured: the stored password is refused");
-      ::DeleteFileW(kPass_File);
+      ::DeleteFileW(paths.files.pass.c_str());
       return;
     }
     checks.push_back(Now() - start);
@@ -427,7 +427,7 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
     }
     floor.End();
   }
-  ::DeleteFileW(kPass_File);
+  ::DeleteFileW(paths.files.pass.c_str());
   if (enters.empty()) return;
   const double check = Median(checks);
   const double enter = Median(enters);
@@ -445,7 +445,7 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
 
 void Bench_Idle(const Paths& paths, Table& table) {
   Idle_Real_Program(paths, table);
-  Idle_Faces(table);
+  Idle_Faces(paths, table);
 }
 
 }  // namespace tavrin::bench

@@ -40,8 +40,8 @@ bool Make_Folders(const std::wstring& root, int count) {
   return true;
 }
 
-bool Write_List(const std::string& bytes) {
-  File_Handle file(::CreateFileW(kList_File, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool Write_List(const std::wstring& list, const std::string& bytes) {
+  File_Handle file(::CreateFileW(list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD put = 0;
   return file && ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) &&
          put == bytes.size();
@@ -67,7 +67,7 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
   std::printf("  (%d disguised folders made in %.1f s)\n", (largest + 1) / 2, Now() - made);
 
   // The real List_Folder, filled by the form's own load of the list.
-  Tavr_Main* form = Tavr_Main::Load();
+  Tavr_Main* form = Tavr_Main::Load(paths.files);
   if (form) {
     form->On_QueryUnload = nullptr;
     form->On_End_Program = nullptr;
@@ -103,9 +103,9 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
         }
       }));
 
-      Write_List(bytes);
+      Write_List(paths.files.list, bytes);
       std::size_t listed = 0;
-      load.push_back(Time([&] { listed = Listed_Folders().size(); }));
+      load.push_back(Time([&] { listed = Listed_Folders(paths.files).size(); }));
       if (listed != static_cast<std::size_t>((n + 1) / 2)) wrong = "Listed_Folders gave " + std::to_string(listed);
 
       if (form) {
@@ -115,11 +115,11 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
       }
 
       Rewrite_Result result{};
-      remove.push_back(Time([&] { result = Remove_ListEntry(entry); }));
+      remove.push_back(Time([&] { result = Remove_ListEntry(paths.files, entry); }));
       if (result != Rewrite_Result::Rewritten) wrong = "Remove_ListEntry did not rewrite";
-      Write_List(bytes);
-      prune.push_back(Time([&] { Prune_FolderList(); }));
-      if (Listed_Folders().size() != static_cast<std::size_t>((n + 1) / 2)) wrong = "Prune_FolderList lost records";
+      Write_List(paths.files.list, bytes);
+      prune.push_back(Time([&] { Prune_FolderList(paths.files); }));
+      if (Listed_Folders(paths.files).size() != static_cast<std::size_t>((n + 1) / 2)) wrong = "Prune_FolderList lost records";
     }
     if (!wrong.empty()) table.Note("list of " + std::to_string(n) + ": " + wrong);
     const double f = Median(floor);
@@ -151,7 +151,7 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     form->Unload();
     delete form;
   }
-  ::DeleteFileW(kList_File);
+  ::DeleteFileW(paths.files.list.c_str());
 }
 
 }  // namespace tavrin::bench

@@ -15,21 +15,7 @@
 
 #include "bench.h"
 #include "shared/tavr_b.h"
-
-namespace {
-
-std::vector<std::wstring> Split(const std::wstring& text) {
-  std::vector<std::wstring> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(L',', start);
-    parts.push_back(text.substr(start, comma - start));
-    if (comma == std::wstring::npos) return parts;
-    start = comma + 1;
-  }
-}
-
-}  // namespace
+#include "shared/text.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace tavrin::bench;
@@ -58,16 +44,18 @@ int wmain(int argc, wchar_t** argv) {
     else if (key == L"--runs") runs = std::max(1, _wtoi(value.c_str()));
     else if (key == L"--sizes") {
       sizes.clear();
-      for (const auto& s : Split(value)) sizes.push_back(_wtoi(s.c_str()));
+      for (const auto& s : tavrin::Split_At(value, L',')) sizes.push_back(_wtoi(s.c_str()));
     } else if (key == L"--only") {
-      for (const auto& s : Split(value)) only.insert(s);
+      for (const auto& s : tavrin::Split_At(value, L',')) only.insert(s);
     } else {
       std::fprintf(stderr, "unknown option %s\n", Narrow(key).c_str());
       return 2;
     }
   }
-  for (const wchar_t* file : {tavrin::kList_File, tavrin::kTemp_File, tavrin::kHistory_File, tavrin::kPass_File}) {
-    if (::GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
+  paths.files = tavrin::Data_Files_In(tavrin::User_Data_Folder());
+  const tavrin::Data_Files& f = paths.files;
+  for (const std::wstring& file : {f.list, f.list_temp, f.history, f.pass}) {
+    if (::GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
       std::fprintf(stderr, "%s exists: tavrin_bench runs only where the program has no files (a fresh prefix)\n",
                    Narrow(file).c_str());
       return 2;
@@ -104,8 +92,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   table.Print();
 
-  for (const wchar_t* file : {tavrin::kList_File, tavrin::kTemp_File, tavrin::kHistory_File, tavrin::kPass_File})
-    ::DeleteFileW(file);
+  for (const std::wstring& file : {f.list, f.list_temp, f.history, f.pass}) ::DeleteFileW(file.c_str());
   Remove_Tree(paths.work);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "bench.h"
 #include "main_window/tavr_main.h"
+#include "shared/data_files.h"
 #include "skin/frame.h"
 
 namespace tavrin::bench {
@@ -113,7 +114,7 @@ std::optional<int> Run_Child_Mode(const std::wstring& mode) {
   // pictures, every control), as the start-up does it before the gate; the
   // exit code carries the microseconds (0: it did not load).
   const double start = Now();
-  Tavr_Main* form = Tavr_Main::Load();
+  Tavr_Main* form = Tavr_Main::Load(Data_Files_In(User_Data_Folder()));
   if (form) Cmd_Style(form->Hwnd(), true, true);
   const double load = Now() - start;
   if (!form) return 0;

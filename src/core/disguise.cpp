@@ -4,7 +4,6 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
-#include "shared/tavr_b.h"
 
 namespace tavrin {
 
@@ -140,32 +139,32 @@ std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::w
   return Text_Rules(path, program_folder, true, false);
 }
 
-Disguise_Result Disguise_Folder(const std::wstring& path) {
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path) {
   // No record, no rename: a disguised folder the list does not name could not
   // be found again from the program.
-  if (!Append_Record(kList_File, path)) return Disguise_Result::Record_Failed;
+  if (!Append_Record(files.list, path)) return Disguise_Result::Record_Failed;
   return Rename(path, path + std::wstring(kDisguise_Suffix)) ? Disguise_Result::Disguised
                                                             : Disguise_Result::Rename_Failed;
 }
 
-int Release_Listed(const std::wstring& entry) {
-  auto records = Read_Record_File(kList_File);
+int Release_Listed(const Data_Files& files, const std::wstring& entry) {
+  auto records = Read_Record_File(files.list);
   if (!records) return kRelease_Nothing;
   for (const Record& r : *records) {
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
     if (!Rename(entry + std::wstring(kDisguise_Suffix), entry)) return kRelease_Found;
-    Remove_ListEntry(entry);
+    Remove_ListEntry(files, entry);
     return kRelease_Renamed;
   }
   return kRelease_Nothing;
 }
 
-int Release_ByPath(const std::wstring& path, const Ask_Fn& ask) {
+int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask) {
   int state = kRelease_Nothing;
   std::wstring released;
-  if (File_Exists(kList_File)) {
-    if (auto records = Read_Record_File(kList_File)) {
+  if (File_Exists(files.list)) {
+    if (auto records = Read_Record_File(files.list)) {
       for (const Record& r : *records) {
         if (!r.text || *r.text + std::wstring(kDisguise_Suffix) != path) continue;
         state = kRelease_Found;
@@ -179,7 +178,7 @@ int Release_ByPath(const std::wstring& path, const Ask_Fn& ask) {
     }
   }
   if (state == kRelease_Renamed) {
-    Remove_ListEntry(released);
+    Remove_ListEntry(files, released);
   } else if (state == kRelease_Nothing && Ansi_Can_Hold(path)) {
     const std::wstring name = Cut_Before_Marker(path);
     if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？")) Rename(path, name);
@@ -187,14 +186,14 @@ int Release_ByPath(const std::wstring& path, const Ask_Fn& ask) {
   return state;
 }
 
-Rewrite_Result Remove_ListEntry(const std::wstring& entry) {
-  return Rewrite_List([&entry](const Record& r) { return !r.text || *r.text != entry; });
+Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry) {
+  return Rewrite_List(files, [&entry](const Record& r) { return !r.text || *r.text != entry; });
 }
 
-std::vector<std::wstring> Listed_Folders() {
+std::vector<std::wstring> Listed_Folders(const Data_Files& files) {
   std::vector<std::wstring> out;
-  if (!File_Exists(kList_File)) return out;
-  auto records = Read_Record_File(kList_File);
+  if (!File_Exists(files.list)) return out;
+  auto records = Read_Record_File(files.list);
   if (!records) return out;
   for (const Record& r : *records) {
     if (r.text && Path_Exists(*r.text + std::wstring(kDisguise_Suffix))) out.push_back(*r.text);

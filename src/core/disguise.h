@@ -58,7 +58,7 @@ enum class Disguise_Result {
 };
 // Appends `path` to the list file, then renames the folder to path + suffix.
 // A path the ANSI code page cannot hold is neither written nor renamed.
-Disguise_Result Disguise_Folder(const std::wstring& path);
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path);
 
 // Release_State values.
 inline constexpr int kRelease_Nothing = 0;
@@ -68,7 +68,7 @@ inline constexpr int kRelease_Renamed = 2;
 // Main window's release of listed `entry` (undisguised path). Renames the
 // first matching record's folder back; the records go only when that worked.
 // Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.
-int Release_Listed(const std::wstring& entry);
+int Release_Listed(const Data_Files& files, const std::wstring& entry);
 
 // A Yes/No question to the user; true for Yes.
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
@@ -76,13 +76,13 @@ using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // matching record (or the "ReName : " question when none is listed).
 // Records go only when the rename back worked. A path the ANSI code page
 // cannot hold is not asked about and not renamed. Returns Release_State.
-int Release_ByPath(const std::wstring& path, const Ask_Fn& ask);
+int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask);
 
 // Rewrites the list file without the records equal to `entry`.
-Rewrite_Result Remove_ListEntry(const std::wstring& entry);
+Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry);
 
 // What Load_FolderList shows: the records whose disguised folder
 // Path_Exists finds, in file order, duplicates included.
-std::vector<std::wstring> Listed_Folders();
+std::vector<std::wstring> Listed_Folders(const Data_Files& files);
 
 }  // namespace tavrin

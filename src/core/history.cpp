@@ -4,25 +4,24 @@
 
 #include "core/disguise.h"
 #include "core/record_file.h"
-#include "shared/tavr_b.h"
 
 namespace tavrin {
 
-void Add_History(const std::wstring& path) {
-  if (File_Exists(kHistory_File)) {
-    if (auto records = Read_Record_File(kHistory_File)) {
+void Add_History(const Data_Files& files, const std::wstring& path) {
+  if (File_Exists(files.history)) {
+    if (auto records = Read_Record_File(files.history)) {
       for (const Record& r : *records) {
         if (r.text && *r.text == path) return;
       }
     }
   }
-  Append_Record(kHistory_File, path);
+  Append_Record(files.history, path);
 }
 
-std::vector<std::wstring> Existing_History() {
+std::vector<std::wstring> Existing_History(const Data_Files& files) {
   std::vector<std::wstring> out;
-  if (!File_Exists(kHistory_File)) return out;
-  auto records = Read_Record_File(kHistory_File);
+  if (!File_Exists(files.history)) return out;
+  auto records = Read_Record_File(files.history);
   if (!records) return out;
   for (const Record& r : *records) {
     if (r.text && Path_Exists(*r.text)) out.push_back(*r.text);
@@ -30,8 +29,8 @@ std::vector<std::wstring> Existing_History() {
   return out;
 }
 
-void Delete_History() {
-  if (File_Exists(kHistory_File)) ::DeleteFileW(kHistory_File);
+void Delete_History(const Data_Files& files) {
+  if (File_Exists(files.history)) ::DeleteFileW(files.history.c_str());
 }
 
 }  // namespace tavrin

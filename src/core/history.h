@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "shared/data_files.h"
+
 namespace tavrin {
 
-// Appends `path` to C:\5_TavrFL.his unless an equal record (exact,
+// Appends `path` to the history file unless an equal record (exact,
 // case-sensitive) is there.
-void Add_History(const std::wstring& path);
+void Add_History(const Data_Files& files, const std::wstring& path);
 // The history records whose folder Path_Exists finds, in file order.
-std::vector<std::wstring> Existing_History();
+std::vector<std::wstring> Existing_History(const Data_Files& files);
 // Deletes the history file if File_Exists finds it.
-void Delete_History();
+void Delete_History(const Data_Files& files);
 
 }  // namespace tavrin

@@ -7,7 +7,6 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
-#include "shared/tavr_b.h"
 
 namespace tavrin {
 
@@ -132,6 +131,8 @@ bool Append_Record(const std::wstring& file, const std::wstring& text) {
   if (!Can_Be_Record(text)) return false;
   auto bytes = To_Ansi(text);
   if (!bytes) return false;
+  // The data folder is made at its first write.
+  if (!Make_Folder_Of(file)) return false;
   File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h) return false;
@@ -153,9 +154,11 @@ bool Append_Record(const std::wstring& file, const std::wstring& text) {
   return Write_All(h.Get(), line) && ::FlushFileBuffers(h.Get());
 }
 
-Rewrite_Result Rewrite_List(const std::function<bool(const Record&)>& keep) {
+Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep) {
+  const wchar_t* const list = files.list.c_str();
+  const wchar_t* const temp = files.list_temp.c_str();
   DWORD error = 0;
-  auto bytes = Read_All(kList_File, error);
+  auto bytes = Read_All(files.list, error);
   if (!bytes) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Rewrite_Result::No_List
                                                                           : Rewrite_Result::List_Unreadable;
@@ -168,29 +171,29 @@ Rewrite_Result Rewrite_List(const std::function<bool(const Record&)>& keep) {
 
   // A temporary file left by an earlier rewrite is ours to remove, read-only or not;
   // anything else standing at its name (a folder) is not, and makes this rewrite fail.
-  const DWORD temp_attrs = ::GetFileAttributesW(kTemp_File);
+  const DWORD temp_attrs = ::GetFileAttributesW(temp);
   if (temp_attrs != INVALID_FILE_ATTRIBUTES && !(temp_attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetFileAttributesW(kTemp_File, FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(kTemp_File);
+    ::SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(temp);
   }
   bool written = false;
   {
-    File_Handle temp(
-        ::CreateFileW(kTemp_File, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!temp) return Rewrite_Result::Temp_Failed;  // nothing of ours was created
-    written = Write_All(temp.Get(), out) && ::FlushFileBuffers(temp.Get());
-    if (!::CloseHandle(temp.Release())) written = false;
+    File_Handle file(
+        ::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return Rewrite_Result::Temp_Failed;  // nothing of ours was created
+    written = Write_All(file.Get(), out) && ::FlushFileBuffers(file.Get());
+    if (!::CloseHandle(file.Release())) written = false;
   }
   if (!written) {
-    ::DeleteFileW(kTemp_File);
+    ::DeleteFileW(temp);
     return Rewrite_Result::Temp_Failed;
   }
   // Windows refuses to replace a read-only file; Wine does not. The mark is
   // the user's, so it is kept on both.
-  const DWORD list_attrs = ::GetFileAttributesW(kList_File);
+  const DWORD list_attrs = ::GetFileAttributesW(list);
   if ((list_attrs != INVALID_FILE_ATTRIBUTES && (list_attrs & FILE_ATTRIBUTE_READONLY)) ||
-      !::MoveFileExW(kTemp_File, kList_File, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(kTemp_File);
+      !::MoveFileExW(temp, list, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(temp);
     return Rewrite_Result::Replace_Failed;
   }
   return Rewrite_Result::Rewritten;

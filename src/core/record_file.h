@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/data_files.h"
+
 namespace tavrin {
 
 struct Record {
@@ -38,12 +40,12 @@ enum class Rewrite_Result {
   Temp_Failed,     // the temporary file could not be written: list untouched
   Replace_Failed,  // the list file could not be replaced: list untouched
 };
-// Rewrites C:\5_TavrFL.dat through C:\Tvrnfl.tmp keeping the records for
+// Rewrites the list file through its temporary file keeping the records for
 // which `keep` is true. The temporary file is written, flushed and moved
 // over the list file in one step, so no record is lost at any moment; on
 // any failure the list file stays as it was and the temporary file is removed.
 // Kept records are written back byte-exactly as `"` raw `"` CR LF (a raw
 // holding a quote, which only an unquoted line gives, as raw CR LF).
-Rewrite_Result Rewrite_List(const std::function<bool(const Record&)>& keep);
+Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep);
 
 }  // namespace tavrin

@@ -15,7 +15,9 @@
 #include "message/tavr_msg.h"
 #include "password/pass_henko.h"
 #include "shared/codepage.h"
+#include "shared/com_scope.h"
 #include "shared/handles.h"
+#include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/command.h"
@@ -63,6 +65,8 @@ constexpr Twips_Rect kUrl{180, 5520, 3210, 195};
 constexpr COLORREF kTitle_Colour = RGB(64, 0, 64);
 constexpr COLORREF kUrl_Colour = RGB(255, 255, 192);
 constexpr COLORREF kPanel_Background = RGB(0xC0, 0xC0, 0xC0);
+constexpr COLORREF kList_Background = RGB(255, 255, 255);  // the stock white brush
+constexpr COLORREF kList_Text = RGB(0, 0, 0);
 
 // A child's window rectangle in its parent's client coordinates.
 RECT Rect_Of(HWND child) {
@@ -90,20 +94,6 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::InvalidateRect(list, nullptr, TRUE);
 }
 
-// The COM apartment the shell's browser needs, for the length of one browse.
-class Com_Apartment {
- public:
-  Com_Apartment() : ok_(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ~Com_Apartment() {
-    if (ok_) ::CoUninitialize();
-  }
-  Com_Apartment(const Com_Apartment&) = delete;
-  Com_Apartment& operator=(const Com_Apartment&) = delete;
-
- private:
-  bool ok_;
-};
-
 struct Id_List_Deleter {
   void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
 };
@@ -117,7 +107,7 @@ const Transition& Transition_Of(Main_Event event) {
 }
 
 std::optional<std::wstring> Browse_For_Folder(HWND owner) {
-  Com_Apartment com;
+  Com_Scope com;
   wchar_t display_name[260] = {};
   BROWSEINFOW request{};
   request.hwndOwner = owner;
@@ -139,9 +129,10 @@ void Open_Web_Address(HWND owner, const std::wstring& address) {
   ::ShellExecuteW(owner, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
-Tavr_Main* Tavr_Main::Load() {
+Tavr_Main* Tavr_Main::Load(Data_Files files) {
   if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
   auto* form = new Tavr_Main();
+  form->files_ = std::move(files);
   HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kClass, L"Tavrin",
                                 WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth, kPanel_Height + kStrip_Height, nullptr,
                                 nullptr, ::GetModuleHandleW(nullptr), form);
@@ -317,12 +308,11 @@ void Tavr_Main::Prepare_Window() {
   Load_FolderList();
   Load_History();
   if (list_rireki_) ::ShowWindow(list_rireki_, SW_HIDE);
-  ::ShowWindow(hwnd_, SW_SHOW);
-  ::UpdateWindow(hwnd_);
+  Show_Then_Activate(hwnd_);
 }
 
 void Tavr_Main::Load_FolderList() {
-  if (list_folder_) Fill_List(list_folder_, Listed_Folders());
+  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_));
   if (Command* c = Cmd(1)) c->Set_Enabled(false);
   if (Command* c = Cmd(2)) c->Set_Enabled(false);
 }
@@ -330,7 +320,7 @@ void Tavr_Main::Load_FolderList() {
 void Tavr_Main::Load_History() {
   LRESULT count = 0;
   if (list_rireki_) {
-    Fill_List(list_rireki_, Existing_History());
+    Fill_List(list_rireki_, Existing_History(files_));
     count = ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0);
   }
   const bool any = count != LB_ERR && count > 0;
@@ -395,16 +385,16 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case 1: {
       const std::wstring path = Path();
-      if (!path.empty()) Disguise_Folder(path);
+      if (!path.empty()) Disguise_Folder(files_, path);
       Load_FolderList();
-      if (!path.empty()) Add_History(path);
+      if (!path.empty()) Add_History(files_, path);
       Load_History();
       Apply(Main_Event::Disguise);
       break;
     }
     case 2: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
-      if (selected != LB_ERR) Release_Listed(List_Text(list_folder_, selected));
+      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected));
       Load_FolderList();
       Load_History();
       Apply(Main_Event::Release);
@@ -414,7 +404,7 @@ void Tavr_Main::Cmd_Click(int index) {
       Exit_Program();
       break;
     case 5:
-      Show_Pass_Henko();
+      Show_Pass_Henko(files_.pass);
       Apply(Main_Event::Password);
       break;
     case 6: {
@@ -427,7 +417,7 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     }
     case 7:
-      Delete_History();
+      Delete_History(files_);
       Apply(Main_Event::History_Delete);
       break;
     default:
@@ -564,6 +554,17 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
+    case WM_CTLCOLORLISTBOX: {
+      // Both lists are white with black text whatever the system's window colours.
+      const HWND list = reinterpret_cast<HWND>(lp);
+      if (list && (list == list_folder_ || list == list_rireki_)) {
+        const HDC dc = reinterpret_cast<HDC>(wp);
+        ::SetTextColor(dc, kList_Text);
+        ::SetBkColor(dc, kList_Background);
+        return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+      }
+      return Default(msg, wp, lp);
+    }
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
@@ -572,6 +573,14 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Exit_Program();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // The closing is never refused; it runs when the end is certain.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns: the closing step
+      // runs now (once: a later close finds the form unloaded).
+      if (wp) Exit_Program();
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "shared/data_files.h"
 #include "shared/window_base.h"
 
 namespace tavrin {
@@ -120,9 +121,13 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // for it (a button's or the exit image's) has returned.
   static constexpr UINT kMsg_Exit = WM_APP + 0x201;
 
-  // Loads the form: creates the window and its controls, not shown.
-  static Tavr_Main* Load();
+  // Loads the form over the program's files: creates the window and its
+  // controls, not shown.
+  static Tavr_Main* Load(Data_Files files);
   ~Tavr_Main() override;
+
+  // The files every command of the form reads and writes.
+  const Data_Files& Files() const { return files_; }
 
   Command* Cmd(int index) const;
   Picture_Box* Pic_C() const { return pic_c_; }
@@ -156,8 +161,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   void Unload();
   // Runs before every unload, whatever its reason.
   std::function<void()> On_QueryUnload;
-  // Runs after the exit commands (Cmd(3), the exit image, a close request)
-  // have unloaded the form: the end of the program.
+  // Runs after the exit commands (Cmd(3), the exit image, a close request,
+  // the end of the session) have unloaded the form: the end of the program.
   std::function<void()> On_End_Program = [] { ::PostQuitMessage(0); };
   // Unload, then the end of the program.
   void Exit_Program();
@@ -196,6 +201,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   bool Set_Cursor(HWND over);
   static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
 
+  Data_Files files_;
   Picture_Box* pic_c_ = nullptr;
   std::array<Picture_Box*, 2> pic_d_{};
   Picture_Box* pic_mbl_ = nullptr;

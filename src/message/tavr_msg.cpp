@@ -142,12 +142,7 @@ void Tavr_Msg::Run_Load_Steps() {
 
 void Tavr_Msg::Show_Modal() {
   if (!hwnd_) return;
-  // Shown first and activated after: under Wine a window activated by its
-  // showing is handed to the X window manager, and every close then waits
-  // seconds for a withdrawal that a bare X server never confirms.
-  ::ShowWindow(hwnd_, SW_SHOWNA);
-  ::UpdateWindow(hwnd_);
-  ::SetForegroundWindow(hwnd_);
+  Show_Then_Activate(hwnd_);
   // Keys go to the form, which answers Enter and Escape whatever the focus.
   ::SetFocus(hwnd_);
   Run_Modal(hwnd_);

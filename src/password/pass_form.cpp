@@ -35,7 +35,10 @@ bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& 
   caption.centred = true;
   pic_c->Add_Label(caption);
 
-  parts.pic_k = Picture_Box::Create(pic_c->Hwnd(), kId_Pic_K, 112, 8, 197, pic_k_height, RGB(0xC0, 0xC0, 0xC0));
+  // The entry panel has a single fixed border inside its design size; the
+  // boxes it holds are placed in its client area.
+  parts.pic_k =
+      Picture_Box::Create(pic_c->Hwnd(), kId_Pic_K, 112, 8, 197 - 2, pic_k_height - 2, RGB(0xC0, 0xC0, 0xC0), true);
   return parts.pic_k != nullptr;
 }
 

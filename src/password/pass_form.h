@@ -39,7 +39,8 @@ struct Parts {
 HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int width, int height, void* self);
 
 // Pic_C filling the form with its band, the framed box lbl at 8,8 (97 x 45)
-// with the centred title at 8,24 (97 x 17), and Pic_K at 112,8 (197 wide).
+// with the centred title at 8,24 (97 x 17), and Pic_K at 112,8 (197 wide,
+// `pic_k_height` high, a single border included).
 bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& title, Parts& parts);
 // Cmd_OK at 112,top (101 x 25) and Cmd_CAN at 212,top (97 x 25) on Pic_C.
 bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts);
@@ -63,8 +64,7 @@ class Pass_Dialog : public Window_Base<Derived> {
   // Shows the loaded dialog, focus in its first box, and waits until it is unloaded.
   void Show_Modal() {
     if (!this->hwnd_) return;
-    ::ShowWindow(this->hwnd_, SW_SHOW);
-    ::SetForegroundWindow(this->hwnd_);
+    Show_Then_Activate(this->hwnd_);
     if (HWND box = First_Box()) ::SetFocus(box);
     Run_Modal(this->hwnd_);
   }
@@ -107,6 +107,9 @@ class Pass_Dialog : public Window_Base<Derived> {
   // returns to the box that had it.
   void Regain_Focus() {
     if (!::IsWindow(this->hwnd_)) return;
+    // Active is not enough: without the foreground the keyboard stays with
+    // the display's root window, and typing reaches nothing.
+    ::SetForegroundWindow(this->hwnd_);
     ::SetActiveWindow(this->hwnd_);
     Restore_Focus();
   }

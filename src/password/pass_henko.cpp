@@ -45,7 +45,7 @@ void Pass_Henko::Henko_Commit() {
     refusal = L"確認入力を入力してください。";
   else if (first != second)
     refusal = L"新ﾊﾟｽﾜｰﾄﾞが確認入力と違います。";
-  const bool stored = !refusal && Store_Password(first);
+  const bool stored = !refusal && Store_Password(first, pass_file_);
   Wipe(first);
   Wipe(second);
   if (refusal) {
@@ -62,8 +62,8 @@ void Pass_Henko::Henko_Commit() {
   Unload();
 }
 
-void Show_Pass_Henko() {
-  Pass_Henko dialog;
+void Show_Pass_Henko(const std::wstring& pass_file) {
+  Pass_Henko dialog(pass_file);
   if (!dialog.Load()) return;
   dialog.Show_Modal();
 }

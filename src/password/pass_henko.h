@@ -20,7 +20,7 @@ class Pass_Henko : public Pass_Dialog<Pass_Henko> {
   static constexpr const wchar_t* kTitle = L"ﾊﾟｽﾜｰﾄﾞの変更";
   static constexpr const wchar_t* kText_Store_Failed = L"ﾊﾟｽﾜｰﾄﾞを保存できませんでした。";
 
-  Pass_Henko() = default;
+  explicit Pass_Henko(std::wstring pass_file) : pass_file_(std::move(pass_file)) {}
   ~Pass_Henko() override { Scrub_Boxes(); }
 
   // Creates the hidden window and runs the load. False when no window.
@@ -42,11 +42,12 @@ class Pass_Henko : public Pass_Dialog<Pass_Henko> {
   static bool Register();
   void Henko_Commit();
 
+  std::wstring pass_file_;
   HWND new1_ = nullptr;
   HWND new2_ = nullptr;
 };
 
-// Loads the change dialog and shows it modally.
-void Show_Pass_Henko();
+// Loads the change dialog over `pass_file` and shows it modally.
+void Show_Pass_Henko(const std::wstring& pass_file);
 
 }  // namespace tavrin

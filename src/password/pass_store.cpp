@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "shared/codepage.h"
+#include "shared/data_files.h"
 #include "shared/handles.h"
+#include "shared/text.h"
 
 namespace tavrin {
 
@@ -15,8 +17,11 @@ namespace {
 
 // A legacy record holds at most 32,767 double-byte characters and its quotes.
 constexpr DWORD kMax_Record_Read = 70000;
-// A record asking for more rounds than this would freeze the gate.
-constexpr std::uint64_t kMax_Iterations = 100000000;
+// A record asking for more rounds than this is taken as damaged: it would
+// freeze the gate for minutes, and this program never writes one.
+constexpr std::uint64_t kMax_Iterations = 10ull * kPass_Iterations;
+// HMAC-SHA256 hashes a key longer than its 64-byte block down to its digest.
+constexpr std::size_t kHmac_Block = 64;
 
 std::optional<short> Ansi_Code(wchar_t c) {
   const auto bytes = To_Ansi(std::wstring_view(&c, 1));
@@ -60,21 +65,6 @@ bool Same_Text(std::wstring_view a, std::wstring_view b) {
   return diff == 0;
 }
 
-// UTF-8 bytes of a password; a lone surrogate has none.
-std::optional<std::string> Utf8_Of(std::wstring_view text) {
-  if (text.empty()) return std::string();
-  const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::nullopt;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  if (::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr) != n) {
-    Wipe(out);
-    return std::nullopt;
-  }
-  return out;
-}
-
 std::span<const unsigned char> Bytes_Of(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
@@ -83,6 +73,16 @@ struct Algorithm_Closer {
   BCRYPT_ALG_HANDLE h = nullptr;
   ~Algorithm_Closer() {
     if (h) ::BCryptCloseAlgorithmProvider(h, 0);
+  }
+};
+
+struct Hash_Closer {
+  BCRYPT_HASH_HANDLE h = nullptr;
+  Hash_Closer() = default;
+  Hash_Closer(const Hash_Closer&) = delete;
+  Hash_Closer& operator=(const Hash_Closer&) = delete;
+  ~Hash_Closer() {
+    if (h) ::BCryptDestroyHash(h);
   }
 };
 
@@ -123,6 +123,17 @@ bool Write_Whole(const std::wstring& path, const std::string& bytes) {
   if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())
     return false;
   return ::FlushFileBuffers(file.Get()) != 0;
+}
+
+bool Sha256(std::span<const unsigned char> data, unsigned char (&digest)[kPass_Hash_Bytes]) {
+  Algorithm_Closer alg;
+  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&alg.h, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return false;
+  Hash_Closer hash;
+  if (!BCRYPT_SUCCESS(::BCryptCreateHash(alg.h, &hash.h, nullptr, 0, nullptr, 0, 0))) return false;
+  // CNG takes the data as a writable pointer but does not write it.
+  return BCRYPT_SUCCESS(
+             ::BCryptHashData(hash.h, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(data.size()), 0)) &&
+         BCRYPT_SUCCESS(::BCryptFinishHash(hash.h, digest, sizeof(digest), 0));
 }
 
 }  // namespace
@@ -174,6 +185,15 @@ std::wstring Read_Pass_Field(const std::wstring& path) {
 
 bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsigned char> salt,
                    std::uint64_t iterations, std::span<unsigned char> out) {
+  if (password.size() > kHmac_Block) {
+    // The digest is the key HMAC would use in every round anyway: taken once
+    // here, the same result costs the same whatever the password's length
+    // (the platform's HMAC may hash the long key again at every round).
+    unsigned char digest[kPass_Hash_Bytes] = {};
+    const bool ok = Sha256(password, digest) && Pbkdf2_Sha256(digest, salt, iterations, out);
+    ::SecureZeroMemory(digest, sizeof(digest));
+    return ok;
+  }
   Algorithm_Closer prf;
   if (!BCRYPT_SUCCESS(
           ::BCryptOpenAlgorithmProvider(&prf.h, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
@@ -187,7 +207,7 @@ bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsi
 
 std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::span<const unsigned char> salt,
                                             std::uint32_t iterations) {
-  auto utf8 = Utf8_Of(password);
+  auto utf8 = To_Utf8(password);
   if (!utf8) return std::nullopt;
   unsigned char hash[kPass_Hash_Bytes] = {};
   const bool ok = Pbkdf2_Sha256(Bytes_Of(*utf8), salt, iterations, hash);
@@ -202,7 +222,7 @@ std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::spa
 bool Verify_Hash_Record(std::wstring_view password, std::string_view record) {
   const auto parsed = Parse_Hash_Record(record);
   if (!parsed) return false;
-  auto utf8 = Utf8_Of(password);
+  auto utf8 = To_Utf8(password);
   if (!utf8) return false;
   unsigned char hash[kPass_Hash_Bytes] = {};
   const bool derived = Pbkdf2_Sha256(Bytes_Of(*utf8), Bytes_Of(parsed->salt), parsed->iterations, hash);
@@ -270,6 +290,7 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
   if (!record) return false;
   const std::string bytes = "\"" + *record + "\"\r\n";
   const std::wstring temp = Pass_Temp_Path(path);
+  if (!Make_Folder_Of(path)) return false;
   if (!Write_Whole(temp, bytes)) {
     ::DeleteFileW(temp.c_str());
     return false;

@@ -1,4 +1,4 @@
-// The password file C:\5_TavrPW.dat: one record, a double quote, a text, a
+// The password file 5_TavrPW.dat: one record, a double quote, a text, a
 // double quote, CR LF. The text is a salted PBKDF2-HMAC-SHA256 hash in a
 // self-describing string,
 //   $pbkdf2-sha256$i=<iterations>$<salt, base64>$<hash, base64>
@@ -41,9 +41,12 @@ void Pass_Scramble(std::wstring& text, std::wstring_view key);
 std::string Record_Field(std::string_view bytes);
 // The field of the password file decoded from the ANSI code page; empty when
 // the file is missing, unreadable or not valid in the code page.
-std::wstring Read_Pass_Field(const std::wstring& path = kPass_File);
+std::wstring Read_Pass_Field(const std::wstring& path);
 
-// PBKDF2-HMAC-SHA256 through CNG; nothing when the platform refuses.
+// PBKDF2-HMAC-SHA256 through CNG; false when the platform refuses. A password
+// longer than the 64-byte HMAC block is replaced by its SHA-256 digest first,
+// as HMAC itself does with such a key: the same result, at the cost of a
+// short one.
 bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsigned char> salt,
                    std::uint64_t iterations, std::span<unsigned char> out);
 // The record text for `password` under `salt`; nothing when the password has
@@ -51,11 +54,13 @@ bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsi
 std::optional<std::string> Pass_Hash_Record(std::wstring_view password, std::span<const unsigned char> salt,
                                             std::uint32_t iterations);
 // True when `password` matches a record text of the hashed form. A record
-// that starts with the prefix but does not parse matches nothing.
+// that starts with the prefix but does not parse matches nothing, and so
+// does one asking for more than ten times kPass_Iterations rounds: it is
+// taken as damaged rather than left to stall the gate.
 bool Verify_Hash_Record(std::wstring_view password, std::string_view record);
 
 // Where a store of `path` writes first: the same name with the extension
-// ".tmp" (C:\5_TavrPW.tmp for the password file).
+// ".tmp" (5_TavrPW.tmp beside the password file).
 std::wstring Pass_Temp_Path(const std::wstring& path);
 
 std::string Base64_Encode(std::span<const unsigned char> bytes);
@@ -64,12 +69,12 @@ std::optional<std::string> Base64_Decode(std::string_view text);
 // Stores `password` as a fresh hashed record (new random salt): written to
 // the temporary file beside `path`, flushed, then moved over `path`. On any
 // failure `path` keeps its previous content and false is returned.
-bool Store_Password(std::wstring_view password, const std::wstring& path = kPass_File,
+bool Store_Password(std::wstring_view password, const std::wstring& path,
                     std::uint32_t iterations = kPass_Iterations);
 // Checks an entry against the file, read anew. A legacy record that accepts
 // the entry is replaced by a hashed one of `upgrade_iterations` (a failure of
 // that store leaves the legacy record, which still accepts the password).
-bool Check_Password(std::wstring_view entered, const std::wstring& path = kPass_File,
+bool Check_Password(std::wstring_view entered, const std::wstring& path,
                     std::uint32_t upgrade_iterations = kPass_Iterations);
 
 }  // namespace tavrin

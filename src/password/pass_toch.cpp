@@ -42,13 +42,13 @@ void Pass_Toch::Toch_Commit() {
     tavr_b::Pass_Accepted = true;
     // A failed store passes the gate all the same; with no file written the
     // next start registers again, and an old file is never left half-written.
-    Store_Password(entry);
+    Store_Password(entry, pass_file_);
     Wipe(entry);
     Unload();
     return;
   }
   // The file is read anew at every try.
-  const bool accepted = Check_Password(entry);
+  const bool accepted = Check_Password(entry, pass_file_);
   Wipe(entry);
   if (accepted) {
     tavr_b::Pass_Accepted = true;
@@ -60,8 +60,8 @@ void Pass_Toch::Toch_Commit() {
   Regain_Focus();
 }
 
-void Show_Pass_Toch() {
-  Pass_Toch gate;
+void Show_Pass_Toch(const std::wstring& pass_file) {
+  Pass_Toch gate(pass_file);
   if (!gate.Load()) return;
   gate.Show_Modal();
 }

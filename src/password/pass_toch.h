@@ -20,7 +20,7 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   static constexpr const wchar_t* kTitle_Check = L"ﾊﾟｽﾜｰﾄﾞﾁｪｯｸ";
   static constexpr const wchar_t* kTitle_Register = L"ﾊﾟｽﾜｰﾄﾞの登録";
 
-  Pass_Toch() = default;
+  explicit Pass_Toch(std::wstring pass_file) : pass_file_(std::move(pass_file)) {}
   ~Pass_Toch() override { Scrub_Boxes(); }
 
   // Creates the hidden window and runs the load; the mode (from
@@ -41,12 +41,13 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   static bool Register();
   void Toch_Commit();
 
+  std::wstring pass_file_;
   HWND pass_w_ = nullptr;
   std::wstring title_;
   bool registration_ = false;
 };
 
-// Loads the gate for Pass_FileExists and shows it modally.
-void Show_Pass_Toch();
+// Loads the gate for Pass_FileExists over `pass_file` and shows it modally.
+void Show_Pass_Toch(const std::wstring& pass_file);
 
 }  // namespace tavrin

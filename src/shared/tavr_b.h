@@ -1,4 +1,4 @@
-// Module values shared by every form, and the fixed places of the files.
+// Module values shared by every form.
 #pragma once
 #include <string>
 
@@ -19,11 +19,6 @@ extern bool Msg_Answer;
 }  // namespace tavrin::tavr_b
 
 namespace tavrin {
-
-inline constexpr const wchar_t* kList_File = L"C:\\5_TavrFL.dat";
-inline constexpr const wchar_t* kTemp_File = L"C:\\Tvrnfl.tmp";
-inline constexpr const wchar_t* kHistory_File = L"C:\\5_TavrFL.his";
-inline constexpr const wchar_t* kPass_File = L"C:\\5_TavrPW.dat";
 
 // Message kinds.
 inline constexpr short kMsg_Error = 1;

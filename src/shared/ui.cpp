@@ -50,16 +50,10 @@ int Twips_To_Px_Y(int twips) { return ::MulDiv(twips, Screen_Dpi_Y(), 1440); }
 double Twips_Per_Px_X() { return 1440.0 / Screen_Dpi_X(); }
 double Twips_Per_Px_Y() { return 1440.0 / Screen_Dpi_Y(); }
 
-std::wstring Program_Folder() {
-  std::wstring buf(32768, L'\0');
-  const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
-  if (n == 0 || n >= buf.size()) return std::wstring();
-  buf.resize(n);
-  const size_t slash = buf.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return std::wstring();
-  buf.resize(slash);
-  if (buf.size() == 2 && buf[1] == L':') buf += L'\\';
-  return buf;
+void Show_Then_Activate(HWND window) {
+  ::ShowWindow(window, SW_SHOWNA);
+  ::UpdateWindow(window);
+  ::SetForegroundWindow(window);
 }
 
 namespace {

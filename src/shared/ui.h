@@ -18,14 +18,17 @@ int Twips_To_Px_Y(int twips);
 double Twips_Per_Px_X();
 double Twips_Per_Px_Y();
 
-// The folder holding the program's executable, without a trailing backslash
-// unless it is a drive root.
-std::wstring Program_Folder();
-
 // Sent to a modal window for every key pressed in it or any of its children,
 // before the key reaches the control (wParam = virtual key). A nonzero result
 // consumes the key.
 inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
+
+// Shows a top-level window painted, then makes it the foreground window.
+// Under Wine a window activated by its own showing is handed to the X window
+// manager, and every close of it then waits seconds for a withdrawal that a
+// display without one never confirms; shown without activation first, it
+// stays the program's own and closes at once.
+void Show_Then_Activate(HWND window);
 
 // Shows `window` modally: every other window of the thread is disabled until
 // `window` has been destroyed. Returns when it is gone.

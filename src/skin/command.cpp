@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "shared/text.h"
 #include "shared/ui.h"
 #include "skin/frame.h"
 
@@ -59,25 +60,6 @@ std::optional<long long> Parse_Number(std::wstring_view text) {
   return value;
 }
 
-std::vector<std::wstring> Split(std::wstring_view text, wchar_t sep) {
-  std::vector<std::wstring> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t at = text.find(sep, start);
-    parts.emplace_back(text.substr(start, at == std::wstring_view::npos ? std::wstring_view::npos : at - start));
-    if (at == std::wstring_view::npos) break;
-    start = at + 1;
-  }
-  return parts;
-}
-
-std::wstring Trim(std::wstring s) {
-  const auto first = s.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return std::wstring();
-  const auto last = s.find_last_not_of(L" \t");
-  return s.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::wstring Font_To_Text(const LOGFONTW& font) {
@@ -96,7 +78,7 @@ std::wstring Font_To_Text(const LOGFONTW& font) {
 }
 
 std::optional<LOGFONTW> Font_From_Text(std::wstring_view text) {
-  const auto parts = Split(text, L',');
+  const auto parts = Split_At(text, L',');
   if (parts.size() < 3) return std::nullopt;
   LOGFONTW font{};
   const std::wstring face = Trim(parts[0]);

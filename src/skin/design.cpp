@@ -2,29 +2,17 @@
 
 #include <windows.h>
 
+#include "shared/text.h"
+
 namespace tavrin {
 
 namespace {
-
-std::wstring From_Utf8(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::wstring Trim(std::wstring s) {
-  const auto first = s.find_first_not_of(L" \t\r");
-  if (first == std::wstring::npos) return std::wstring();
-  const auto last = s.find_last_not_of(L" \t\r");
-  return s.substr(first, last - first + 1);
-}
-
+// Lines end in CR LF; the CR goes with the blanks.
+constexpr std::wstring_view kBlanks = L" \t\r";
 }  // namespace
 
 Property_Bag Parse_Design(std::string_view utf8_text, std::wstring_view form, std::wstring_view button) {
-  const std::wstring text = From_Utf8(utf8_text);
+  const std::wstring text = From_Utf8(utf8_text).value_or(std::wstring());
   const std::wstring wanted = std::wstring(form) + L"." + std::wstring(button);
   Property_Bag bag;
   bool in_section = false;
@@ -32,7 +20,7 @@ Property_Bag Parse_Design(std::string_view utf8_text, std::wstring_view form, st
   while (start <= text.size()) {
     size_t end = text.find(L'\n', start);
     if (end == std::wstring::npos) end = text.size();
-    std::wstring line = Trim(text.substr(start, end - start));
+    std::wstring line = Trim(std::wstring_view(text).substr(start, end - start), kBlanks);
     start = end + 1;
     if (line.empty() || line[0] == L';') continue;
     if (line.front() == L'[' && line.back() == L']') {
@@ -42,7 +30,7 @@ Property_Bag Parse_Design(std::string_view utf8_text, std::wstring_view form, st
     if (!in_section) continue;
     const size_t eq = line.find(L'=');
     if (eq == std::wstring::npos) continue;
-    bag[Trim(line.substr(0, eq))] = Trim(line.substr(eq + 1));
+    bag[Trim(std::wstring_view(line).substr(0, eq))] = Trim(std::wstring_view(line).substr(eq + 1));
   }
   return bag;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "shared/text.h"
 #include "shared/ui.h"
 
 namespace tavrin {
@@ -80,18 +81,11 @@ int Picture_Box::Add_Image(Image_Item image) {
 
 namespace {
 
+// The lines of a caption: a CR ends one, and an LF right after it goes with it.
 std::vector<std::wstring> Split_Lines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t cr = text.find(L'\r', start);
-    if (cr == std::wstring::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, cr - start));
-    start = cr + 1;
-    if (start < text.size() && text[start] == L'\n') ++start;
+  std::vector<std::wstring> lines = Split_At(text, L'\r');
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (!lines[i].empty() && lines[i].front() == L'\n') lines[i].erase(0, 1);
   }
   return lines;
 }

@@ -6,6 +6,6 @@ namespace tavrin {
 
 // Drops the records whose disguised folder no longer exists (in any
 // attribute state). No list file: nothing is done and none is created.
-Rewrite_Result Prune_FolderList();
+Rewrite_Result Prune_FolderList(const Data_Files& files);
 
 }  // namespace tavrin

@@ -6,26 +6,14 @@
 #include "message/tavr_msg.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/own_path.h"
 #include "shared/tavr_b.h"
+#include "shared/text.h"
 #include "shared/ui.h"
 
 namespace tavrin {
 
 namespace {
-
-std::vector<std::wstring> Split_At_Spaces(const std::wstring& text) {
-  std::vector<std::wstring> tokens;
-  size_t start = 0;
-  for (;;) {
-    const size_t space = text.find(L' ', start);
-    if (space == std::wstring::npos) {
-      tokens.push_back(text.substr(start));
-      return tokens;
-    }
-    tokens.push_back(text.substr(start, space - start));
-    start = space + 1;
-  }
-}
 
 bool Begins_With_Quote(const std::wstring& token) { return !token.empty() && token.front() == L'"'; }
 bool Ends_With_Quote(const std::wstring& token) { return !token.empty() && token.back() == L'"'; }
@@ -92,7 +80,7 @@ std::wstring Command_Line_Text(const wchar_t* full_command_line) {
 }
 
 void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
-  state.Arg_Tokens = Split_At_Spaces(text);
+  state.Arg_Tokens = Split_At(text, L' ');
   state.Arg_Paths.clear();
   state.Arg_Index = 0;
   state.Path_Count = 0;
@@ -138,7 +126,7 @@ void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
   state.Target_Path = std::move(single);
 }
 
-CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
+CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& command_line) {
   CmdLine_State state;
   state.Multi_Path = false;
   state.Target_Path = command_line;
@@ -154,7 +142,7 @@ CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
     return CmdLine_Outcome::Refused;
   }
   if (Is_Disguised(path)) {
-    Release_ByPath(path, Ask_Question);
+    Release_ByPath(files, path, Ask_Question);
     return CmdLine_Outcome::Released;
   }
   if (File_Exists(path)) {
@@ -165,7 +153,7 @@ CmdLine_Outcome CmdLine_Process(const std::wstring& command_line) {
   // so it is not disguised: it ends as a missing folder does.
   if (!Path_Exists(path) || !Ansi_Can_Hold(path)) return CmdLine_Outcome::Not_Found;
   if (!Ask_Question(L"ﾌｫﾙﾀﾞ名 : " + path + L"\r" + L"を偽装しますか？")) return CmdLine_Outcome::Declined;
-  Disguise_Folder(path);
+  Disguise_Folder(files, path);
   return CmdLine_Outcome::Disguised;
 }
 

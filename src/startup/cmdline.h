@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/data_files.h"
+
 namespace tavrin {
 
 // The form-level values of the parse, kept together so that one parse can be
@@ -48,6 +50,6 @@ std::wstring Command_Line_Text(const wchar_t* full_command_line);
 
 // The whole mode for the command line as received (the text after the
 // program's own name). The caller then ends it by unloading the main form.
-CmdLine_Outcome CmdLine_Process(const std::wstring& command_line);
+CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& command_line);
 
 }  // namespace tavrin

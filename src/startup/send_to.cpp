@@ -7,24 +7,11 @@
 
 #include <vector>
 
+#include "shared/com_scope.h"
+#include "shared/text.h"
+
 namespace tavrin {
 namespace {
-
-// COM for the calling thread, for as long as the object lives. A thread that
-// already runs another apartment model keeps it (the shell link works in both).
-class Com_Scope {
- public:
-  Com_Scope() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~Com_Scope() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
-  }
-  Com_Scope(const Com_Scope&) = delete;
-  Com_Scope& operator=(const Com_Scope&) = delete;
-  bool Usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT hr_;
-};
 
 // Owner of one COM interface pointer.
 template <typename T>
@@ -44,25 +31,7 @@ class Com_Ptr {
   T* p_ = nullptr;
 };
 
-std::wstring Trim_Blanks(const std::wstring& text) {
-  const auto first = text.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return {};
-  const auto last = text.find_last_not_of(L" \t");
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
-
-std::wstring Own_Exe_Path() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return std::wstring(buffer.data(), n);
-    if (buffer.size() >= 32768) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 std::wstring Send_To_Folder() {
   PWSTR raw = nullptr;
@@ -126,14 +95,14 @@ std::optional<std::wstring> Shortcut_Target(const std::wstring& link) {
 }
 
 std::optional<bool> Run_Setup_Switch(const std::wstring& command_line) {
-  const std::wstring word = Trim_Blanks(command_line);
+  const std::wstring word = Trim(command_line);
   if (word == kSwitch_Send_To_Add) return Add_Send_To();
   if (word == kSwitch_Send_To_Remove) return Remove_Send_To();
   return std::nullopt;
 }
 
 std::wstring Setup_Switch_Message(const std::wstring& command_line, bool done) {
-  const bool add = Trim_Blanks(command_line) == kSwitch_Send_To_Add;
+  const bool add = Trim(command_line) == kSwitch_Send_To_Add;
   if (!done) return L"「送る」メニューを変更できませんでした。";
   return add ? L"「送る」メニューに登録しました。" : L"「送る」メニューから削除しました。";
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "shared/own_path.h"
+
 namespace tavrin {
 
 // File name of the shortcut inside the Send To folder.
@@ -13,8 +15,6 @@ inline constexpr const wchar_t* kSend_To_Link_Name = L"Tavrin (偽装).lnk";
 inline constexpr const wchar_t* kSwitch_Send_To_Add = L"/sendto-add";
 inline constexpr const wchar_t* kSwitch_Send_To_Remove = L"/sendto-remove";
 
-// Full path of this process's executable; empty when it cannot be read.
-std::wstring Own_Exe_Path();
 // The user's Send To folder (created if missing); empty when the shell has none.
 std::wstring Send_To_Folder();
 // Send_To_Folder() + the shortcut's name; empty when there is no such folder.

@@ -8,6 +8,7 @@
 #include "main_window/tavr_main.h"
 #include "message/tavr_msg.h"
 #include "password/pass_toch.h"
+#include "shared/data_files.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
 #include "skin/frame.h"
@@ -17,17 +18,21 @@
 
 namespace tavrin {
 
+namespace {
+constexpr const wchar_t* kText_No_Data_Folder = L"ﾃﾞｰﾀﾌｫﾙﾀﾞ (AppData\\Local) が見つかりません。処理を中断します。";
+}  // namespace
+
 bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
   Cmd_Style(form.Hwnd(), true, true);
   tavr_b::Pass_Accepted = false;
-  tavr_b::Pass_FileExists = File_Exists(kPass_File);
-  Show_Pass_Toch();
+  tavr_b::Pass_FileExists = File_Exists(form.Files().pass);
+  Show_Pass_Toch(form.Files().pass);
   if (!tavr_b::Pass_Accepted) {
     form.Unload();
     return false;
   }
   if (!command_line.empty()) {
-    CmdLine_Process(command_line);
+    CmdLine_Process(form.Files(), command_line);
     form.Unload();
     return false;
   }
@@ -49,9 +54,15 @@ int Main() {
     return 0;
   }
 
-  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load());
+  // Every file of the program lives in the user's own data folder.
+  const std::wstring data_folder = User_Data_Folder();
+  if (data_folder.empty()) {
+    Show_Notice(kText_No_Data_Folder, kMsg_Error);
+    return 1;
+  }
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(Data_Files_In(data_folder)));
   if (!form) return 1;
-  form->On_QueryUnload = [] { Prune_FolderList(); };
+  form->On_QueryUnload = [&files = form->Files()] { Prune_FolderList(files); };
   if (!Tavr_Main_Load(*form, command_line)) return 0;
 
   MSG msg;

@@ -18,6 +18,7 @@ int Main();
 // then runs the command-line mode for a non-empty `command_line` or prepares
 // and shows the window. True when the window is shown (window mode); false
 // when the run's work is done and the form has been unloaded.
+// The form's files (Tavr_Main::Files) are the ones it reads and writes.
 bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line);
 
 }  // namespace tavrin

@@ -18,7 +18,7 @@ class Core_Test : public testing::Test {
   void TearDown() override { Clear_Program_Files(); }
 
   static std::wstring Disguised(const std::wstring& path) { return path + std::wstring(kDisguise_Suffix); }
-  static std::string List_Bytes() { return Read_Bytes(kList_File); }
+  static std::string List_Bytes() { return Read_Bytes(Test_Files().list); }
 };
 
 // Sets the attributes of a path for the life of this object.

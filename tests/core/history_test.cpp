@@ -9,7 +9,7 @@ namespace {
 
 using History = Core_Test;
 
-std::string History_Bytes() { return Read_Bytes(kHistory_File); }
+std::string History_Bytes() { return Read_Bytes(Test_Files().history); }
 
 TEST_F(History, EachPathOnceInFirstRecordedOrder) {
   Temp_Folder t;
@@ -18,16 +18,16 @@ TEST_F(History, EachPathOnceInFirstRecordedOrder) {
   const std::wstring b = t.Make(L"b");
   const std::wstring a = t.Make(L"ａ漢字ﾃｽﾄ");
 
-  Add_History(data);
-  Add_History(data);
+  Add_History(Test_Files(), data);
+  Add_History(Test_Files(), data);
   EXPECT_EQ(History_Bytes(), Record_Line(data));
-  Add_History(lower);
-  Add_History(b);
-  Add_History(a);
-  Add_History(data);
-  Add_History(b);
+  Add_History(Test_Files(), lower);
+  Add_History(Test_Files(), b);
+  Add_History(Test_Files(), a);
+  Add_History(Test_Files(), data);
+  Add_History(Test_Files(), b);
   EXPECT_EQ(History_Bytes(), Record_Line(data) + Record_Line(lower) + Record_Line(b) + Record_Line(a));
-  EXPECT_EQ(Existing_History(), (std::vector<std::wstring>{data, lower, b, a}));
+  EXPECT_EQ(Existing_History(Test_Files()), (std::vector<std::wstring>{data, lower, b, a}));
 }
 
 TEST_F(History, ShowsOnlyFoldersTheDirectorySearchFinds) {
@@ -36,27 +36,27 @@ TEST_F(History, ShowsOnlyFoldersTheDirectorySearchFinds) {
   const std::wstring hidden = t.Make(L"hidden");
   const std::wstring disguised = t.Make(L"disg");
   Attribute_Guard g(hidden, FILE_ATTRIBUTE_HIDDEN);
-  for (const auto& p : {hidden, disguised, shown}) Add_History(p);
+  for (const auto& p : {hidden, disguised, shown}) Add_History(Test_Files(), p);
   ASSERT_TRUE(::MoveFileW(disguised.c_str(), Disguised(disguised).c_str()));
   const std::string bytes = Record_Line(hidden) + Record_Line(disguised) + Record_Line(shown);
   EXPECT_EQ(History_Bytes(), bytes);
-  EXPECT_EQ(Existing_History(), (std::vector<std::wstring>{shown}));
+  EXPECT_EQ(Existing_History(Test_Files()), (std::vector<std::wstring>{shown}));
   EXPECT_EQ(History_Bytes(), bytes);
 }
 
 TEST_F(History, MissingEmptyForeignAndDeleted) {
-  EXPECT_TRUE(Existing_History().empty());
-  Write_Bytes(kHistory_File, "");
-  EXPECT_TRUE(Existing_History().empty());
-  Add_History(L"C:\\caf\u00e9");  // not in CP932: not written
+  EXPECT_TRUE(Existing_History(Test_Files()).empty());
+  Write_Bytes(Test_Files().history, "");
+  EXPECT_TRUE(Existing_History(Test_Files()).empty());
+  Add_History(Test_Files(), L"C:\\caf\u00e9");  // not in CP932: not written
   EXPECT_EQ(History_Bytes(), "");
-  Add_History(L"C:\\Data");
+  Add_History(Test_Files(), L"C:\\Data");
   EXPECT_EQ(History_Bytes(), Record_Line(L"C:\\Data"));
-  Delete_History();
-  EXPECT_FALSE(Exists(kHistory_File));
-  Delete_History();
-  EXPECT_FALSE(Exists(kHistory_File));
-  Add_History(L"C:\\Data");
+  Delete_History(Test_Files());
+  EXPECT_FALSE(Exists(Test_Files().history));
+  Delete_History(Test_Files());
+  EXPECT_FALSE(Exists(Test_Files().history));
+  Add_History(Test_Files(), L"C:\\Data");
   EXPECT_EQ(History_Bytes(), Record_Line(L"C:\\Data"));
 }
 

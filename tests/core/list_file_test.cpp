@@ -15,25 +15,25 @@ TEST_F(List_File, DisguiseAppendsRecordThenRenames) {
   Temp_Folder t;
   const std::wstring kana = t.Make(L"ﾃｽﾄ ﾌｫﾙﾀﾞ");
   const std::wstring kanji = t.Make(L"資料・表");
-  ASSERT_FALSE(Has_File(kList_File));
+  ASSERT_FALSE(Has_File(Test_Files().list));
 
-  EXPECT_EQ(Disguise_Folder(kana), Disguise_Result::Disguised);
+  EXPECT_EQ(Disguise_Folder(Test_Files(), kana), Disguise_Result::Disguised);
   EXPECT_EQ(List_Bytes(), Record_Line(kana));
   EXPECT_FALSE(Exists(kana));
   EXPECT_TRUE(Exists(Disguised(kana)));
   // Half-width katakana are single bytes in CP932.
   EXPECT_NE(List_Bytes().find("\xC3\xBD\xC4 \xCC\xAB\xD9\xC0\xDE"), std::string::npos);
 
-  EXPECT_EQ(Disguise_Folder(kanji), Disguise_Result::Disguised);
+  EXPECT_EQ(Disguise_Folder(Test_Files(), kanji), Disguise_Result::Disguised);
   EXPECT_EQ(List_Bytes(), Record_Line(kana) + Record_Line(kanji));
-  EXPECT_EQ(Listed_Folders(), (std::vector<std::wstring>{kana, kanji}));
+  EXPECT_EQ(Listed_Folders(Test_Files()), (std::vector<std::wstring>{kana, kanji}));
 }
 
 TEST_F(List_File, DisguiseOntoAnExistingNameKeepsTheRecord) {
   Temp_Folder t;
   const std::wstring data = t.Make(L"Data");
   t.Make(L"Data" + std::wstring(kDisguise_Suffix));
-  EXPECT_EQ(Disguise_Folder(data), Disguise_Result::Rename_Failed);
+  EXPECT_EQ(Disguise_Folder(Test_Files(), data), Disguise_Result::Rename_Failed);
   EXPECT_TRUE(Exists(data));
   EXPECT_EQ(List_Bytes(), Record_Line(data));
 }
@@ -43,17 +43,17 @@ TEST_F(List_File, RecordThatCannotBeWrittenMeansNoRename) {
   // Not in CP932: never written, never renamed.
   const std::wstring foreign = t.Make(L"caf\u00e9");
   ASSERT_TRUE(Exists(foreign));
-  EXPECT_EQ(Disguise_Folder(foreign), Disguise_Result::Record_Failed);
+  EXPECT_EQ(Disguise_Folder(Test_Files(), foreign), Disguise_Result::Record_Failed);
   EXPECT_TRUE(Exists(foreign));
-  EXPECT_FALSE(Has_File(kList_File));
+  EXPECT_FALSE(Has_File(Test_Files().list));
 
   // A list file that cannot be opened for appending.
   const std::wstring data = t.Make(L"データ");
-  Write_Bytes(kList_File, "");
+  Write_Bytes(Test_Files().list, "");
   {
-    File_Handle hold(::CreateFileW(kList_File, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    File_Handle hold(::CreateFileW(Test_Files().list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(hold);
-    EXPECT_EQ(Disguise_Folder(data), Disguise_Result::Record_Failed);
+    EXPECT_EQ(Disguise_Folder(Test_Files(), data), Disguise_Result::Record_Failed);
   }
   EXPECT_TRUE(Exists(data));
   EXPECT_EQ(List_Bytes(), "");
@@ -62,8 +62,8 @@ TEST_F(List_File, RecordThatCannotBeWrittenMeansNoRename) {
 TEST_F(List_File, AppendAfterALastLineWithoutLineEnd) {
   Temp_Folder t;
   const std::wstring data = t.Make(L"Data");
-  Write_Bytes(kList_File, "\"C:\\old\"");
-  EXPECT_EQ(Disguise_Folder(data), Disguise_Result::Disguised);
+  Write_Bytes(Test_Files().list, "\"C:\\old\"");
+  EXPECT_EQ(Disguise_Folder(Test_Files(), data), Disguise_Result::Disguised);
   EXPECT_EQ(List_Bytes(), "\"C:\\old\"\r\n" + Record_Line(data));
 }
 
@@ -71,29 +71,29 @@ TEST_F(List_File, ReleaseListedRenamesOnceAndRemovesEveryEqualRecord) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"ﾃｽﾄ");
   const std::wstring b = t.Make(L"漢字");
-  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
-  ASSERT_EQ(Disguise_Folder(b), Disguise_Result::Disguised);
-  Write_Bytes(kList_File, Record_Line(a) + Record_Line(b) + Record_Line(a));
-  EXPECT_EQ(Listed_Folders(), (std::vector<std::wstring>{a, b, a}));
+  ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(Test_Files(), b), Disguise_Result::Disguised);
+  Write_Bytes(Test_Files().list, Record_Line(a) + Record_Line(b) + Record_Line(a));
+  EXPECT_EQ(Listed_Folders(Test_Files()), (std::vector<std::wstring>{a, b, a}));
 
-  EXPECT_EQ(Release_Listed(a), kRelease_Renamed);
+  EXPECT_EQ(Release_Listed(Test_Files(), a), kRelease_Renamed);
   EXPECT_TRUE(Exists(a));
   EXPECT_FALSE(Exists(Disguised(a)));
   EXPECT_EQ(List_Bytes(), Record_Line(b));
 
-  EXPECT_EQ(Release_Listed(b), kRelease_Renamed);
-  EXPECT_TRUE(Has_File(kList_File));
+  EXPECT_EQ(Release_Listed(Test_Files(), b), kRelease_Renamed);
+  EXPECT_TRUE(Has_File(Test_Files().list));
   EXPECT_EQ(List_Bytes(), "");
 }
 
 TEST_F(List_File, ReleaseListedWhoseRenameFailsKeepsTheRecords) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"A");
-  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
   t.Make(L"A");  // the plain name is taken again
   const std::string before = Record_Line(a) + Record_Line(a);
-  Write_Bytes(kList_File, before);
-  EXPECT_EQ(Release_Listed(a), kRelease_Found);
+  Write_Bytes(Test_Files().list, before);
+  EXPECT_EQ(Release_Listed(Test_Files(), a), kRelease_Found);
   EXPECT_TRUE(Exists(Disguised(a)));
   EXPECT_EQ(List_Bytes(), before);
 }
@@ -102,13 +102,13 @@ TEST_F(List_File, ReleaseListedWithEmptyOrMissingList) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"A" + std::wstring(kDisguise_Suffix));
   const std::wstring plain = Cut_Before_Marker(a);
-  EXPECT_EQ(Release_Listed(plain), kRelease_Nothing);
-  EXPECT_FALSE(Has_File(kList_File));
-  Write_Bytes(kList_File, "");
-  EXPECT_EQ(Release_Listed(plain), kRelease_Nothing);
+  EXPECT_EQ(Release_Listed(Test_Files(), plain), kRelease_Nothing);
+  EXPECT_FALSE(Has_File(Test_Files().list));
+  Write_Bytes(Test_Files().list, "");
+  EXPECT_EQ(Release_Listed(Test_Files(), plain), kRelease_Nothing);
   EXPECT_TRUE(Exists(a));
   EXPECT_EQ(List_Bytes(), "");
-  EXPECT_TRUE(Listed_Folders().empty());
+  EXPECT_TRUE(Listed_Folders(Test_Files()).empty());
 }
 
 TEST_F(List_File, RemoveListEntryRewritesByteExactly) {
@@ -122,22 +122,22 @@ TEST_F(List_File, RemoveListEntryRewritesByteExactly) {
                              invalid + "\"\r\n" + "\r\n" + Record_Line(gone) + "\"" + kanji + "\"";
   const std::string after =
       "\"C:\\cr\"\r\n\"C:\\lf\"\r\n\"C:\\bare\"\r\n\"" + invalid + "\"\r\n\"" + kanji + "\"\r\n";
-  Write_Bytes(kList_File, before);
-  EXPECT_EQ(Remove_ListEntry(gone), Rewrite_Result::Rewritten);
+  Write_Bytes(Test_Files().list, before);
+  EXPECT_EQ(Remove_ListEntry(Test_Files(), gone), Rewrite_Result::Rewritten);
   EXPECT_EQ(List_Bytes(), after);
-  EXPECT_FALSE(Exists(kTemp_File));
+  EXPECT_FALSE(Exists(Test_Files().list_temp));
 
-  EXPECT_EQ(Remove_ListEntry(L"C:\\none"), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Remove_ListEntry(Test_Files(), L"C:\\none"), Rewrite_Result::Rewritten);
   EXPECT_EQ(List_Bytes(), after);
 }
 
 TEST_F(List_File, RemoveListEntryWithoutListDoesNothing) {
-  EXPECT_EQ(Remove_ListEntry(L"C:\\A"), Rewrite_Result::No_List);
-  EXPECT_FALSE(Exists(kList_File));
-  EXPECT_FALSE(Exists(kTemp_File));
-  Write_Bytes(kList_File, "");
-  EXPECT_EQ(Remove_ListEntry(L"C:\\A"), Rewrite_Result::Rewritten);
-  EXPECT_TRUE(Has_File(kList_File));
+  EXPECT_EQ(Remove_ListEntry(Test_Files(), L"C:\\A"), Rewrite_Result::No_List);
+  EXPECT_FALSE(Exists(Test_Files().list));
+  EXPECT_FALSE(Exists(Test_Files().list_temp));
+  Write_Bytes(Test_Files().list, "");
+  EXPECT_EQ(Remove_ListEntry(Test_Files(), L"C:\\A"), Rewrite_Result::Rewritten);
+  EXPECT_TRUE(Has_File(Test_Files().list));
   EXPECT_EQ(List_Bytes(), "");
 }
 
@@ -150,8 +150,8 @@ TEST_F(List_File, ListedFoldersShowsOnlyExistingDisguisedFolders) {
   Attribute_Guard g(hidden, FILE_ATTRIBUTE_HIDDEN);
   const std::string bytes = Record_Line(plain_only) + Record_Line(a) + Record_Line(Cut_Before_Marker(hidden)) +
                             Record_Line(L"C:\\nowhere") + Record_Line(a);
-  Write_Bytes(kList_File, bytes);
-  EXPECT_EQ(Listed_Folders(), (std::vector<std::wstring>{a, a}));
+  Write_Bytes(Test_Files().list, bytes);
+  EXPECT_EQ(Listed_Folders(Test_Files()), (std::vector<std::wstring>{a, a}));
   EXPECT_EQ(List_Bytes(), bytes);
 }
 

@@ -105,9 +105,9 @@ TEST_F(Record_Fuzz, GeneratedFilesThroughReadersAndRewrite) {
       file += lines[i].bytes;
       if (i + 1 < lines.size() || gen.Pick(2)) file += gen.Line_End();
     }
-    Write_Bytes(kList_File, file);
+    Write_Bytes(Test_Files().list, file);
 
-    auto records = Read_Record_File(kList_File);
+    auto records = Read_Record_File(Test_Files().list);
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -119,10 +119,10 @@ TEST_F(Record_Fuzz, GeneratedFilesThroughReadersAndRewrite) {
     std::vector<bool> keep;
     for (size_t i = 0; i < records->size(); ++i) keep.push_back(gen.Pick(4) != 0);
     size_t seen = 0;
-    ASSERT_EQ(Rewrite_List([&](const Record&) { return keep[seen++]; }), Rewrite_Result::Rewritten);
+    ASSERT_EQ(Rewrite_List(Test_Files(), [&](const Record&) { return keep[seen++]; }), Rewrite_Result::Rewritten);
     ASSERT_EQ(seen, records->size());
-    EXPECT_FALSE(Exists(kTemp_File));
-    auto after = Read_Record_File(kList_File);
+    EXPECT_FALSE(Exists(Test_Files().list_temp));
+    auto after = Read_Record_File(Test_Files().list);
     ASSERT_TRUE(after);
     std::vector<std::string> expected_raw, after_raw;
     for (size_t i = 0; i < records->size(); ++i)
@@ -131,11 +131,11 @@ TEST_F(Record_Fuzz, GeneratedFilesThroughReadersAndRewrite) {
     EXPECT_EQ(after_raw, expected_raw);
 
     if (n % 25 == 0) {  // the other readers on the same content
-      Listed_Folders();
-      Write_Bytes(kHistory_File, file);
-      Existing_History();
-      Add_History(L"C:\\追加");
-      auto history = Read_Record_File(kHistory_File);
+      Listed_Folders(Test_Files());
+      Write_Bytes(Test_Files().history, file);
+      Existing_History(Test_Files());
+      Add_History(Test_Files(), L"C:\\追加");
+      auto history = Read_Record_File(Test_Files().history);
       ASSERT_TRUE(history);
       ASSERT_GE(history->size(), lines.size());
       EXPECT_EQ(history->back().text, std::optional<std::wstring>(L"C:\\追加"));
@@ -152,11 +152,11 @@ TEST_F(Record_Fuzz, RandomFilesSurviveARewriteKeepingAll) {
     std::string bytes;
     const int length = gen.Pick(400);
     for (int i = 0; i < length; ++i) bytes += static_cast<char>(gen.Pick(256));
-    Write_Bytes(kList_File, bytes);
-    const auto before = Read_Record_File(kList_File);
+    Write_Bytes(Test_Files().list, bytes);
+    const auto before = Read_Record_File(Test_Files().list);
     ASSERT_TRUE(before);
-    ASSERT_EQ(Rewrite_List([](const Record&) { return true; }), Rewrite_Result::Rewritten);
-    const auto after = Read_Record_File(kList_File);
+    ASSERT_EQ(Rewrite_List(Test_Files(), [](const Record&) { return true; }), Rewrite_Result::Rewritten);
+    const auto after = Read_Record_File(Test_Files().list);
     ASSERT_TRUE(after);
     ASSERT_EQ(after->size(), before->size());
     for (size_t i = 0; i < before->size(); ++i) {

@@ -37,11 +37,11 @@ TEST_F(Release_ByPath_Test, AsksOncePerMatchingRecordUntilYes) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"ﾃｽﾄ資料");
   const std::wstring other = t.Make(L"other");
-  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
-  Write_Bytes(kList_File, Record_Line(a) + Record_Line(other) + Record_Line(a) + Record_Line(a));
+  ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
+  Write_Bytes(Test_Files().list, Record_Line(a) + Record_Line(other) + Record_Line(a) + Record_Line(a));
 
   Scripted_User user{false, true};
-  EXPECT_EQ(Release_ByPath(Disguised(a), user.Fn()), kRelease_Renamed);
+  EXPECT_EQ(Release_ByPath(Test_Files(), Disguised(a), user.Fn()), kRelease_Renamed);
   EXPECT_EQ(user.asked, (std::vector<std::wstring>{Listed_Question(a), Listed_Question(a)}));
   EXPECT_TRUE(Exists(a));
   EXPECT_FALSE(Exists(Disguised(a)));
@@ -51,26 +51,30 @@ TEST_F(Release_ByPath_Test, AsksOncePerMatchingRecordUntilYes) {
 TEST_F(Release_ByPath_Test, EveryNoLeavesFolderAndList) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"A");
-  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
   const std::string bytes = Record_Line(a) + Record_Line(a);
-  Write_Bytes(kList_File, bytes);
+  Write_Bytes(Test_Files().list, bytes);
   Scripted_User user{false, false};
-  EXPECT_EQ(Release_ByPath(Disguised(a), user.Fn()), kRelease_Found);
+  EXPECT_EQ(Release_ByPath(Test_Files(), Disguised(a), user.Fn()), kRelease_Found);
   EXPECT_EQ(user.asked.size(), 2u);
   EXPECT_TRUE(Exists(Disguised(a)));
   EXPECT_EQ(List_Bytes(), bytes);
 }
 
-TEST_F(Release_ByPath_Test, YesWhoseRenameFailsKeepsTheRecords) {
+TEST_F(Release_ByPath_Test, YesWhoseRenameFailsKeepsTheRecordsAndStops) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"A");
-  ASSERT_EQ(Disguise_Folder(a), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
   t.Make(L"A");
+  // Two equal records: after the Yes whose rename fails, the second one is
+  // not asked about (the script holds one answer).
+  const std::string bytes = Record_Line(a) + Record_Line(a);
+  Write_Bytes(Test_Files().list, bytes);
   Scripted_User user{true};
-  EXPECT_EQ(Release_ByPath(Disguised(a), user.Fn()), kRelease_Found);
+  EXPECT_EQ(Release_ByPath(Test_Files(), Disguised(a), user.Fn()), kRelease_Found);
   EXPECT_EQ(user.asked, (std::vector<std::wstring>{Listed_Question(a)}));
   EXPECT_TRUE(Exists(Disguised(a)));
-  EXPECT_EQ(List_Bytes(), Record_Line(a));
+  EXPECT_EQ(List_Bytes(), bytes);
 }
 
 TEST_F(Release_ByPath_Test, UnlistedPathIsOfferedTheNameBeforeItsFirstMarker) {
@@ -83,17 +87,17 @@ TEST_F(Release_ByPath_Test, UnlistedPathIsOfferedTheNameBeforeItsFirstMarker) {
 
   for (bool with_list : {false, true}) {
     SCOPED_TRACE(with_list ? "list without a match" : "no list file");
-    if (with_list) Write_Bytes(kList_File, unrelated);
+    if (with_list) Write_Bytes(Test_Files().list, unrelated);
     Scripted_User no{false};
-    EXPECT_EQ(Release_ByPath(target, no.Fn()), kRelease_Nothing);
+    EXPECT_EQ(Release_ByPath(Test_Files(), target, no.Fn()), kRelease_Nothing);
     EXPECT_EQ(no.asked, (std::vector<std::wstring>{Rename_Question(proposed)}));
     EXPECT_TRUE(Exists(target));
     EXPECT_FALSE(Exists(proposed));
-    EXPECT_EQ(Has_File(kList_File), with_list);
+    EXPECT_EQ(Has_File(Test_Files().list), with_list);
   }
 
   Scripted_User yes{true};
-  EXPECT_EQ(Release_ByPath(target, yes.Fn()), kRelease_Nothing);
+  EXPECT_EQ(Release_ByPath(Test_Files(), target, yes.Fn()), kRelease_Nothing);
   EXPECT_EQ(yes.asked.size(), 1u);
   EXPECT_FALSE(Exists(target));
   EXPECT_TRUE(Exists(proposed));
@@ -105,7 +109,7 @@ TEST_F(Release_ByPath_Test, PathOutsideTheCodePageIsNeitherAskedNorRenamed) {
   Temp_Folder t;
   const std::wstring target = t.Make(L"caf\u00e9" + std::wstring(kDisguise_Suffix));
   Scripted_User user{};
-  EXPECT_EQ(Release_ByPath(target, user.Fn()), kRelease_Nothing);
+  EXPECT_EQ(Release_ByPath(Test_Files(), target, user.Fn()), kRelease_Nothing);
   EXPECT_TRUE(user.asked.empty());
   EXPECT_TRUE(Exists(target));
 }

@@ -20,7 +20,7 @@ struct Fault {
 
 std::shared_ptr<void> Hold_List(DWORD share) {
   auto h = std::make_shared<File_Handle>(
-      ::CreateFileW(kList_File, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+      ::CreateFileW(Test_Files().list.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
   EXPECT_TRUE(*h);
   return h;
 }
@@ -29,23 +29,23 @@ TEST_F(Rewrite_Faults, EachFaultLeavesTheListAsItWas) {
   Temp_Folder t;
   const std::wstring kept = t.Make(L"ﾃｽﾄ");
   const std::wstring released = t.Make(L"資料");
-  ASSERT_EQ(Disguise_Folder(kept), Disguise_Result::Disguised);
-  ASSERT_EQ(Disguise_Folder(released), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(Test_Files(), kept), Disguise_Result::Disguised);
+  ASSERT_EQ(Disguise_Folder(Test_Files(), released), Disguise_Result::Disguised);
 
   const Fault faults[] = {
       {"a folder stands at the temporary file's name",
        [] {
-         EXPECT_TRUE(::CreateDirectoryW(kTemp_File, nullptr));
-         return std::shared_ptr<void>(nullptr, [](void*) { Remove_Tree(kTemp_File); });
+         EXPECT_TRUE(::CreateDirectoryW(Test_Files().list_temp.c_str(), nullptr));
+         return std::shared_ptr<void>(nullptr, [](void*) { Remove_Tree(Test_Files().list_temp); });
        },
        Rewrite_Result::Temp_Failed},
       {"the list file is held open without sharing", [] { return Hold_List(0); },
        Rewrite_Result::List_Unreadable},
       {"the list file is read-only",
        [] {
-         EXPECT_TRUE(::SetFileAttributesW(kList_File, FILE_ATTRIBUTE_READONLY));
+         EXPECT_TRUE(::SetFileAttributesW(Test_Files().list.c_str(), FILE_ATTRIBUTE_READONLY));
          return std::shared_ptr<void>(nullptr,
-                                      [](void*) { ::SetFileAttributesW(kList_File, FILE_ATTRIBUTE_NORMAL); });
+                                      [](void*) { ::SetFileAttributesW(Test_Files().list.c_str(), FILE_ATTRIBUTE_NORMAL); });
        },
        Rewrite_Result::Replace_Failed},
       {"the list file can be read but not replaced", [] { return Hold_List(FILE_SHARE_READ); },
@@ -54,14 +54,14 @@ TEST_F(Rewrite_Faults, EachFaultLeavesTheListAsItWas) {
   const std::string before = Record_Line(kept) + Record_Line(released) + Record_Line(kept);
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.name);
-    Write_Bytes(kList_File, before);
+    Write_Bytes(Test_Files().list, before);
     {
       auto fault = f.inject();
       // The folder was released by hand; its record is what the rewrite removes.
       ASSERT_TRUE(::MoveFileW(Disguised(released).c_str(), released.c_str()));
-      EXPECT_EQ(Remove_ListEntry(released), f.expected);
-      EXPECT_FALSE(Has_File(kTemp_File));
-      EXPECT_EQ(Release_Listed(kept), f.expected == Rewrite_Result::List_Unreadable ? kRelease_Nothing
+      EXPECT_EQ(Remove_ListEntry(Test_Files(), released), f.expected);
+      EXPECT_FALSE(Has_File(Test_Files().list_temp));
+      EXPECT_EQ(Release_Listed(Test_Files(), kept), f.expected == Rewrite_Result::List_Unreadable ? kRelease_Nothing
                                                                                     : kRelease_Renamed);
       ASSERT_TRUE(::MoveFileW(released.c_str(), Disguised(released).c_str()));
       if (Exists(kept)) {
@@ -71,19 +71,19 @@ TEST_F(Rewrite_Faults, EachFaultLeavesTheListAsItWas) {
     EXPECT_EQ(List_Bytes(), before);
     EXPECT_TRUE(Exists(Disguised(kept)));
     // Without the fault the same rewrite goes through.
-    EXPECT_EQ(Remove_ListEntry(released), Rewrite_Result::Rewritten);
+    EXPECT_EQ(Remove_ListEntry(Test_Files(), released), Rewrite_Result::Rewritten);
     EXPECT_EQ(List_Bytes(), Record_Line(kept) + Record_Line(kept));
-    EXPECT_FALSE(Exists(kTemp_File));
+    EXPECT_FALSE(Exists(Test_Files().list_temp));
   }
 }
 
 TEST_F(Rewrite_Faults, StaleReadOnlyTemporaryFileIsReplaced) {
-  Write_Bytes(kList_File, Record_Line(L"C:\\a") + Record_Line(L"C:\\b"));
-  Write_Bytes(kTemp_File, "stale");
-  ASSERT_TRUE(::SetFileAttributesW(kTemp_File, FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(Remove_ListEntry(L"C:\\a"), Rewrite_Result::Rewritten);
+  Write_Bytes(Test_Files().list, Record_Line(L"C:\\a") + Record_Line(L"C:\\b"));
+  Write_Bytes(Test_Files().list_temp, "stale");
+  ASSERT_TRUE(::SetFileAttributesW(Test_Files().list_temp.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Remove_ListEntry(Test_Files(), L"C:\\a"), Rewrite_Result::Rewritten);
   EXPECT_EQ(List_Bytes(), Record_Line(L"C:\\b"));
-  EXPECT_FALSE(Exists(kTemp_File));
+  EXPECT_FALSE(Exists(Test_Files().list_temp));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ Focus. Xvfb runs without a window manager, so `xdotool windowactivate`
 """
 
 import os
+import pwd
 import shutil
 import signal
 import subprocess
@@ -44,10 +45,13 @@ PREFIX = os.environ.get("WINEPREFIX", "")
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 EXE = os.environ.get("TAVRIN_EXE", "")
 
-LIST_FILE = "C:\\5_TavrFL.dat"
-TEMP_FILE = "C:\\Tvrnfl.tmp"
-HISTORY_FILE = "C:\\5_TavrFL.his"
-PASS_FILE = "C:\\5_TavrPW.dat"
+# The program keeps its files in the data folder of the user running Wine.
+USER_NAME = pwd.getpwuid(os.getuid()).pw_name
+DATA_FOLDER = "C:\\users\\%s\\AppData\\Local\\Tavrin" % USER_NAME
+LIST_FILE = DATA_FOLDER + "\\5_TavrFL.dat"
+TEMP_FILE = DATA_FOLDER + "\\Tvrnfl.tmp"
+HISTORY_FILE = DATA_FOLDER + "\\5_TavrFL.his"
+PASS_FILE = DATA_FOLDER + "\\5_TavrPW.dat"
 
 
 def unix_path(win_path):
@@ -75,6 +79,7 @@ def read_bytes(win_path):
 
 
 def write_bytes(win_path, data):
+    os.makedirs(os.path.dirname(unix_path(win_path)), exist_ok=True)
     with open(unix_path(win_path), "wb") as f:
         f.write(data)
 
@@ -225,6 +230,17 @@ def key(wid, *keys):
     xdotool("key", *keys)
 
 
+def type_as_is(text):
+    """Types into whatever window holds the X keyboard focus now, as a user
+    who does not click first does (type_text and key focus `wid` first, which
+    would hide a window that failed to take the keyboard)."""
+    xdotool("type", "--delay", "15", text)
+
+
+def key_as_is(*keys):
+    xdotool("key", *keys)
+
+
 def click(wid, x, y):
     """A user's click at client point x, y of window `wid`: the pointer comes
     onto the spot, then presses. (A window shown under a pointer resting on
@@ -236,11 +252,15 @@ def click(wid, x, y):
     xdotool("click", "1")
 
 
-def answer(name, keys, run=None):
+def answer(name, keys, run=None, focus_first=True):
     """Waits for the window `name` (a message dialog's text), presses `keys`
-    and waits until that window has gone."""
+    (into it, or with `focus_first` false wherever the keyboard is) and waits
+    until that window has gone."""
     wid = wait_window(name, run=run)
-    key(wid, *keys)
+    if focus_first:
+        key(wid, *keys)
+    else:
+        key_as_is(*keys)
     wait_gone(wid)
 
 
@@ -289,8 +309,7 @@ class Tavrin_Case(unittest.TestCase):
 
     def setUp(self):
         self.runs = []
-        for f in (LIST_FILE, TEMP_FILE, HISTORY_FILE, PASS_FILE):
-            remove(f)
+        remove(DATA_FOLDER)
         remove(self.ROOT)
         os.makedirs(unix_path(self.ROOT))
         self.addCleanup(self.kill_strays)

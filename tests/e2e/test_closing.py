@@ -2,10 +2,11 @@
 prunes the list file, and nothing else happens."""
 
 import os
+import subprocess
 import unittest
 
 from harness import (GATE_CHECK, GATE_REGISTER, LIST_FILE, PASS_FILE, SUFFIX, Tavrin_Case, exists, pass_gate,
-                     read_bytes, record_line, unix_path, watch_no_window, write_bytes)
+                     read_bytes, record_line, unix_path, wait_window, watch_no_window, write_bytes)
 
 
 class Closing(Tavrin_Case):
@@ -30,6 +31,19 @@ class Closing(Tavrin_Case):
                 self.assertTrue(os.path.isdir(unix_path(target)))
                 self.assertTrue(os.path.isdir(unix_path(listed + SUFFIX)))
                 self.assertEqual(read_bytes(LIST_FILE), record_line(listed))
+
+    def test_end_of_the_session_prunes_with_the_window_open(self):
+        live = self.folder("live")
+        os.rename(unix_path(live), unix_path(live + SUFFIX))
+        write_bytes(LIST_FILE, record_line(self.ROOT + "\\stale") + record_line(live))
+        run = self.start()
+        pass_gate(run)
+        wait_window("Tavrin", run=run)
+        # What a log-off does: every program is asked, then told the session ends.
+        subprocess.run(["wine", "wineboot", "--end-session"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"), timeout=120)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(live))
 
 
 if __name__ == "__main__":

@@ -55,7 +55,10 @@ class Disguise(Tavrin_Case):
             ((file,), None, "ﾌｧｲﾙ名は指定できません。\r" + file + "\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。"),
             (("C:\\Recycled",), None, "Recycledﾌｫﾙﾀﾞは指定できません。\rC:\\Recycled"),
             (("c:\\windows\\temp",), None, "Windowsﾌｫﾙﾀﾞは指定できません。\rc:\\windows\\temp"),
+            # A file inside the Windows folder: the rule speaks before the file test.
+            (("C:\\WINDOWS\\win.ini",), None, "Windowsﾌｫﾙﾀﾞは指定できません。\rC:\\WINDOWS\\win.ini"),
         ]
+        self.assertTrue(os.path.isfile(unix_path("C:\\windows\\win.ini")))
         for args, exact, notice in cases:
             with self.subTest(args=args, exact=exact):
                 try:

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "main_fixture.h"
+#include "shared/own_path.h"
 #include "shared/ui.h"
 
 namespace tavrin::test {

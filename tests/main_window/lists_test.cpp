@@ -42,12 +42,12 @@ TEST_F(Main_Window_Test, HistoryKeepsEachPathOnceAndTellsLetterCaseApart) {
     EXPECT_TRUE(f.Enabled(6));
     EXPECT_TRUE(f.Enabled(7));
   }
-  EXPECT_EQ(Read_Bytes(kHistory_File), Record_Line(data));
-  EXPECT_EQ(Read_Bytes(kList_File), "");
+  EXPECT_EQ(Read_Bytes(Test_Files().history), Record_Line(data));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), "");
 
   Disguise_Through_Window(f, lower);
   Release_Through_Window(f, lower);
-  EXPECT_EQ(Read_Bytes(kHistory_File), Record_Line(data) + Record_Line(lower));
+  EXPECT_EQ(Read_Bytes(Test_Files().history), Record_Line(data) + Record_Line(lower));
   auto items = f.Items(f->List_Rireki());
   std::sort(items.begin(), items.end());
   EXPECT_EQ(items, (std::vector<std::wstring>{data, lower}));
@@ -63,7 +63,7 @@ TEST_F(Main_Window_Test, HistoryListIsSortedAndShowsOnlyFoldersThatExistPlainAnd
   const std::wstring gone = temp.Path() + L"\\gone";
   const std::string history =
       Record_Line(b) + Record_Line(hidden) + Record_Line(a) + Record_Line(disguised) + Record_Line(gone);
-  Write_Bytes(kHistory_File, history);
+  Write_Bytes(Test_Files().history, history);
 
   Main_Form f;
   ASSERT_TRUE(f);
@@ -71,7 +71,7 @@ TEST_F(Main_Window_Test, HistoryListIsSortedAndShowsOnlyFoldersThatExistPlainAnd
   EXPECT_TRUE(f.Enabled(6));
   EXPECT_TRUE(f.Enabled(7));
   EXPECT_FALSE(::IsWindowVisible(f->List_Rireki()));
-  EXPECT_EQ(Read_Bytes(kHistory_File), history);  // skipped records stay
+  EXPECT_EQ(Read_Bytes(Test_Files().history), history);  // skipped records stay
 
   // Nothing of the history left: both buttons off from the start.
   Remove_Tree(a);
@@ -89,7 +89,7 @@ TEST_F(Main_Window_Test, ListFolderShowsListedDisguisedFoldersInFileOrderWithDup
   const std::wstring y = temp.Path() + L"\\y";
   const std::wstring stale = temp.Path() + L"\\stale";
   for (const auto& p : {z, y}) ::CreateDirectoryW((p + kSuffix).c_str(), nullptr);
-  Write_Bytes(kList_File, Record_Line(z) + Record_Line(stale) + Record_Line(y) + Record_Line(z));
+  Write_Bytes(Test_Files().list, Record_Line(z) + Record_Line(stale) + Record_Line(y) + Record_Line(z));
   Main_Form f;
   ASSERT_TRUE(f);
   EXPECT_EQ(f.Items(f->List_Folder()), (std::vector<std::wstring>{z, y, z}));
@@ -99,8 +99,61 @@ TEST_F(Main_Window_Test, ListFolderShowsListedDisguisedFoldersInFileOrderWithDup
   // One release of a doubly listed folder renames once and drops both records.
   Release_Through_Window(f, z);
   EXPECT_TRUE(Exists(z));
-  EXPECT_EQ(Read_Bytes(kList_File), Record_Line(stale) + Record_Line(y));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(stale) + Record_Line(y));
   EXPECT_EQ(f.Items(f->List_Folder()), std::vector<std::wstring>{y});
+}
+
+// The system's window colours set for the length of a test, then put back.
+class System_Colours {
+ public:
+  System_Colours(COLORREF window, COLORREF text)
+      : saved_{::GetSysColor(COLOR_WINDOW), ::GetSysColor(COLOR_WINDOWTEXT)} {
+    const COLORREF values[2] = {window, text};
+    ok_ = ::SetSysColors(2, kIds, values) != FALSE;
+  }
+  ~System_Colours() { ::SetSysColors(2, kIds, saved_); }
+  System_Colours(const System_Colours&) = delete;
+  System_Colours& operator=(const System_Colours&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  static constexpr INT kIds[2] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+  COLORREF saved_[2];
+  bool ok_ = false;
+};
+
+TEST_F(Main_Window_Test, BothListsAreWhiteWithBlackTextWhateverTheSystemColours) {
+  const std::wstring listed = temp.Path() + L"\\listed";
+  ::CreateDirectoryW((listed + kSuffix).c_str(), nullptr);
+  Write_Bytes(Test_Files().list, Record_Line(listed));
+  const std::wstring kept = temp.Make(L"kept");
+  Write_Bytes(Test_Files().history, Record_Line(kept));
+  const COLORREF navy = RGB(0, 0, 0x80), yellow = RGB(0xFF, 0xFF, 0);
+  System_Colours dark(navy, yellow);
+  ASSERT_TRUE(dark.Ok());
+  ASSERT_EQ(::GetSysColor(COLOR_WINDOW), navy);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  ::ShowWindow(f->List_Rireki(), SW_SHOW);
+  for (HWND list : {f->List_Folder(), f->List_Rireki()}) {
+    SCOPED_TRACE(list == f->List_Folder() ? "List_Folder" : "List_Rireki");
+    ASSERT_EQ(f.Items(list).size(), 1u);
+    const Capture shot(list);
+    RECT entry{};
+    ::SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&entry));
+    int black = 0, other = 0;
+    for (int y = entry.top; y < entry.bottom; ++y)
+      for (int x = entry.left; x < entry.right; ++x) {
+        const COLORREF c = shot.Pixel(x, y);
+        if (c == RGB(0, 0, 0)) ++black;
+        else if (c != RGB(255, 255, 255) && (GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c))) ++other;
+      }
+    EXPECT_GT(black, 20) << "the entry's text is black";
+    EXPECT_EQ(other, 0) << "nothing of the system's colours in the entry";
+    // Below the one entry the list is empty: white.
+    EXPECT_EQ(shot.Pixel(shot.Width() / 2, shot.Height() - 3), RGB(255, 255, 255));
+    EXPECT_EQ(shot.Pixel(3, entry.bottom + 2), RGB(255, 255, 255));
+  }
 }
 
 TEST_F(Main_Window_Test, ClickingAnEmptyListFolderLeavesCmd2Off) {

@@ -30,7 +30,7 @@ class Main_Form {
  public:
   Main_Form() : Main_Form(true) {}
   explicit Main_Form(bool prepare) {
-    form_ = Tavr_Main::Load();
+    form_ = Tavr_Main::Load(Test_Files());
     if (!form_) return;
     Cmd_Style(form_->Hwnd(), true, false);
     ::SetWindowSubclass(form_->Hwnd(), &Count_Clicks, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -55,22 +55,20 @@ class Main_Form {
   explicit operator bool() const { return form_ != nullptr; }
 
   bool Enabled(int index) const { return form_->Cmd(index)->Enabled(); }
-  // A left click in the middle of button `index`, as the mouse sends it.
-  // A button that was disabled while it held the focus keeps its focused
-  // look; its next press only takes the focus back (state Selected) and
-  // raises no Click, so the user presses once more, as here.
+  // A left click in the middle of button `index`, as the mouse sends it:
+  // one press, which must raise the button's Click.
   void Click(int index) const {
+    const int before = clicks_[index];
+    Press(index);
+    EXPECT_EQ(clicks_[index], before + 1) << "one press on Cmd(" << index << ") raised no Click";
+  }
+  // One press and release in the middle of button `index`, whatever comes of it.
+  void Press(int index) const {
     Command* button = form_->Cmd(index);
     RECT rc{};
     ::GetClientRect(button->Hwnd(), &rc);
-    const int before = clicks_[index];
-    const HWND hwnd = button->Hwnd();
-    Post_Click(hwnd, rc.right / 2, rc.bottom / 2);
+    Post_Click(button->Hwnd(), rc.right / 2, rc.bottom / 2);
     Pump_Messages();
-    if (clicks_[index] == before && ::IsWindow(hwnd) && button->Enabled()) {
-      Post_Click(hwnd, rc.right / 2, rc.bottom / 2);
-      Pump_Messages();
-    }
   }
   // Click events the form has received from button `index`.
   int Clicks(int index) const { return clicks_[index]; }

@@ -21,8 +21,8 @@ struct World {
         zeta(temp.Make(L"zeta")),
         delta(temp.Path() + L"\\delta") {
     ::CreateDirectoryW((delta + kSuffix).c_str(), nullptr);
-    Write_Bytes(kList_File, Record_Line(delta));
-    Write_Bytes(kHistory_File, Record_Line(beta) + Record_Line(alpha) + Record_Line(delta));
+    Write_Bytes(Test_Files().list, Record_Line(delta));
+    Write_Bytes(Test_Files().history, Record_Line(beta) + Record_Line(alpha) + Record_Line(delta));
   }
   std::wstring alpha, beta, gamma, epsilon, zeta, delta;
 };
@@ -56,7 +56,7 @@ struct Row {
 std::optional<std::wstring> Kept(const World&) { return std::nullopt; }
 std::optional<std::wstring> Emptied(const World&) { return std::wstring(); }
 
-void Append_History(const std::wstring& path) { Write_Bytes(kHistory_File, Read_Bytes(kHistory_File) + Record_Line(path)); }
+void Append_History(const std::wstring& path) { Write_Bytes(Test_Files().history, Read_Bytes(Test_Files().history) + Record_Line(path)); }
 
 void Browse_Returns(Main_Form& f, std::optional<std::wstring> path) {
   f->Browser = [path](HWND) { return path; };
@@ -106,7 +106,7 @@ TEST_F(Main_Window_Test, EveryTransitionRowOnTheRealWindow) {
          b.rireki_shown = false;
        },
        [](Main_Form& f, const World& w) {
-         Write_Bytes(kHistory_File, Record_Line(w.gamma) + Record_Line(w.delta));
+         Write_Bytes(Test_Files().history, Record_Line(w.gamma) + Record_Line(w.delta));
          f.Click(6);
        },
        [](const World& w) { return std::optional<std::wstring>(w.gamma); }, Col::On, Col::Keep, Col::On,
@@ -138,7 +138,7 @@ TEST_F(Main_Window_Test, EveryTransitionRowOnTheRealWindow) {
       {"Cmd(7) delete history", [](Before& b) { b.cmd6_7 = true; },
        [](Main_Form& f, const World&) {
          f.Click(7);
-         EXPECT_FALSE(Has_File(kHistory_File));
+         EXPECT_FALSE(Has_File(Test_Files().history));
        },
        Emptied, Col::Off, Col::Keep, Col::Off, Content::Emptied, nullptr, Col::Off},
       {"selection in List_Folder by mouse", [](Before& b) { b.folder_selected = false; },
@@ -268,15 +268,44 @@ TEST_F(Main_Window_Test, Cmd3UnloadsTheFormThroughItsClosingStepAndEndsTheProgra
   EXPECT_EQ(f.program_ends, 1);
 }
 
+TEST_F(Main_Window_Test, TheSessionsEndRunsTheClosingStepOnce) {
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND hwnd = f->Hwnd();
+  int ends_at_unload = -1;
+  f->On_QueryUnload = [&] {
+    ++f.query_unloads;
+    ends_at_unload = f.program_ends;
+  };
+  // Asked first: the window agrees and nothing closes yet.
+  EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  // An end that was called off changes nothing either.
+  ::SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(f.query_unloads, 0);
+  EXPECT_TRUE(::IsWindow(hwnd));
+  // The end itself: the closing step has run when the message returns.
+  EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  ::SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_EQ(f.query_unloads, 1);
+  EXPECT_EQ(ends_at_unload, 0);
+  EXPECT_EQ(f.program_ends, 1);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  // What still reaches the form afterwards closes nothing again.
+  f->Exit_Program();
+  Pump_Messages();
+  EXPECT_EQ(f.query_unloads, 1);
+}
+
 TEST_F(Main_Window_Test, ADisabledCommandDoesNothing) {
   const std::wstring folder = temp.Make(L"chosen");
   Main_Form f;
   ASSERT_TRUE(f);
   f->Set_Path(folder);
   ASSERT_FALSE(f.Enabled(1));
-  f.Click(1);
+  f.Press(1);
+  EXPECT_EQ(f.Clicks(1), 0);
   EXPECT_TRUE(Exists(folder));
-  EXPECT_FALSE(Has_File(kList_File));
+  EXPECT_FALSE(Has_File(Test_Files().list));
   EXPECT_EQ(f->Path(), folder);
 }
 

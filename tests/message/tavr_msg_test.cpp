@@ -516,7 +516,23 @@ TEST(Tavr_Msg, Ask_Question_Clears_The_Answer_First_And_Notices_Show_Their_Kind)
   EXPECT_EQ(icon, Skin_Bitmap(Skin_Picture::Icon_Error));
 }
 
+// Every animation the program draws while a test records them.
+struct Animation {
+  HWND window;
+  RECT from, to;
+};
+std::vector<Animation> g_animations;
+BOOL WINAPI Record_Animation(HWND window, int, const RECT* from, const RECT* to) {
+  g_animations.push_back({window, from ? *from : RECT{}, to ? *to : RECT{}});
+  return TRUE;
+}
+
+bool Same(const RECT& a, const RECT& b) { return ::EqualRect(&a, &b) != FALSE; }
+
 TEST(Tavr_Msg, Animates_From_And_Back_To_The_Pointer_Place_At_Load) {
+  g_animations.clear();
+  test::Import_Hook hook("user32.dll", "DrawAnimatedRects", reinterpret_cast<void*>(&Record_Animation));
+  ASSERT_TRUE(hook.Hooked());
   const POINT at_load{321, 234};
   ASSERT_TRUE(::SetCursorPos(at_load.x, at_load.y));
   ASSERT_TRUE(test::Pump_Until([&] {
@@ -532,6 +548,15 @@ TEST(Tavr_Msg, Animates_From_And_Back_To_The_Pointer_Place_At_Load) {
   EXPECT_EQ(s.anim.y, at_load.y);
   EXPECT_EQ(kept.x, at_load.x);
   EXPECT_EQ(kept.y, at_load.y);
+  // The pointer was elsewhere when the dialog closed; both animations run
+  // between the dialog and the point taken at load.
+  const RECT point{at_load.x, at_load.y, at_load.x, at_load.y};
+  ASSERT_EQ(g_animations.size(), 2u);
+  EXPECT_TRUE(Same(g_animations[0].from, point)) << "opening";
+  EXPECT_TRUE(Same(g_animations[0].to, s.window));
+  EXPECT_TRUE(Same(g_animations[1].from, s.window)) << "closing";
+  EXPECT_TRUE(Same(g_animations[1].to, point));
+  EXPECT_EQ(g_animations[1].window, g_animations[0].window);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ class Pass_Dialog_Test : public testing::Test {
   void TearDown() override { Clean(); }
   static void Clean() {
     test::Clear_Program_Files();
-    test::Remove_Tree(Pass_Temp_Path(kPass_File));
+    test::Remove_Tree(Pass_Temp_Path(test::Test_Files().pass));
   }
   // A step that notes the message on show and closes it with Enter.
   std::function<void()> Note_Message() {
@@ -220,6 +220,26 @@ void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_
   test::Capture panel(parts.pic_k->Hwnd());
   EXPECT_EQ(panel.Pixel(190, 2), Texture_Pixel(190, 2));
   EXPECT_EQ(panel.Pixel(3, 50), Texture_Pixel(3, 50 % 21));
+  // Pic_K's single fixed border, as the screen shows it: one line of the
+  // frame colour all round, the texture right inside it.
+  const HWND pic_k = parts.pic_k->Hwnd();
+  EXPECT_EQ(::GetWindowLongW(pic_k, GWL_STYLE) & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME), WS_BORDER);
+  EXPECT_EQ(::GetWindowLongW(pic_k, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), 0);
+  RECT k{};
+  ::GetWindowRect(pic_k, &k);
+  const COLORREF frame = ::GetSysColor(COLOR_WINDOWFRAME);
+  {
+    Window_Dc screen(nullptr);
+    const auto at = [&](int x, int y) { return ::GetPixel(screen.Get(), x, y); };
+    const int mid_x = k.left + 100, mid_y = k.top + 20;
+    EXPECT_EQ(at(k.left, mid_y), frame) << "left edge";
+    EXPECT_EQ(at(k.right - 1, mid_y), frame) << "right edge";
+    EXPECT_EQ(at(mid_x, k.top), frame) << "top edge";
+    EXPECT_EQ(at(mid_x, k.bottom - 1), frame) << "bottom edge";
+    EXPECT_EQ(at(k.left + 1, mid_y), Texture_Pixel(0, 19)) << "texture inside the left edge";
+    EXPECT_EQ(at(mid_x, k.top + 1), Texture_Pixel(99, 0)) << "texture inside the top edge";
+    EXPECT_NE(at(k.left - 1, mid_y), frame) << "a single line";
+  }
   const std::wstring shot = test::Artifact_Path(screenshot);
   if (!shot.empty()) test::Capture(form).Save_Bmp(shot);
 }
@@ -250,22 +270,22 @@ TEST_F(Pass_Dialog_Test, Registration_Asks_For_An_Entry_Then_Takes_Spaces_Only) 
             })
       .Step("empty entry refused", Message_Up(), Note_Message());
   Type_Then(script, "spaces only", Free(Pass_Toch::kClass), Gate_Box, L"   ", [] {
-    EXPECT_FALSE(test::Exists(kPass_File));
+    EXPECT_FALSE(test::Exists(test::Test_Files().pass));
     EXPECT_EQ(::GetFocus(), Gate()->Pass_W()) << "focus back in the box after the message";
     Post_Key(Gate()->Pass_W(), VK_RETURN);
   });
   script.Start();
-  Show_Pass_Toch();
+  Show_Pass_Toch(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
   EXPECT_EQ(messages_, (std::vector<Shown_Message>{{L"ﾊﾟｽﾜｰﾄﾞを入力してください。", kMsg_Information}}));
   EXPECT_TRUE(tavr_b::Pass_Accepted);
   EXPECT_TRUE(tavr_b::Pass_Work.empty());
-  EXPECT_EQ(test::Read_Bytes(kPass_File).substr(0, 25), "\"$pbkdf2-sha256$i=600000$");
-  EXPECT_TRUE(Check_Password(L"   "));
+  EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass).substr(0, 25), "\"$pbkdf2-sha256$i=600000$");
+  EXPECT_TRUE(Check_Password(L"   ", test::Test_Files().pass));
 }
 
 TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Password) {
-  ASSERT_TRUE(Store_Password(L"Secret", kPass_File, 1000));
+  ASSERT_TRUE(Store_Password(L"Secret", test::Test_Files().pass, 1000));
   tavr_b::Pass_FileExists = true;
   std::vector<std::wstring> box_after_refusal;
   Script script;
@@ -291,7 +311,7 @@ TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Pass
     Click(Gate()->Parts().cmd_ok);
   });
   script.Start();
-  Show_Pass_Toch();
+  Show_Pass_Toch(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
   std::vector<Shown_Message> expected{{L"ﾊﾟｽﾜｰﾄﾞを入力してください。", kMsg_Information}};
   for (size_t i = 0; i < tries.size(); ++i) expected.push_back({L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error});
@@ -312,9 +332,9 @@ TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {
     SCOPED_TRACE(c.name);
     Clean();
     if (c.file) {
-      ASSERT_TRUE(Store_Password(L"pw", kPass_File, 1000));
+      ASSERT_TRUE(Store_Password(L"pw", test::Test_Files().pass, 1000));
     }
-    const std::string before = test::Read_Bytes(kPass_File);
+    const std::string before = test::Read_Bytes(test::Test_Files().pass);
     tavr_b::Pass_FileExists = c.file;
     tavr_b::Pass_Accepted = false;
     Script script;
@@ -330,17 +350,17 @@ TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {
         Click(Gate()->Parts().cmd_can);
     });
     script.Start();
-    Show_Pass_Toch();
+    Show_Pass_Toch(test::Test_Files().pass);
     EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
     EXPECT_FALSE(Shown(Pass_Toch::kClass));
     EXPECT_FALSE(tavr_b::Pass_Accepted);
-    EXPECT_EQ(test::Read_Bytes(kPass_File), before);
-    EXPECT_EQ(test::Exists(kPass_File), c.file) << "registration cancelled writes no file";
+    EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass), before);
+    EXPECT_EQ(test::Exists(test::Test_Files().pass), c.file) << "registration cancelled writes no file";
   }
 }
 
 TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores) {
-  ASSERT_TRUE(Store_Password(L"old", kPass_File, 1000));
+  ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
   std::vector<std::pair<std::wstring, std::wstring>> boxes;
   auto note_boxes = [&boxes] { boxes.push_back({Text_Of(Change()->Pass_W_New1()), Text_Of(Change()->Pass_W_New2())}); };
   Script script;
@@ -373,12 +393,12 @@ TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores)
   script.Step("mismatch", Message_Up(), Note_Message())
       .Step("agree", Free(Pass_Henko::kClass), [note_boxes] {
         note_boxes();
-        EXPECT_FALSE(Check_Password(L"Neu 1", kPass_File, 1000)) << "nothing stored yet";
+        EXPECT_FALSE(Check_Password(L"Neu 1", test::Test_Files().pass, 1000)) << "nothing stored yet";
         ::SetWindowTextW(Change()->Pass_W_New2(), L"Neu 1");
         Post_Key(Change()->Pass_W_New2(), VK_RETURN);
       });
   script.Start();
-  Show_Pass_Henko();
+  Show_Pass_Henko(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
   EXPECT_EQ(messages_, (std::vector<Shown_Message>{{L"新ﾊﾟｽﾜｰﾄﾞを入力してください。", kMsg_Information},
                                                    {L"確認入力を入力してください。", kMsg_Information},
@@ -386,18 +406,18 @@ TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores)
   EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"Neu 1", L""}, {L"Neu 1", L"neu 1"}}));
   EXPECT_FALSE(Shown(Pass_Henko::kClass));
   EXPECT_TRUE(tavr_b::Pass_Work.empty());
-  const std::string bytes = test::Read_Bytes(kPass_File);
+  const std::string bytes = test::Read_Bytes(test::Test_Files().pass);
   EXPECT_EQ(bytes.substr(0, 25), "\"$pbkdf2-sha256$i=600000$");
   EXPECT_EQ(bytes.substr(bytes.size() - 3), "\"\r\n");
-  EXPECT_TRUE(Check_Password(L"Neu 1"));
-  EXPECT_FALSE(Check_Password(L"old"));
+  EXPECT_TRUE(Check_Password(L"Neu 1", test::Test_Files().pass));
+  EXPECT_FALSE(Check_Password(L"old", test::Test_Files().pass));
 }
 
 TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
-  ASSERT_TRUE(Store_Password(L"old", kPass_File, 1000));
-  const std::string before = test::Read_Bytes(kPass_File);
+  ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
+  const std::string before = test::Read_Bytes(test::Test_Files().pass);
   // A folder where the store's temporary file must go.
-  ASSERT_TRUE(::CreateDirectoryW(Pass_Temp_Path(kPass_File).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(Pass_Temp_Path(test::Test_Files().pass).c_str(), nullptr));
   std::vector<std::pair<std::wstring, std::wstring>> boxes;
   Script script;
   Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"new", [] {});
@@ -407,24 +427,24 @@ TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
       .Step("still open", Free(Pass_Henko::kClass),
             [&] {
               boxes.push_back({Text_Of(Change()->Pass_W_New1()), Text_Of(Change()->Pass_W_New2())});
-              EXPECT_EQ(test::Read_Bytes(kPass_File), before);
-              test::Remove_Tree(Pass_Temp_Path(kPass_File));
+              EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass), before);
+              test::Remove_Tree(Pass_Temp_Path(test::Test_Files().pass));
               Post_Key(Change()->Pass_W_New2(), VK_RETURN);
             });
   script.Start();
-  Show_Pass_Henko();
+  Show_Pass_Henko(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
   EXPECT_EQ(messages_, (std::vector<Shown_Message>{{Pass_Henko::kText_Store_Failed, kMsg_Error}}));
   EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"new", L"new"}}));
   EXPECT_FALSE(Shown(Pass_Henko::kClass));
-  EXPECT_TRUE(Check_Password(L"new"));
+  EXPECT_TRUE(Check_Password(L"new", test::Test_Files().pass));
 }
 
 TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {
   for (const bool by_escape : {true, false}) {
     SCOPED_TRACE(by_escape ? "Escape" : "Cancel");
-    ASSERT_TRUE(Store_Password(L"old", kPass_File, 1000));
-    const std::string before = test::Read_Bytes(kPass_File);
+    ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
+    const std::string before = test::Read_Bytes(test::Test_Files().pass);
     Script script;
     Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"other", [] {});
     Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"other", [by_escape] {
@@ -434,10 +454,10 @@ TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {
         Click(Change()->Parts().cmd_can);
     });
     script.Start();
-    Show_Pass_Henko();
+    Show_Pass_Henko(test::Test_Files().pass);
     EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
     EXPECT_FALSE(Shown(Pass_Henko::kClass));
-    EXPECT_EQ(test::Read_Bytes(kPass_File), before);
+    EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass), before);
   }
 }
 

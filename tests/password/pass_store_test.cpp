@@ -116,6 +116,28 @@ TEST(Pass_Hash, Pbkdf2_Matches_The_Published_Vectors) {
   }
 }
 
+TEST(Pass_Hash, Passwords_Longer_Than_The_Hmac_Block_Give_The_Standard_Result) {
+  // Made with Python's hashlib.pbkdf2_hmac over the same bytes, salt 00..0f,
+  // 1000 rounds: 64 bytes is the last length HMAC keys directly.
+  std::string salt;
+  for (int i = 0; i < 16; ++i) salt.push_back(static_cast<char>(i));
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(64, 'a'), "c5f4e4f2a9b46c725c9436c23a200496bb18262ba4f1f9bc76edd61b54ed6418"},
+      {std::string(65, 'a'), "e1bdd1008f0240eb9b5932e08423d683a08c1b71a80066fd97c9e28cb98120d1"},
+  };
+  for (const auto& [password, hex] : cases) {
+    unsigned char out[32] = {};
+    ASSERT_TRUE(Pbkdf2_Sha256(Span(password), Span(salt), 1000, out));
+    EXPECT_EQ(Hex(out, sizeof(out)), hex) << password.size() << " bytes";
+  }
+  // 30,000 characters as the gate's box takes them (90,000 UTF-8 bytes).
+  const std::wstring long_password(30000, L'パ');
+  const std::string record = "$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw$GyQZR9E/71ECL9fIDIDOLaUH2lD88wjRomYS0FKCIKE";
+  EXPECT_EQ(Pass_Hash_Record(long_password, Span(salt), 1000), record);
+  EXPECT_TRUE(Verify_Hash_Record(long_password, record));
+  EXPECT_FALSE(Verify_Hash_Record(long_password.substr(1), record));
+}
+
 TEST(Pass_Hash, Base64_Without_Padding) {
   // RFC 4648 vectors with the padding taken off.
   const std::pair<std::string, std::string> cases[] = {{"", ""},          {"f", "Zg"},         {"fo", "Zm8"},
@@ -157,22 +179,23 @@ class Pass_File_Test : public testing::Test {
   void TearDown() override { Clean(); }
   static void Clean() {
     test::Clear_Program_Files();
-    test::Remove_Tree(Pass_Temp_Path(kPass_File));
+    test::Remove_Tree(Pass_Temp_Path(test::Test_Files().pass));
   }
 };
 
 TEST_F(Pass_File_Test, Temp_Name_Sits_Beside_The_File) {
-  EXPECT_EQ(Pass_Temp_Path(kPass_File), L"C:\\5_TavrPW.tmp");
+  EXPECT_EQ(Pass_Temp_Path(test::Test_Files().pass), test::Test_Files().pass_temp);
+  EXPECT_EQ(Pass_Temp_Path(L"C:\\5_TavrPW.dat"), L"C:\\5_TavrPW.tmp");
 }
 
 TEST_F(Pass_File_Test, Registration_Writes_One_Hashed_Record_At_The_Production_Count) {
   const std::wstring password = L"ﾊﾟｽﾜｰﾄﾞ漢字 Ab1";
   tavr_b::Pass_Work = L"left over";
-  ASSERT_TRUE(Store_Password(password));
+  ASSERT_TRUE(Store_Password(password, test::Test_Files().pass));
   EXPECT_TRUE(tavr_b::Pass_Work.empty()) << "the working copy is wiped after the store";
-  EXPECT_FALSE(test::Exists(Pass_Temp_Path(kPass_File)));
+  EXPECT_FALSE(test::Exists(Pass_Temp_Path(test::Test_Files().pass)));
 
-  const std::string bytes = Read_Bytes(kPass_File);
+  const std::string bytes = Read_Bytes(test::Test_Files().pass);
   const std::string head = "\"$pbkdf2-sha256$i=600000$";
   ASSERT_EQ(bytes.substr(0, head.size()), head);
   ASSERT_EQ(bytes.size(), head.size() + 22 + 1 + 43 + 3);
@@ -198,13 +221,13 @@ TEST_F(Pass_File_Test, Registration_Writes_One_Hashed_Record_At_The_Production_C
   for (const std::wstring& form : {password, scrambled, std::wstring(L"Ab1")})
     EXPECT_EQ(bytes.find(Ansi(form)), std::string::npos);
 
-  EXPECT_TRUE(Check_Password(password));
-  EXPECT_FALSE(Check_Password(L"ﾊﾟｽﾜｰﾄﾞ漢字 aB1")) << "letter case counts";
-  EXPECT_EQ(Read_Bytes(kPass_File), bytes) << "a check does not rewrite a hashed record";
+  EXPECT_TRUE(Check_Password(password, test::Test_Files().pass));
+  EXPECT_FALSE(Check_Password(L"ﾊﾟｽﾜｰﾄﾞ漢字 aB1", test::Test_Files().pass)) << "letter case counts";
+  EXPECT_EQ(Read_Bytes(test::Test_Files().pass), bytes) << "a check does not rewrite a hashed record";
 
   // Every store draws a fresh salt.
-  ASSERT_TRUE(Store_Password(password, kPass_File, 1000));
-  const std::string again = Read_Bytes(kPass_File);
+  ASSERT_TRUE(Store_Password(password, test::Test_Files().pass, 1000));
+  const std::string again = Read_Bytes(test::Test_Files().pass);
   ASSERT_EQ(again.substr(0, 23), "\"$pbkdf2-sha256$i=1000$");
   EXPECT_NE(again.substr(23, 22), bytes.substr(head.size(), 22));
 }
@@ -215,65 +238,73 @@ TEST_F(Pass_File_Test, Legacy_Record_Is_Accepted_And_Upgraded) {
   std::wstring scrambled = password;
   Pass_Scramble(scrambled, kPass_Key);
   const std::string legacy = "\"" + Ansi(scrambled) + "\"\r\n";
-  Write_Bytes(kPass_File, legacy);
+  Write_Bytes(test::Test_Files().pass, legacy);
 
-  EXPECT_FALSE(Check_Password(L"tavrin,パス99", kPass_File, 1000));
-  EXPECT_FALSE(Check_Password(scrambled, kPass_File, 1000)) << "the stored text itself is not the password";
-  EXPECT_EQ(Read_Bytes(kPass_File), legacy) << "a refused entry changes nothing";
+  EXPECT_FALSE(Check_Password(L"tavrin,パス99", test::Test_Files().pass, 1000));
+  EXPECT_FALSE(Check_Password(scrambled, test::Test_Files().pass, 1000)) << "the stored text itself is not the password";
+  EXPECT_EQ(Read_Bytes(test::Test_Files().pass), legacy) << "a refused entry changes nothing";
 
-  EXPECT_TRUE(Check_Password(password, kPass_File, 1000));
+  EXPECT_TRUE(Check_Password(password, test::Test_Files().pass, 1000));
   EXPECT_TRUE(tavr_b::Pass_Work.empty());
-  const std::string upgraded = Read_Bytes(kPass_File);
+  const std::string upgraded = Read_Bytes(test::Test_Files().pass);
   EXPECT_EQ(upgraded.substr(0, 23), "\"$pbkdf2-sha256$i=1000$");
-  EXPECT_TRUE(Check_Password(password, kPass_File, 1000));
-  EXPECT_FALSE(Check_Password(L"Tavrin,パス98", kPass_File, 1000));
-  EXPECT_EQ(Read_Bytes(kPass_File), upgraded);
+  EXPECT_TRUE(Check_Password(password, test::Test_Files().pass, 1000));
+  EXPECT_FALSE(Check_Password(L"Tavrin,パス98", test::Test_Files().pass, 1000));
+  EXPECT_EQ(Read_Bytes(test::Test_Files().pass), upgraded);
 }
 
 TEST_F(Pass_File_Test, Empty_Or_Unreadable_File_Refuses_Every_Entry) {
   const std::wstring entries[] = {L"a", L" ", L"KTRVN48271", L""};
   auto refuses_all = [&](const char* what) {
-    for (const auto& entry : entries) EXPECT_FALSE(Check_Password(entry, kPass_File, 1000)) << what;
+    for (const auto& entry : entries) EXPECT_FALSE(Check_Password(entry, test::Test_Files().pass, 1000)) << what;
   };
   refuses_all("no file");
-  Write_Bytes(kPass_File, "");
+  Write_Bytes(test::Test_Files().pass, "");
   refuses_all("empty file");
-  Write_Bytes(kPass_File, "\"\"\r\n");
+  Write_Bytes(test::Test_Files().pass, "\"\"\r\n");
   refuses_all("empty record");
-  Write_Bytes(kPass_File, "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw\"\r\n");
+  Write_Bytes(test::Test_Files().pass, "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw\"\r\n");
   refuses_all("cut-off hash record");
-  ASSERT_TRUE(Store_Password(L"a", kPass_File, 1000));
+  // One round more than ten times the production count, with the true hash
+  // of "a" (Python's hashlib): damaged, refused without the rounds being run.
+  Write_Bytes(test::Test_Files().pass,
+              "\"$pbkdf2-sha256$i=6000001$AAECAwQFBgcICQoLDA0ODw$sv2z6QC96BXjVuf/MI+3QUh0hHNieDlwA1+QvPLi1xw\"\r\n");
+  refuses_all("record asking too many rounds");
+  Write_Bytes(test::Test_Files().pass,
+              "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw$8ET/fPusEzigul2/gBiNtfAq4czE3vHQAozMQSoupg8\"\r\n");
+  EXPECT_TRUE(Check_Password(L"a", test::Test_Files().pass, 1000)) << "the same record at an ordinary count";
+  ASSERT_TRUE(Store_Password(L"a", test::Test_Files().pass, 1000));
   {
-    File_Handle held(::CreateFileW(kPass_File, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    File_Handle held(::CreateFileW(test::Test_Files().pass.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     refuses_all("file held open without sharing");
   }
-  EXPECT_TRUE(Check_Password(L"a", kPass_File, 1000)) << "readable again";
-  test::Remove_Tree(kPass_File);
-  ASSERT_TRUE(::CreateDirectoryW(kPass_File, nullptr));
+  EXPECT_TRUE(Check_Password(L"a", test::Test_Files().pass, 1000)) << "readable again";
+  test::Remove_Tree(test::Test_Files().pass);
+  ASSERT_TRUE(::CreateDirectoryW(test::Test_Files().pass.c_str(), nullptr));
   refuses_all("a folder in the file's place");
 }
 
 TEST_F(Pass_File_Test, Failed_Store_Leaves_The_Old_File_Intact) {
-  ASSERT_TRUE(Store_Password(L"old one", kPass_File, 1000));
-  const std::string old_bytes = Read_Bytes(kPass_File);
+  ASSERT_TRUE(Store_Password(L"old one", test::Test_Files().pass, 1000));
+  const std::string old_bytes = Read_Bytes(test::Test_Files().pass);
 
   // A folder where the temporary file would go: nothing can be written.
-  ASSERT_TRUE(::CreateDirectoryW(Pass_Temp_Path(kPass_File).c_str(), nullptr));
-  EXPECT_FALSE(Store_Password(L"new one", kPass_File, 1000));
-  EXPECT_EQ(Read_Bytes(kPass_File), old_bytes);
-  test::Remove_Tree(Pass_Temp_Path(kPass_File));
+  ASSERT_TRUE(::CreateDirectoryW(Pass_Temp_Path(test::Test_Files().pass).c_str(), nullptr));
+  EXPECT_FALSE(Store_Password(L"new one", test::Test_Files().pass, 1000));
+  EXPECT_EQ(Read_Bytes(test::Test_Files().pass), old_bytes);
+  test::Remove_Tree(Pass_Temp_Path(test::Test_Files().pass));
 
   // The password file held open without sharing: the replacement is refused.
   {
-    File_Handle held(::CreateFileW(kPass_File, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    File_Handle held(::CreateFileW(test::Test_Files().pass.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
-    EXPECT_FALSE(Store_Password(L"new one", kPass_File, 1000));
+    EXPECT_FALSE(Store_Password(L"new one", test::Test_Files().pass, 1000));
   }
-  EXPECT_EQ(Read_Bytes(kPass_File), old_bytes);
-  EXPECT_FALSE(test::Exists(Pass_Temp_Path(kPass_File))) << "no temporary file is left behind";
-  EXPECT_TRUE(Check_Password(L"old one", kPass_File, 1000));
-  EXPECT_FALSE(Check_Password(L"new one", kPass_File, 1000));
+  EXPECT_EQ(Read_Bytes(test::Test_Files().pass), old_bytes);
+  EXPECT_FALSE(test::Exists(Pass_Temp_Path(test::Test_Files().pass))) << "no temporary file is left behind";
+  EXPECT_TRUE(Check_Password(L"old one", test::Test_Files().pass, 1000));
+  EXPECT_FALSE(Check_Password(L"new one", test::Test_Files().pass, 1000));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class Prune : public Startup_Test {
  protected:
   std::wstring Disguised_Folder(const std::wstring& name) {
     const std::wstring path = root_.Make(name);
-    EXPECT_EQ(Disguise_Folder(path), Disguise_Result::Disguised);
+    EXPECT_EQ(Disguise_Folder(Test_Files(), path), Disguise_Result::Disguised);
     return path;
   }
   Temp_Folder root_;
@@ -29,65 +29,65 @@ TEST_F(Prune, Folder_Released_By_Hand_Loses_Its_Record) {
   const std::wstring b = Disguised_Folder(L"乙");
   const std::wstring c = Disguised_Folder(L"丙");
   ASSERT_TRUE(::MoveFileW(Disguised(b).c_str(), b.c_str()));
-  EXPECT_EQ(Prune_FolderList(), Rewrite_Result::Rewritten);
-  EXPECT_EQ(Read_Bytes(kList_File), Record_Line(a) + Record_Line(c));
-  EXPECT_FALSE(Has_File(kTemp_File));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(a) + Record_Line(c));
+  EXPECT_FALSE(Has_File(Test_Files().list_temp));
 }
 
 TEST_F(Prune, Failed_Disguise_Record_Is_Dropped_And_Duplicates_Stay) {
   const std::wstring kept = Disguised_Folder(L"kept");
-  Append_Record(kList_File, kept);  // listed twice, both stay
+  Append_Record(Test_Files().list, kept);  // listed twice, both stay
   // The folder is held open without delete sharing, so its rename fails.
   const std::wstring busy = root_.Make(L"busy");
   {
     File_Handle hold(::CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     ASSERT_TRUE(hold);
-    ASSERT_EQ(Disguise_Folder(busy), Disguise_Result::Rename_Failed);
+    ASSERT_EQ(Disguise_Folder(Test_Files(), busy), Disguise_Result::Rename_Failed);
   }
-  ASSERT_EQ(Read_Bytes(kList_File), Record_Line(kept) + Record_Line(kept) + Record_Line(busy));
-  EXPECT_EQ(Prune_FolderList(), Rewrite_Result::Rewritten);
-  EXPECT_EQ(Read_Bytes(kList_File), Record_Line(kept) + Record_Line(kept));
+  ASSERT_EQ(Read_Bytes(Test_Files().list), Record_Line(kept) + Record_Line(kept) + Record_Line(busy));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(kept) + Record_Line(kept));
 }
 
 TEST_F(Prune, No_List_File_Creates_None) {
-  EXPECT_EQ(Prune_FolderList(), Rewrite_Result::No_List);
-  EXPECT_FALSE(Has_File(kList_File));
-  EXPECT_FALSE(Has_File(kTemp_File));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::No_List);
+  EXPECT_FALSE(Has_File(Test_Files().list));
+  EXPECT_FALSE(Has_File(Test_Files().list_temp));
 }
 
 TEST_F(Prune, All_Records_Stale_Leaves_An_Empty_File) {
-  Write_Bytes(kList_File, Record_Line(root_.Path() + L"\\gone") + Record_Line(L"D:\\nowhere") +
+  Write_Bytes(Test_Files().list, Record_Line(root_.Path() + L"\\gone") + Record_Line(L"D:\\nowhere") +
                               "\"\x82\xA0\x82\"\r\n");  // a record the code page cannot read
   const std::wstring undisguised = root_.Make(L"plain");  // exists, but not disguised
-  Append_Record(kList_File, undisguised);
-  EXPECT_EQ(Prune_FolderList(), Rewrite_Result::Rewritten);
-  EXPECT_TRUE(Has_File(kList_File));
-  EXPECT_EQ(Read_Bytes(kList_File), "");
+  Append_Record(Test_Files().list, undisguised);
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_TRUE(Has_File(Test_Files().list));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), "");
 }
 
 TEST_F(Prune, Unreadable_List_File_Is_Left_Untouched) {
   const std::wstring a = Disguised_Folder(L"a");
-  const std::string bytes = Read_Bytes(kList_File) + Record_Line(root_.Path() + L"\\stale");
-  Write_Bytes(kList_File, bytes);
+  const std::string bytes = Read_Bytes(Test_Files().list) + Record_Line(root_.Path() + L"\\stale");
+  Write_Bytes(Test_Files().list, bytes);
   {
-    File_Handle hold(::CreateFileW(kList_File, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    File_Handle hold(::CreateFileW(Test_Files().list.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(hold);
     // It does not even open for the existence test: nothing is rewritten.
-    EXPECT_NE(Prune_FolderList(), Rewrite_Result::Rewritten);
+    EXPECT_NE(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
   }
-  EXPECT_EQ(Read_Bytes(kList_File), bytes);
-  EXPECT_FALSE(Has_File(kTemp_File));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), bytes);
+  EXPECT_FALSE(Has_File(Test_Files().list_temp));
 }
 
 TEST_F(Prune, Unwritable_Temporary_File_Leaves_The_List_Untouched) {
   const std::wstring a = Disguised_Folder(L"a");
-  const std::string bytes = Read_Bytes(kList_File) + Record_Line(root_.Path() + L"\\stale");
-  Write_Bytes(kList_File, bytes);
-  ASSERT_TRUE(::CreateDirectoryW(kTemp_File, nullptr));  // a folder stands at the temporary file's name
-  EXPECT_EQ(Prune_FolderList(), Rewrite_Result::Temp_Failed);
-  Remove_Tree(kTemp_File);
-  EXPECT_EQ(Read_Bytes(kList_File), bytes);
+  const std::string bytes = Read_Bytes(Test_Files().list) + Record_Line(root_.Path() + L"\\stale");
+  Write_Bytes(Test_Files().list, bytes);
+  ASSERT_TRUE(::CreateDirectoryW(Test_Files().list_temp.c_str(), nullptr));  // a folder stands at the temporary file's name
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Temp_Failed);
+  Remove_Tree(Test_Files().list_temp);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), bytes);
 }
 
 TEST_F(Prune, Disguised_Folder_Made_Hidden_Or_System_Keeps_Its_Record) {
@@ -100,8 +100,8 @@ TEST_F(Prune, Disguised_Folder_Made_Hidden_Or_System_Keeps_Its_Record) {
   ASSERT_TRUE(::SetFileAttributesW(Disguised(both).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
   ASSERT_FALSE(Path_Exists(Disguised(hidden)));  // the directory search is blind to it
   Remove_Tree(Disguised(gone));
-  EXPECT_EQ(Prune_FolderList(), Rewrite_Result::Rewritten);
-  EXPECT_EQ(Read_Bytes(kList_File), Record_Line(hidden) + Record_Line(system) + Record_Line(both));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(hidden) + Record_Line(system) + Record_Line(both));
 }
 
 }  // namespace

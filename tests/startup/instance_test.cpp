@@ -80,8 +80,8 @@ TEST_F(Single_Instance, Second_Start_Ends_At_Once_While_A_Copy_Runs) {
     EXPECT_EQ(code, 0u);
   }
   EXPECT_TRUE(Exists(folder));
-  EXPECT_FALSE(Has_File(kList_File));
-  EXPECT_FALSE(Has_File(kPass_File));
+  EXPECT_FALSE(Has_File(Test_Files().list));
+  EXPECT_FALSE(Has_File(Test_Files().pass));
 
   // Without a running copy the same start goes on to the password gate.
   PROCESS_INFORMATION pi = Start(folder);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "shared/codepage.h"
@@ -100,10 +101,27 @@ std::wstring Short_Path(const std::wstring& path) {
   return n ? std::wstring(buf, n) : std::wstring();
 }
 
-void Clear_Program_Files() {
-  for (const wchar_t* f : {kList_File, kTemp_File, kHistory_File, kPass_File}) {
-    Remove_Tree(f);
+namespace {
+struct Test_Data_Folder {
+  Data_Files files;
+  Test_Data_Folder() {
+    ::CreateDirectoryW(L"C:\\tavrin_test", nullptr);
+    files = Data_Files_In(L"C:\\tavrin_test\\data_" + std::to_wstring(::GetCurrentProcessId()));
+    Remove_Tree(files.folder);
+    ::CreateDirectoryW(files.folder.c_str(), nullptr);
   }
+  ~Test_Data_Folder() { Remove_Tree(files.folder); }
+};
+}  // namespace
+
+const Data_Files& Test_Files() {
+  static Test_Data_Folder folder;
+  return folder.files;
+}
+
+void Clear_Program_Files() {
+  const Data_Files& f = Test_Files();
+  for (const std::wstring* file : {&f.list, &f.list_temp, &f.history, &f.pass, &f.pass_temp}) Remove_Tree(*file);
 }
 
 void Pump_Messages() {
@@ -193,6 +211,44 @@ void Post_Click(HWND target, int x, int y, UINT down, UINT up) {
   ::PostMessageW(target, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_MBUTTON,
                  pos);
   ::PostMessageW(target, up, 0, pos);
+}
+
+namespace {
+
+bool Write_Slot(void** slot, void* value) {
+  DWORD old = 0;
+  if (!::VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) return false;
+  *slot = value;
+  ::VirtualProtect(slot, sizeof(void*), old, &old);
+  return true;
+}
+
+}  // namespace
+
+Import_Hook::Import_Hook(const char* module, const char* function, void* replacement) {
+  auto* base = reinterpret_cast<unsigned char*>(::GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!dir.VirtualAddress) return;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+    if (::lstrcmpiA(reinterpret_cast<const char*>(base + d->Name), module) != 0 || !d->OriginalFirstThunk) continue;
+    const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+    for (size_t i = 0; names[i].u1.AddressOfData; ++i) {
+      if (IMAGE_SNAP_BY_ORDINAL(names[i].u1.Ordinal)) continue;
+      const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
+      void** slot = reinterpret_cast<void**>(&slots[i].u1.Function);
+      original_ = *slot;
+      if (Write_Slot(slot, replacement)) slot_ = slot;
+      return;
+    }
+  }
+}
+
+Import_Hook::~Import_Hook() {
+  if (slot_) Write_Slot(slot_, original_);
 }
 
 namespace {

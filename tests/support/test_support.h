@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/data_files.h"
+
 namespace tavrin::test {
 
 // A fresh folder under C:\tavrin_test, removed with all its content at the end.
@@ -39,7 +41,12 @@ std::string Record_Line(const std::wstring& path);
 // The short (8.3) name the file system gives `path`, as a full path.
 std::wstring Short_Path(const std::wstring& path);
 
-// Removes C:\5_TavrFL.dat, C:\Tvrnfl.tmp, C:\5_TavrFL.his and C:\5_TavrPW.dat.
+// The program's files for this test program: a throwaway data folder of its
+// own (C:\tavrin_test\data_<pid>), so that no user's files are touched and
+// test programs can run side by side. Made at first use, removed at exit.
+const Data_Files& Test_Files();
+// Removes the list, its temporary file, the history and the password file
+// (and its temporary file) of Test_Files(); the folder stays.
 void Clear_Program_Files();
 
 // Dispatches every pending message of this thread.
@@ -73,6 +80,23 @@ HWND Find_Own_Window(const std::wstring& window_class);
 void Post_Key(HWND target, UINT vk);
 // Left-button press and release at client point x, y of `target`.
 void Post_Click(HWND target, int x, int y, UINT down = WM_LBUTTONDOWN, UINT up = WM_LBUTTONUP);
+
+// Puts `replacement` into the test program's own import slot of `function`
+// from `module` while it lives, so that the program's calls of that function
+// reach the replacement; the slot gets its original back at the end.
+class Import_Hook {
+ public:
+  Import_Hook(const char* module, const char* function, void* replacement);
+  ~Import_Hook();
+  Import_Hook(const Import_Hook&) = delete;
+  Import_Hook& operator=(const Import_Hook&) = delete;
+  bool Hooked() const { return slot_ != nullptr; }
+  void* Original() const { return original_; }
+
+ private:
+  void** slot_ = nullptr;
+  void* original_ = nullptr;
+};
 
 // A window rendered into a 32-bit top-down DIB with WM_PRINT / WM_PRINTCLIENT.
 class Capture {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "rescue_bench.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
 
@@ -89,6 +90,10 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"password")) {
     std::printf("password check\n");
     Bench_Password(paths, table);
+  }
+  if (wanted(L"rescue")) {
+    std::printf("rescue search\n");
+    Bench_Rescue(paths, table);
   }
   table.Print();
 

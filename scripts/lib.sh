@@ -77,3 +77,18 @@ tavrin_prefix() {
   # here, detached, before any test runner owns the output.
   wineboot </dev/null >/dev/null 2>&1 || true
 }
+
+# A tiny RAM disk as Wine drive T: (when this user may mount one), so that
+# tests meet a real full disk. Sets TAVRIN_TINY_DRIVE=T: for them; without
+# it those tests are skipped.
+tavrin_tiny_drive() {
+  local mnt="$TAVRIN_BUILD_DIR/tiny_drive"
+  mkdir -p "$mnt"
+  if mountpoint -q "$mnt" || mount -t tmpfs -o size=64k,mode=0777 tmpfs "$mnt" 2>/dev/null; then
+    ln -sfn "$mnt" "$WINEPREFIX/dosdevices/t:"
+    export TAVRIN_TINY_DRIVE="T:"
+    TAVRIN_TINY_MOUNT="$mnt"
+  else
+    tavrin_log "no tiny drive (cannot mount a tmpfs): the full-disk tests are skipped"
+  fi
+}

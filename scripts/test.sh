@@ -10,8 +10,10 @@ tavrin_display
 prefix="${TAVRIN_WINEPREFIX:-$TAVRIN_BUILD_DIR/wineprefix}"
 rm -rf "$prefix"
 tavrin_prefix "$prefix"
+tavrin_tiny_drive
 cleanup() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  [ -n "${TAVRIN_TINY_MOUNT:-}" ] && umount "$TAVRIN_TINY_MOUNT" 2>/dev/null || true
   [ -n "${TAVRIN_XVFB_PID:-}" ] && kill "$TAVRIN_XVFB_PID" 2>/dev/null || true
 }
 trap cleanup EXIT

@@ -104,6 +104,8 @@ bool Entry_Exists(const std::wstring& path) {
   return path.find(L'\0') == std::wstring::npos && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool Disguised_Exists(const std::wstring& record) { return Entry_Exists(record + std::wstring(kDisguise_Suffix)); }
+
 std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
   const wchar_t* message = nullptr;
   switch (refusal) {
@@ -148,7 +150,7 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
 }
 
 int Release_Listed(const Data_Files& files, const std::wstring& entry) {
-  auto records = Read_Record_File(files.list);
+  auto records = Read_Record_File(files.list, Disguised_Exists);
   if (!records) return kRelease_Nothing;
   for (const Record& r : *records) {
     if (!r.text || *r.text != entry) continue;
@@ -164,7 +166,7 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
   int state = kRelease_Nothing;
   std::wstring released;
   if (File_Exists(files.list)) {
-    if (auto records = Read_Record_File(files.list)) {
+    if (auto records = Read_Record_File(files.list, Disguised_Exists)) {
       for (const Record& r : *records) {
         if (!r.text || *r.text + std::wstring(kDisguise_Suffix) != path) continue;
         state = kRelease_Found;
@@ -187,13 +189,16 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
 }
 
 Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry) {
-  return Rewrite_List(files, [&entry](const Record& r) { return !r.text || *r.text != entry; });
+  // A record read in either encoding is the entry's: its folder may be
+  // renamed back already, and then no existence test tells the two apart.
+  return Rewrite_List(
+      files, [&entry](const Record& r) { return r.text != entry && r.other != entry; }, Disguised_Exists);
 }
 
 std::vector<std::wstring> Listed_Folders(const Data_Files& files) {
   std::vector<std::wstring> out;
   if (!File_Exists(files.list)) return out;
-  auto records = Read_Record_File(files.list);
+  auto records = Read_Record_File(files.list, Disguised_Exists);
   if (!records) return out;
   for (const Record& r : *records) {
     if (r.text && Path_Exists(*r.text + std::wstring(kDisguise_Suffix))) out.push_back(*r.text);

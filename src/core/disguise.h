@@ -26,6 +26,9 @@ bool Path_Exists(const std::wstring& path);
 bool File_Exists(const std::wstring& path);
 // True when the file system reports attributes for the path (any attributes).
 bool Entry_Exists(const std::wstring& path);
+// True when the disguised folder of list record `record` exists (any
+// attributes): the probe by which a list record's encoding is told.
+bool Disguised_Exists(const std::wstring& record);
 
 // The refusals of the eligibility rules, in the order of their rules.
 enum class Refusal {

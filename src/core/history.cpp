@@ -9,9 +9,9 @@ namespace tavrin {
 
 void Add_History(const Data_Files& files, const std::wstring& path) {
   if (File_Exists(files.history)) {
-    if (auto records = Read_Record_File(files.history)) {
+    if (auto records = Read_Record_File(files.history, Entry_Exists)) {
       for (const Record& r : *records) {
-        if (r.text && *r.text == path) return;
+        if (r.text == path || r.other == path) return;
       }
     }
   }
@@ -21,7 +21,7 @@ void Add_History(const Data_Files& files, const std::wstring& path) {
 std::vector<std::wstring> Existing_History(const Data_Files& files) {
   std::vector<std::wstring> out;
   if (!File_Exists(files.history)) return out;
-  auto records = Read_Record_File(files.history);
+  auto records = Read_Record_File(files.history, Entry_Exists);
   if (!records) return out;
   for (const Record& r : *records) {
     if (r.text && Path_Exists(*r.text)) out.push_back(*r.text);

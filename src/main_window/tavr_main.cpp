@@ -12,6 +12,7 @@
 
 #include "core/disguise.h"
 #include "core/history.h"
+#include "main_window/tavr_rescue.h"
 #include "message/tavr_msg.h"
 #include "password/pass_henko.h"
 #include "shared/codepage.h"
@@ -235,6 +236,8 @@ void Tavr_Main::Create_Controls() {
                                    ::GetModuleHandleW(nullptr), nullptr);
   for (HWND list : {list_folder_, list_rireki_})
     if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+  // A right click on List_Folder offers the search for folders the list lost.
+  Attach_Rescue_Menu(*this);
   if (list_rireki_) {
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -9,6 +9,7 @@
 #include "shared/codepage.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 #include "shared/text.h"
 
 namespace tavrin {
@@ -165,15 +166,28 @@ std::string Record_Field(std::string_view bytes) {
   return std::string(line.substr(0, line.find(',')));
 }
 
-std::wstring Read_Pass_Field(const std::wstring& path) {
-  File_Handle file(
-      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return std::wstring();
+namespace {
+
+// The field of the password file; nothing when the file cannot be read, with
+// `error` set (the open is tried again while another program holds it).
+std::optional<std::wstring> Read_Field_Checked(const std::wstring& path, DWORD& error) {
+  error = ERROR_SUCCESS;
+  File_Handle file;
+  const bool opened = Retry_While_Busy([&] {
+    file.Reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(file);
+  });
+  if (!opened) {
+    error = ::GetLastError();
+    return std::nullopt;
+  }
   std::string bytes(kMax_Record_Read, '\0');
   DWORD got = 0;
   if (!::ReadFile(file.Get(), bytes.data(), kMax_Record_Read, &got, nullptr)) {
+    error = ::GetLastError();
     Wipe(bytes);
-    return std::wstring();
+    return std::nullopt;
   }
   bytes.resize(got);
   std::string field = Record_Field(bytes);
@@ -181,6 +195,22 @@ std::wstring Read_Pass_Field(const std::wstring& path) {
   auto text = From_Ansi(field);
   Wipe(field);
   return text ? std::move(*text) : std::wstring();
+}
+
+bool Is_Absent_Error(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+std::wstring Read_Pass_Field(const std::wstring& path) {
+  DWORD error = 0;
+  auto field = Read_Field_Checked(path, error);
+  return field ? std::move(*field) : std::wstring();
+}
+
+bool Pass_File_Present(const std::wstring& path) {
+  if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  // A folder that cannot be looked into may hold the file.
+  return !Is_Absent_Error(::GetLastError());
 }
 
 bool Pbkdf2_Sha256(std::span<const unsigned char> password, std::span<const unsigned char> salt,
@@ -302,8 +332,16 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
   return true;
 }
 
-bool Check_Password(std::wstring_view entered, const std::wstring& path, std::uint32_t upgrade_iterations) {
-  std::wstring field = Read_Pass_Field(path);
+Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& path, DWORD& error,
+                               std::uint32_t upgrade_iterations) {
+  std::optional<std::wstring> read = Read_Field_Checked(path, error);
+  if (!read) {
+    // A file gone since the start holds no password; anything else is a
+    // file that is there but cannot be read.
+    if (Is_Absent_Error(error)) return Pass_Check::Refused;
+    return Pass_Check::Unreadable;
+  }
+  std::wstring field = std::move(*read);
   bool accepted = false;
   if (field.starts_with(std::wstring(kPass_Hash_Prefix.begin(), kPass_Hash_Prefix.end()))) {
     // The hashed form is plain ASCII; anything else in it matches nothing.
@@ -316,16 +354,21 @@ bool Check_Password(std::wstring_view entered, const std::wstring& path, std::ui
     accepted = ascii && Verify_Hash_Record(entered, record);
     Wipe(record);
     Wipe(field);
-    return accepted;
+    return accepted ? Pass_Check::Accepted : Pass_Check::Refused;
   }
   tavr_b::Pass_Work = field;
   Wipe(field);
   Pass_Scramble();
-  // An empty stored password (no file, an empty or unreadable one) refuses all.
+  // An empty stored password (an empty file or record) refuses all.
   accepted = !tavr_b::Pass_Work.empty() && Same_Text(entered, tavr_b::Pass_Work);
   Wipe(tavr_b::Pass_Work);
   if (accepted) Store_Password(entered, path, upgrade_iterations);
-  return accepted;
+  return accepted ? Pass_Check::Accepted : Pass_Check::Refused;
+}
+
+bool Check_Password(std::wstring_view entered, const std::wstring& path, std::uint32_t upgrade_iterations) {
+  DWORD error = 0;
+  return Check_Password_File(entered, path, error, upgrade_iterations) == Pass_Check::Accepted;
 }
 
 }  // namespace tavrin

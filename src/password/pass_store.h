@@ -7,6 +7,8 @@
 // such a record is still accepted and is stored again hashed once its
 // password has been entered.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +44,11 @@ std::string Record_Field(std::string_view bytes);
 // The field of the password file decoded from the ANSI code page; empty when
 // the file is missing, unreadable or not valid in the code page.
 std::wstring Read_Pass_Field(const std::wstring& path);
+// Whether a password is registered: the password file (or anything at its
+// name) is there, readable or not. Only a file known to be absent counts as
+// none, so that a file another program holds never opens the gate to
+// registration.
+bool Pass_File_Present(const std::wstring& path);
 
 // PBKDF2-HMAC-SHA256 through CNG; false when the platform refuses. A password
 // longer than the 64-byte HMAC block is replaced by its SHA-256 digest first,
@@ -76,5 +83,16 @@ bool Store_Password(std::wstring_view password, const std::wstring& path,
 // that store leaves the legacy record, which still accepts the password).
 bool Check_Password(std::wstring_view entered, const std::wstring& path,
                     std::uint32_t upgrade_iterations = kPass_Iterations);
+
+enum class Pass_Check {
+  Accepted,    // the entry is the password
+  Refused,     // it is not (or the file is missing, empty or holds no password)
+  Unreadable,  // the file is there but could not be read, after the waits for
+               // a brief hold by another program: every entry is refused
+};
+// Check_Password telling an unreadable file apart; `error` then holds the
+// system's error code.
+Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& path, DWORD& error,
+                               std::uint32_t upgrade_iterations = kPass_Iterations);
 
 }  // namespace tavrin

@@ -14,6 +14,21 @@ namespace tavrin {
 namespace {
 constexpr const wchar_t* kText_Enter = L"ﾊﾟｽﾜｰﾄﾞを入力してください。";
 constexpr const wchar_t* kText_Wrong = L"ﾊﾟｽﾜｰﾄﾞが違います。";
+constexpr const wchar_t* kText_Unreadable = L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。";
+
+// The system's own words for `error`, without the line end it closes with.
+std::wstring System_Reason(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring reason = n && buffer ? std::wstring(buffer, n) : std::wstring();
+  if (buffer) ::LocalFree(buffer);
+  while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
+    reason.pop_back();
+  if (reason.empty()) reason = L"(" + std::to_wstring(error) + L")";
+  return reason;
+}
 }  // namespace
 
 bool Pass_Toch::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
@@ -48,14 +63,19 @@ void Pass_Toch::Toch_Commit() {
     return;
   }
   // The file is read anew at every try.
-  const bool accepted = Check_Password(entry, pass_file_);
+  DWORD error = 0;
+  const Pass_Check check = Check_Password_File(entry, pass_file_, error);
   Wipe(entry);
-  if (accepted) {
+  if (check == Pass_Check::Accepted) {
     tavr_b::Pass_Accepted = true;
     Unload();
     return;
   }
-  Show_Notice(kText_Wrong, kMsg_Error);
+  // A file that is there but cannot be read refuses every entry, and says why.
+  Show_Notice(check == Pass_Check::Unreadable
+                  ? std::wstring(kText_Unreadable) + L"\r" + pass_file_ + L"\r" + System_Reason(error)
+                  : std::wstring(kText_Wrong),
+              kMsg_Error);
   pass_form::Scrub_Box(pass_w_);
   Regain_Focus();
 }

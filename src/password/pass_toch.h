@@ -1,5 +1,5 @@
 // The password gate `Pass_Toch`, shown before either mode at every start:
-// registers the first password when no password file could be opened
+// registers the first password when there is no password file
 // (tavr_b::Pass_FileExists false), else checks the entry against the file.
 // Passing it sets tavr_b::Pass_Accepted; Cancel or Escape leaves it as it was.
 #pragma once

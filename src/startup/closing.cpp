@@ -1,16 +1,68 @@
 #include "startup/closing.h"
 
+#include <windows.h>
+
 #include "core/disguise.h"
+#include "shared/handles.h"
 
 namespace tavrin {
 
+namespace {
+
+// Where the last level of a full path begins: after "X:\" or after
+// "\\server\share\"; npos for anything else (a relative or device path),
+// whose folder cannot be looked for.
+size_t Last_Level(const std::wstring& path) {
+  size_t first = std::wstring::npos;
+  if (path.size() > 3 && path[1] == L':' && path[2] == L'\\') {
+    first = 3;
+  } else if (path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\?\\", 0) != 0 && path.rfind(L"\\\\.\\", 0) != 0) {
+    const size_t server_end = path.find(L'\\', 2);
+    const size_t share_end = server_end == std::wstring::npos ? server_end : path.find(L'\\', server_end + 1);
+    if (share_end != std::wstring::npos) first = share_end + 1;
+  }
+  if (first == std::wstring::npos || first >= path.size()) return std::wstring::npos;
+  const size_t slash = path.find_last_of(L'\\');
+  return slash + 1 > first ? slash + 1 : first;
+}
+
+// True only when the disguised folder of the reading `text` is known to be
+// gone: its parent folder is there and the directory search of that parent
+// finds no entry of the name. A drive that is not there or not ready, a
+// parent folder that is missing, a network path that is gone, access denied:
+// each leaves the question open.
+bool Known_Gone(const std::wstring& text) {
+  const std::wstring disguised = text + std::wstring(kDisguise_Suffix);
+  if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
+  const size_t level = Last_Level(disguised);
+  if (level == std::wstring::npos) return false;
+  if (::GetFileAttributesW(disguised.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  std::wstring parent = disguised.substr(0, level);
+  if (parent.size() > 3 && parent.back() == L'\\') parent.pop_back();
+  const DWORD parent_attrs = ::GetFileAttributesW(parent.c_str());
+  if (parent_attrs == INVALID_FILE_ATTRIBUTES || !(parent_attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  WIN32_FIND_DATAW fd{};
+  Find_Handle find(::FindFirstFileExW(disguised.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+  return !find && ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
 Rewrite_Result Prune_FolderList(const Data_Files& files) {
   if (!File_Exists(files.list)) return Rewrite_Result::No_List;
-  // A disguised folder that was later made hidden or system is still
-  // disguised: the attribute query sees it where the directory search would not.
-  return Rewrite_List(files, [](const Record& record) {
-    return record.text && Entry_Exists(*record.text + std::wstring(kDisguise_Suffix));
-  });
+  // Only a record known to be stale goes: one that cannot be decoded, or
+  // whose folder cannot be looked for now (a USB stick or network drive that
+  // is away), stays for the day it can. A record read two ways goes only
+  // when both readings are gone. A disguised folder later made hidden or
+  // system is still there for the attribute query.
+  return Rewrite_List(
+      files,
+      [](const Record& record) {
+        if (!record.text) return true;
+        return !(Known_Gone(*record.text) && (!record.other || Known_Gone(*record.other)));
+      },
+      Disguised_Exists);
 }
 
 }  // namespace tavrin

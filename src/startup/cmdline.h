@@ -29,9 +29,17 @@ void CmdLine_Parse(CmdLine_State& state, const std::wstring& text);
 // `path` with every short (8.3) name replaced by its long name, level by
 // level, from the directory search that finds neither hidden nor system
 // entries; a level the search does not find keeps the name the path gives
-// it, so the result still names the same entry. Nothing when the attributes
-// of `path` cannot be read.
+// it, so the result still names the same entry. A relative path is made
+// whole against the current folder first. Nothing when the attributes of
+// `path` cannot be read.
 std::optional<std::wstring> Long_PathName(const std::wstring& path);
+
+// `path` made whole against the current folder (GetFullPathNameW: ".",
+// "..", forward slashes, doubled backslashes, trailing dots and spaces),
+// without a trailing backslash except at a root, with a capital drive
+// letter and every existing level in the letter case the file system holds. A path GetFullPathNameW
+// refuses (empty, holding a NUL) comes back as it is.
+std::wstring Canonical_Path(const std::wstring& path);
 
 // How a run of the mode ended; the program ends after each of them.
 enum class CmdLine_Outcome {

@@ -7,6 +7,7 @@
 #include "core/disguise.h"
 #include "main_window/tavr_main.h"
 #include "message/tavr_msg.h"
+#include "password/pass_store.h"
 #include "password/pass_toch.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
@@ -14,6 +15,7 @@
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
+#include "startup/rescue_switch.h"
 #include "startup/send_to.h"
 
 namespace tavrin {
@@ -25,14 +27,16 @@ constexpr const wchar_t* kText_No_Data_Folder = L"ﾃﾞｰﾀﾌｫﾙﾀﾞ (A
 bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
   Cmd_Style(form.Hwnd(), true, true);
   tavr_b::Pass_Accepted = false;
-  tavr_b::Pass_FileExists = File_Exists(form.Files().pass);
+  // Registered is what is there, not what opens: a password file held by
+  // another program must not bring up registration.
+  tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass);
   Show_Pass_Toch(form.Files().pass);
   if (!tavr_b::Pass_Accepted) {
     form.Unload();
     return false;
   }
   if (!command_line.empty()) {
-    CmdLine_Process(form.Files(), command_line);
+    if (!Run_Rescue_Switch(form.Files(), command_line)) CmdLine_Process(form.Files(), command_line);
     form.Unload();
     return false;
   }

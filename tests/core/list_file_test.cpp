@@ -114,14 +114,15 @@ TEST_F(List_File, ReleaseListedWithEmptyOrMissingList) {
 TEST_F(List_File, RemoveListEntryRewritesByteExactly) {
   Temp_Folder t;
   const std::wstring gone = L"C:\\ﾃｽﾄ\\消す";
-  // CR-only, LF-only, a line without quotes, invalid Shift-JIS, a blank line
-  // and a last line without CR LF: every other record goes back unchanged.
+  // CR-only, LF-only, a line without quotes (read whole, commas included,
+  // and quoted on the way back), invalid Shift-JIS, a blank line and a last
+  // line without CR LF: every other record goes back unchanged.
   const std::string invalid = "C:\\bad\x83";
   const std::string kanji = Ansi(L"C:\\資料");
   const std::string before = Record_Line(gone) + "\"C:\\cr\"\r" + "\"C:\\lf\"\n" + "  C:\\bare , rest\r\n" + "\"" +
                              invalid + "\"\r\n" + "\r\n" + Record_Line(gone) + "\"" + kanji + "\"";
   const std::string after =
-      "\"C:\\cr\"\r\n\"C:\\lf\"\r\n\"C:\\bare\"\r\n\"" + invalid + "\"\r\n\"" + kanji + "\"\r\n";
+      "\"C:\\cr\"\r\n\"C:\\lf\"\r\n\"C:\\bare , rest\"\r\n\"" + invalid + "\"\r\n\"" + kanji + "\"\r\n";
   Write_Bytes(Test_Files().list, before);
   EXPECT_EQ(Remove_ListEntry(Test_Files(), gone), Rewrite_Result::Rewritten);
   EXPECT_EQ(List_Bytes(), after);

@@ -152,13 +152,18 @@ class Run:
     """One start of the program. `args` go through Wine's argv quoting;
     `exact` is put on the command line as it is (through a batch file)."""
 
-    def __init__(self, args=(), exact=None):
+    def __init__(self, args=(), exact=None, cwd=None):
         env = dict(os.environ, WINEDEBUG="-all")
-        if exact is None:
+        if exact is None and cwd is None:
             cmd = ["wine", EXE, *args]
         else:
+            # `cwd`: the folder the program starts in, as after a cd in a
+            # command prompt (it becomes drive C's current folder too).
+            if exact is None:
+                exact = " ".join(args)
             self.batch = "C:\\tavrin_e2e_run.bat"
-            write_bytes(self.batch, ('@"%s" %s\r\n' % (exe_windows_path(), exact)).encode("cp932"))
+            lines = ('@cd /d "%s"\r\n' % cwd if cwd else "") + '@"%s" %s\r\n' % (exe_windows_path(), exact)
+            write_bytes(self.batch, lines.encode("cp932"))
             cmd = ["wine", "cmd", "/c", self.batch]
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL, env=env, start_new_session=True)
@@ -332,8 +337,8 @@ class Tavrin_Case(unittest.TestCase):
         self.end_runs()
         remove(self.ROOT)
 
-    def start(self, *args, exact=None):
-        run = Run(args, exact=exact)
+    def start(self, *args, exact=None, cwd=None):
+        run = Run(args, exact=exact, cwd=cwd)
         self.runs.append(run)
         return run
 

@@ -41,6 +41,28 @@ class Disguise(Tavrin_Case):
         self.assertFalse(exists(target + SUFFIX))
         self.assertEqual(read_bytes(LIST_FILE), b"")
 
+    def test_relative_path_keeps_its_absolute_record(self):
+        # Typed in a command prompt standing in f6, relative to it and to
+        # drive C's current folder; the closing of a later run started in
+        # another folder keeps both records.
+        self.register()
+        t3 = self.folder("f6\\t3")
+        t2 = self.folder("f6\\t2")
+        f6 = self.ROOT + "\\f6"
+        for typed, target in (("t3", t3), ("C:t2", t2)):
+            with self.subTest(typed=typed):
+                run = self.start(exact=typed, cwd=f6)
+                self.assertEqual(pass_gate(run), GATE_CHECK)
+                answer(question(target), ["Return"], run=run)
+                self.assertEqual(run.wait_exit(), 0)
+                self.assertTrue(os.path.isdir(unix_path(target + SUFFIX)))
+        self.assertEqual(read_bytes(LIST_FILE), record_line(t3) + record_line(t2))
+        other = self.folder("other")
+        run = self.start(exact="t3", cwd=other)  # names no folder there: ends silently
+        self.assertEqual(pass_gate(run), GATE_CHECK)
+        self.assertEqual(watch_no_window(run), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(t3) + record_line(t2))
+
     def test_notices_end_the_run_with_nothing_changed(self):
         self.register()
         folder = self.folder("My Folder")
@@ -54,9 +76,9 @@ class Disguise(Tavrin_Case):
             (None, '"%s" %s' % (folder, folder), SEVERAL_PATHS),
             ((file,), None, "ﾌｧｲﾙ名は指定できません。\r" + file + "\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。"),
             (("C:\\Recycled",), None, "Recycledﾌｫﾙﾀﾞは指定できません。\rC:\\Recycled"),
-            (("c:\\windows\\temp",), None, "Windowsﾌｫﾙﾀﾞは指定できません。\rc:\\windows\\temp"),
+            (("c:\\WINDOWS\\Temp",), None, "Windowsﾌｫﾙﾀﾞは指定できません。\rC:\\windows\\temp"),
             # A file inside the Windows folder: the rule speaks before the file test.
-            (("C:\\WINDOWS\\win.ini",), None, "Windowsﾌｫﾙﾀﾞは指定できません。\rC:\\WINDOWS\\win.ini"),
+            (("C:\\WINDOWS\\win.ini",), None, "Windowsﾌｫﾙﾀﾞは指定できません。\rC:\\windows\\win.ini"),
         ]
         self.assertTrue(os.path.isfile(unix_path("C:\\windows\\win.ini")))
         for args, exact, notice in cases:

@@ -285,6 +285,35 @@ TEST_F(Pass_File_Test, Empty_Or_Unreadable_File_Refuses_Every_Entry) {
   refuses_all("a folder in the file's place");
 }
 
+// Registered or not follows from the file being there, not from it opening;
+// a file that is there but cannot be read is told apart from a wrong entry.
+TEST_F(Pass_File_Test, A_File_That_Is_There_But_Cannot_Be_Read_Counts_As_Registered) {
+  const std::wstring& pass = test::Test_Files().pass;
+  DWORD error = 0;
+  EXPECT_FALSE(Pass_File_Present(pass));
+  EXPECT_EQ(Check_Password_File(L"a", pass, error, 1000), Pass_Check::Refused) << "no file";
+  EXPECT_FALSE(Pass_File_Present(pass + L"\\below a file"));
+  ASSERT_TRUE(Store_Password(L"a", pass, 1000));
+  EXPECT_TRUE(Pass_File_Present(pass));
+  {
+    File_Handle held(::CreateFileW(pass.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(Pass_File_Present(pass));
+    for (const wchar_t* entry : {L"a", L"b"}) {
+      error = 0;
+      EXPECT_EQ(Check_Password_File(entry, pass, error, 1000), Pass_Check::Unreadable) << entry;
+      EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+  }
+  EXPECT_EQ(Check_Password_File(L"a", pass, error, 1000), Pass_Check::Accepted);
+  EXPECT_EQ(Check_Password_File(L"b", pass, error, 1000), Pass_Check::Refused);
+  test::Remove_Tree(pass);
+  ASSERT_TRUE(::CreateDirectoryW(pass.c_str(), nullptr));
+  EXPECT_TRUE(Pass_File_Present(pass)) << "a folder in the file's place";
+  EXPECT_EQ(Check_Password_File(L"a", pass, error, 1000), Pass_Check::Unreadable);
+  test::Remove_Tree(pass);
+}
+
 TEST_F(Pass_File_Test, Failed_Store_Leaves_The_Old_File_Intact) {
   ASSERT_TRUE(Store_Password(L"old one", test::Test_Files().pass, 1000));
   const std::string old_bytes = Read_Bytes(test::Test_Files().pass);

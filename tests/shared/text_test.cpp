@@ -38,5 +38,15 @@ TEST(Text, Utf8IsStrictBothWays) {
   EXPECT_FALSE(From_Utf8("\x82\xA0"));  // CP932 "あ" is not UTF-8
 }
 
+TEST(Text, Utf8RefusesOverlongSurrogateAndOutOfRangeForms) {
+  for (const char* bad : {"\x80", "\xC0\xAF", "\xC1\xBF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                          "\xF5\x80\x80\x80", "\xE3\x81", "a\xE3", "\xFF"}) {
+    EXPECT_FALSE(From_Utf8(bad)) << testing::PrintToString(std::string(bad));
+  }
+  const std::wstring astral = L"\U0001F600\U0010FFFF";
+  EXPECT_EQ(To_Utf8(astral), std::optional<std::string>("\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"));
+  EXPECT_EQ(From_Utf8("\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"), std::optional<std::wstring>(astral));
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "core/record_file.h"
 #include "shared/handles.h"
@@ -57,13 +58,39 @@ TEST_F(Prune, No_List_File_Creates_None) {
 }
 
 TEST_F(Prune, All_Records_Stale_Leaves_An_Empty_File) {
-  Write_Bytes(Test_Files().list, Record_Line(root_.Path() + L"\\gone") + Record_Line(L"D:\\nowhere") +
-                              "\"\x82\xA0\x82\"\r\n");  // a record the code page cannot read
+  root_.Make(L"parent");
+  Write_Bytes(Test_Files().list, Record_Line(root_.Path() + L"\\gone") + Record_Line(root_.Path() + L"\\parent\\gone"));
   const std::wstring undisguised = root_.Make(L"plain");  // exists, but not disguised
   Append_Record(Test_Files().list, undisguised);
   EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
   EXPECT_TRUE(Has_File(Test_Files().list));
   EXPECT_EQ(Read_Bytes(Test_Files().list), "");
+}
+
+// A record whose folder cannot be looked for now stays: a USB stick or a
+// network drive that is away comes back with its folders. Only a record
+// whose parent folder is there without its disguised folder goes.
+TEST_F(Prune, Records_That_Cannot_Be_Decided_Are_Kept) {
+  wchar_t absent = 0;
+  const DWORD drives = ::GetLogicalDrives();
+  for (wchar_t letter = L'Z'; letter >= L'D' && !absent; --letter)
+    if (!(drives & (1u << (letter - L'A')))) absent = letter;
+  ASSERT_NE(absent, 0) << "every drive letter is taken";
+  const std::wstring kept = Disguised_Folder(L"kept");
+  const std::wstring other_parent = root_.Make(L"other");
+  const std::string undecided = Record_Line(std::wstring(1, absent) + L":\\stick\\写真") +    // no such drive
+                                Record_Line(root_.Path() + L"\\no parent\\x") +               // parent missing
+                                Record_Line(root_.Path() + L"\\a file\\x") +                  // parent is a file
+                                Record_Line(L"\\\\tavrin-no-such-host\\share\\x") +          // network path gone
+                                Record_Line(L"relative\\x") +                                  // no folder to look in
+                                "\"\x82\xA0\x82\"\r\n";                                         // cannot be decoded
+  Write_Bytes(root_.Path() + L"\\a file", "x");
+  Write_Bytes(Test_Files().list, Record_Line(root_.Path() + L"\\gone") + undecided + Record_Line(kept) +
+                                     Record_Line(other_parent + L"\\gone"));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), undecided + Record_Line(kept));
+  // What the main window lists is still only what is there.
+  EXPECT_EQ(Listed_Folders(Test_Files()), std::vector<std::wstring>{kept});
 }
 
 TEST_F(Prune, Unreadable_List_File_Is_Left_Untouched) {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/record_file.h"
+#include "message/tavr_msg.h"
+#include "shared/tavr_b.h"
+#include "shared/own_path.h"
 #include "startup/cmdline.h"
 #include "startup_fixture.h"
 
@@ -143,6 +147,157 @@ TEST_F(Short_Names, Hidden_Level_Keeps_Its_Written_Name) {
   // The hidden folder itself as the last level.
   EXPECT_EQ(Long_PathName(short_outer), std::optional<std::wstring>(root_.Path() + L"\\" + short_outer_name));
   ::SetFileAttributesW(outer_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Hostile spellings of a path through the whole command-line flow: each is
+// made one canonical path before any rule, question, record or rename sees
+// it. Every question is answered No here, so even a broken rule renames
+// nothing; the text of the one message shown tells what the flow saw.
+class Hostile_Paths : public Startup_Test {
+ protected:
+  void SetUp() override {
+    Startup_Test::SetUp();
+    wchar_t cwd[MAX_PATH * 2] = {};
+    ::GetCurrentDirectoryW(MAX_PATH * 2, cwd);
+    old_cwd_ = cwd;
+    // A folder inside the Windows folder, so that a rule that let it pass
+    // would reach the question with an existing folder.
+    windows_child_ = L"C:\\windows\\tavrin_rule_" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_TRUE(::CreateDirectoryW(windows_child_.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  void TearDown() override {
+    ::SetCurrentDirectoryW(old_cwd_.c_str());
+    ::RemoveDirectoryW(windows_child_.c_str());
+    Startup_Test::TearDown();
+  }
+
+  struct Seen {
+    CmdLine_Outcome outcome;
+    std::wstring message;  // the one dialog's text; empty when none came up
+  };
+  // One run of the mode; its dialog answered Yes (Enter) or No (Escape).
+  static Seen Run(const std::wstring& command_line, bool yes = false) {
+    tavr_b::Msg_Text.clear();
+    std::wstring shown;
+    Window_Watch watch(Tavr_Msg::kClass, [&](HWND dialog) {
+      shown = tavr_b::Msg_Text;
+      Post_Key(dialog, yes ? VK_RETURN : VK_ESCAPE);
+    });
+    const CmdLine_Outcome outcome = CmdLine_Process(Test_Files(), command_line);
+    return Seen{outcome, shown};
+  }
+  static std::wstring Question(const std::wstring& path) { return L"ﾌｫﾙﾀﾞ名 : " + path + L"\rを偽装しますか？"; }
+
+  Temp_Folder root_;
+  std::wstring old_cwd_, windows_child_;
+};
+
+std::wstring Slashes(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'\\') c = L'/';
+  return path;
+}
+
+std::wstring Upper_Case(std::wstring text) {
+  ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+TEST_F(Hostile_Paths, Each_Spelling_Reaches_The_Rules_As_One_Canonical_Path) {
+  const std::wstring r = root_.Path();
+  const std::wstring a15 = root_.Make(L"f5\\a15");
+  const std::wstring long_name = root_.Make(L"Long Folder Name Here");
+  const std::wstring short_name = Short_Path(long_name);
+  ASSERT_NE(short_name.find(L'~'), std::wstring::npos) << "no short name for the test path";
+  const std::wstring program = Program_Folder();
+  ASSERT_FALSE(program.empty());
+  const std::wstring program_parent = program.substr(0, program.find_last_of(L'\\'));
+  const std::wstring program_leaf = program.substr(program.find_last_of(L'\\') + 1);
+  const std::wstring win = windows_child_;
+  const std::wstring win_leaf = win.substr(win.find_last_of(L'\\') + 1);
+  const std::wstring windows_refusal = Refusal_Text(Refusal::Windows_Folder, win);
+  const std::wstring program_refusal = Refusal_Text(Refusal::Program_Folder, program);
+  const std::wstring root_refusal = Refusal_Text(Check_CmdLine_Rules(L"C:\\", program), L"C:\\");
+  ASSERT_EQ(Check_CmdLine_Rules(L"C:\\", program) == Refusal::Drive_Root ||
+                Check_CmdLine_Rules(L"C:\\", program) == Refusal::Hidden_System,
+            true);
+  ASSERT_TRUE(::SetCurrentDirectoryW(r.c_str()));
+
+  const struct {
+    std::wstring command_line;
+    std::wstring canonical;
+    CmdLine_Outcome outcome;
+    std::wstring message;
+  } cases[] = {
+      // The Windows folder, however it is written.
+      {L"C:\\f5\\..\\windows\\" + win_leaf, win, CmdLine_Outcome::Refused, windows_refusal},
+      {L"C:/windows/" + win_leaf, win, CmdLine_Outcome::Refused, windows_refusal},
+      {L"C:\\\\windows\\" + win_leaf, win, CmdLine_Outcome::Refused, windows_refusal},
+      {L"C:\\windows\\.\\" + win_leaf + L".", win, CmdLine_Outcome::Refused, windows_refusal},
+      {L"\"C:\\WINDOWS\\" + Upper_Case(win_leaf) + L" \"", win, CmdLine_Outcome::Refused, windows_refusal},
+      // The program's own folder.
+      {program + L"\\x\\..", program, CmdLine_Outcome::Refused, program_refusal},
+      {program_parent + L"\\.\\" + program_leaf, program, CmdLine_Outcome::Refused, program_refusal},
+      {Slashes(program), program, CmdLine_Outcome::Refused, program_refusal},
+      {program + L".", program, CmdLine_Outcome::Refused, program_refusal},
+      {program + L"\\", program, CmdLine_Outcome::Refused, program_refusal},
+      {program + L"\\\\", program, CmdLine_Outcome::Refused, program_refusal},
+      // A drive root, which the dots reach.
+      {L"C:\\.", L"C:\\", CmdLine_Outcome::Refused, root_refusal},
+      {L"C:\\..", L"C:\\", CmdLine_Outcome::Refused, root_refusal},
+      {L"C:/", L"C:\\", CmdLine_Outcome::Refused, root_refusal},
+      // Relative to the current folder, and to the current folder of drive C.
+      {L"f5\\a15", a15, CmdLine_Outcome::Declined, Question(a15)},
+      {L"C:f5\\a15", a15, CmdLine_Outcome::Declined, Question(a15)},
+      {L".\\f5\\..\\f5\\a15\\", a15, CmdLine_Outcome::Declined, Question(a15)},
+      // The letter case the file system holds, not the typed one.
+      {Upper_Case(a15), a15, CmdLine_Outcome::Declined, Question(a15)},
+      {Slashes(r) + L"/F5//A15.", a15, CmdLine_Outcome::Declined, Question(a15)},
+      // The short name still turns long; a missing level keeps its text.
+      {short_name, long_name, CmdLine_Outcome::Declined, Question(long_name)},
+      {L"F5\\missing\\..\\nowhere", r + L"\\f5\\nowhere", CmdLine_Outcome::Not_Found, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    // The parse's path made canonical, as the flow does before its rules.
+    EXPECT_EQ(Canonical_Path(Parse(c.command_line).Target_Path), c.canonical);
+    const Seen seen = Run(c.command_line);
+    EXPECT_EQ(seen.outcome, c.outcome);
+    EXPECT_EQ(seen.message, c.message);
+  }
+  // Nothing was renamed or recorded.
+  EXPECT_TRUE(Exists(win));
+  EXPECT_TRUE(Exists(program));
+  EXPECT_TRUE(Exists(a15));
+  EXPECT_FALSE(Exists(Disguised(a15)));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), "");
+}
+
+// Yes to a path typed in another case and relative: the record and the
+// rename use the canonical path, so the folder keeps its name's case and
+// the record is absolute.
+TEST_F(Hostile_Paths, A_Relative_Path_In_Another_Case_Is_Recorded_And_Renamed_As_The_File_System_Holds_It) {
+  const std::wstring a15 = root_.Make(L"f5\\a15");
+  ASSERT_TRUE(::SetCurrentDirectoryW((root_.Path() + L"\\f5").c_str()));
+  const Seen seen = Run(L"A15\\", true);
+  EXPECT_EQ(seen.outcome, CmdLine_Outcome::Disguised);
+  EXPECT_EQ(seen.message, Question(a15));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(a15));
+  // The name as the folder search reports it now.
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = ::FindFirstFileW(Disguised(a15).c_str(), &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  ::FindClose(find);
+  EXPECT_EQ(std::wstring(fd.cFileName), L"a15" + std::wstring(kDisguise_Suffix));
+
+  // Released through a spelling of its own: the listed record is found.
+  ASSERT_TRUE(::SetCurrentDirectoryW(root_.Path().c_str()));
+  const Seen release = Run(L"F5/./" + Upper_Case(L"a15" + std::wstring(kDisguise_Suffix)), true);
+  EXPECT_EQ(release.outcome, CmdLine_Outcome::Released);
+  EXPECT_EQ(release.message, L"ﾌｫﾙﾀﾞ名 : " + a15 + L"\rの偽装を解除しますか？");
+  EXPECT_TRUE(Exists(a15));
+  EXPECT_FALSE(Exists(Disguised(a15)));
+  EXPECT_EQ(Read_Bytes(Test_Files().list), "");
 }
 
 TEST(Command_Line_Text, Drops_The_Program_Name_As_Windows_Quotes_It) {

@@ -1,0 +1,109 @@
+// The search for disguised folders the list does not know, as the user
+// meets it: the search window `Tavr_Rescue` (the walk on a worker thread,
+// its progress shown ten times a second, "ｷｬﾝｾﾙ" or Escape to stop), then
+// the question whether to add what was found and the notice of the result.
+// Reached by the /rescue switch and by List_Folder's right-click menu.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/rescue.h"
+#include "shared/data_files.h"
+#include "shared/window_base.h"
+
+namespace tavrin {
+
+class Picture_Box;
+class Command;
+class Tavr_Main;
+
+// `text` cut in its middle, "..." standing for what was left out, so that
+// `width_of` of the result is at most `max_width` (as much of both ends as
+// fits; the end gets the odd character). `text` itself when it fits.
+std::wstring Shorten_Middle(const std::wstring& text, int max_width,
+                            const std::function<int(std::wstring_view)>& width_of);
+
+class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
+ public:
+  static constexpr const wchar_t* kClass = L"Tavrin.Rescue";
+  // The window's text, by which it is found.
+  static constexpr const wchar_t* kTitle = L"偽装ﾌｫﾙﾀﾞの検索";
+  static constexpr int kId_Pic_C = 100;
+  static constexpr int kId_Pic_K = 101;
+  static constexpr int kId_Cmd_CAN = 1002;
+  static constexpr int kWidth = 400;
+  static constexpr int kHeight = 121;
+  static constexpr UINT_PTR kTmr_Progress = 1;
+  static constexpr UINT kTmr_Progress_Period = 100;
+
+  Tavr_Rescue() = default;
+  ~Tavr_Rescue() override;
+
+  // Creates the hidden window and starts the walk of `roots`; false when the
+  // window could not be made (nothing is walked then).
+  bool Load(std::vector<std::wstring> roots, std::vector<std::wstring> listed);
+  // Shows the window and waits until the walk has ended and the window gone.
+  void Show_Modal();
+  // Asks the walk to stop; the window goes when it has.
+  void Cancel();
+  // What the walk found; complete once Show_Modal has returned.
+  const Rescue_Result& Result() const noexcept { return result_; }
+
+  // What the window's tests read.
+  Command* Cmd_CAN() const noexcept { return cmd_can_; }
+  Picture_Box* Pic_K() const noexcept { return pic_k_; }
+  // The counts and the folder as last shown (kept after the window has gone).
+  const std::wstring& Searched_Text() const noexcept { return searched_text_; }
+  const std::wstring& Found_Text() const noexcept { return found_text_; }
+  const std::wstring& Current_Text() const noexcept { return current_text_; }
+
+  void Paint(HDC) const {}
+
+ protected:
+  LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  static bool Register();
+  bool Create_Controls();
+  void Show_Progress();
+  void Finish();
+
+  Picture_Box* pic_c_ = nullptr;
+  Picture_Box* pic_k_ = nullptr;
+  Command* cmd_can_ = nullptr;
+  int lbl_title_ = -1;
+  int lbl_searched_ = -1;
+  int lbl_found_ = -1;
+  int lbl_current_ = -1;
+  std::wstring shown_current_;  // the folder last read from the walk, before shortening
+  std::wstring searched_text_;
+  std::wstring found_text_;
+  std::wstring current_text_;
+  Rescue_Progress progress_;
+  Rescue_Result result_;
+  std::thread worker_;
+  short anim_x_ = 0;
+  short anim_y_ = 0;
+  bool unloading_ = false;
+};
+
+// The whole search as the user meets it: the search window over `roots`,
+// then the question and the notices; on Yes the found folders are added to
+// the list in one rewrite. Returns how many were added.
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots);
+
+// The right-click menu of the main window's List_Folder: its one item
+// "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches
+// it and refills the list.
+inline constexpr const wchar_t* kRescue_Menu_Item = L"偽装ﾌｫﾙﾀﾞを探す...";
+void Attach_Rescue_Menu(Tavr_Main& form);
+// What the menu item does (also for tests).
+void Rescue_From_Menu(Tavr_Main& form);
+
+}  // namespace tavrin

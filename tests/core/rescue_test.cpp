@@ -1,0 +1,311 @@
+// The search for disguised folders the list does not know, on real folder
+// trees of the prefix's drive C, and the adding of what it found to the list.
+#include "core/rescue.h"
+#include "core_fixture.h"
+#include "shared/handles.h"
+
+#include <winioctl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+namespace tavrin::test {
+namespace {
+
+const std::wstring kSuffix(kDisguise_Suffix);
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> items) {
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+bool Is_Reparse_Point(const std::wstring& path) {
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Waits for a condition that another process brings about.
+bool Wait_For(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    ::Sleep(25);
+  }
+  return done();
+}
+
+// Runs a program of the Unix side (Wine starts such a file as it is); its
+// end is not waited for here, since Wine cannot tell it.
+bool Run_Unix(const std::wstring& command_line) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  std::wstring line = command_line;
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+// The Unix path Wine gives a Windows path; empty off Wine.
+std::wstring Unix_Path(const std::wstring& path) {
+  using Fn = char*(__cdecl*)(const wchar_t*);
+  const auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!fn) return std::wstring();
+  char* unix_name = fn(path.c_str());
+  if (!unix_name) return std::wstring();
+  std::wstring out;
+  for (const char* p = unix_name; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  ::HeapFree(::GetProcessHeap(), 0, unix_name);
+  return out;
+}
+
+// A junction at `link` leading to `target`: a mount point set with
+// FSCTL_SET_REPARSE_POINT where the file system takes one (Windows), else
+// (Wine, which has no such call) a Unix symbolic link, which Wine presents
+// as a folder with the reparse-point attribute. Removed again at the end.
+class Junction {
+ public:
+  Junction(std::wstring link, const std::wstring& target) : link_(std::move(link)) {
+    if (Set_Mount_Point(target)) {
+      kind_ = Kind::Mount_Point;
+      return;
+    }
+    ::RemoveDirectoryW(link_.c_str());
+    const std::wstring unix_target = Unix_Path(target);
+    const std::wstring unix_link = Unix_Path(link_);
+    if (unix_target.empty() || unix_link.empty()) return;
+    if (!Run_Unix(L"Z:\\bin\\ln -s " + unix_target + L" " + unix_link)) return;
+    if (Wait_For([this] { return Is_Reparse_Point(link_); })) {
+      kind_ = Kind::Unix_Link;
+      unix_link_ = unix_link;
+    }
+  }
+  ~Junction() {
+    if (kind_ == Kind::Mount_Point) ::RemoveDirectoryW(link_.c_str());
+    if (kind_ == Kind::Unix_Link && Run_Unix(L"Z:\\bin\\rm " + unix_link_))
+      Wait_For([this] { return !Exists(link_); });
+  }
+  Junction(const Junction&) = delete;
+  Junction& operator=(const Junction&) = delete;
+  bool Made() const { return kind_ != Kind::None && Is_Reparse_Point(link_); }
+
+ private:
+  enum class Kind { None, Mount_Point, Unix_Link };
+
+  bool Set_Mount_Point(const std::wstring& target) {
+    if (!::CreateDirectoryW(link_.c_str(), nullptr)) return false;
+    File_Handle dir(::CreateFileW(link_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!dir) return false;
+    const std::wstring substitute = L"\\??\\" + target;
+    const USHORT sub_bytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
+    const USHORT print_bytes = static_cast<USHORT>(target.size() * sizeof(wchar_t));
+    // REPARSE_DATA_BUFFER's mount-point form: tag, length, reserved, then
+    // the offsets and lengths of both names, then the names with their NULs.
+    std::vector<BYTE> buffer(8 + 8 + sub_bytes + 2 + print_bytes + 2, 0);
+    auto put16 = [&buffer](size_t at, USHORT v) { std::memcpy(&buffer[at], &v, sizeof(v)); };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    std::memcpy(&buffer[0], &tag, sizeof(tag));
+    put16(4, static_cast<USHORT>(buffer.size() - 8));
+    put16(8, 0);
+    put16(10, sub_bytes);
+    put16(12, static_cast<USHORT>(sub_bytes + 2));
+    put16(14, print_bytes);
+    std::memcpy(&buffer[16], substitute.data(), sub_bytes);
+    std::memcpy(&buffer[16 + sub_bytes + 2], target.data(), print_bytes);
+    DWORD returned = 0;
+    return ::DeviceIoControl(dir.Get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                             nullptr, 0, &returned, nullptr) != FALSE;
+  }
+
+  std::wstring link_;
+  std::wstring unix_link_;
+  Kind kind_ = Kind::None;
+};
+
+// A folder held open by another program without sharing: nobody else can
+// read its entries while this lives.
+class Held_Folder {
+ public:
+  explicit Held_Folder(const std::wstring& path)
+      : handle_(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr)) {}
+  bool Held() const { return static_cast<bool>(handle_); }
+
+ private:
+  File_Handle handle_;
+};
+
+class Rescue_Test : public Core_Test {};
+
+TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInOneRewrite) {
+  Temp_Folder tree;
+  Temp_Folder elsewhere;
+  const std::wstring& t = tree.Path();
+  // Disguised at several depths, one inside another, one with the suffix in
+  // small letters, one hidden.
+  tree.Make(L"写真" + kSuffix + L"\\inner" + kSuffix);
+  tree.Make(L"x\\y\\z\\deep" + kSuffix);
+  tree.Make(L"small.{645ff040-5081-101b-9f08-00aa002f954e}");
+  const std::wstring hidden = tree.Make(L"hid" + kSuffix);
+  ::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  // Listed already.
+  tree.Make(L"listed" + kSuffix);
+  tree.Make(L"Cased" + kSuffix);
+  // Not to be found: a name the code page cannot hold, a bare suffix, a
+  // file, the two system folders, a folder nobody may read, a junction.
+  tree.Make(L"한글" + kSuffix);
+  tree.Make(kSuffix);
+  Write_Bytes(t + L"\\file" + kSuffix, "x");
+  tree.Make(L"$Recycle.Bin\\bin" + kSuffix);
+  tree.Make(L"System Volume Information\\svi" + kSuffix);
+  const std::wstring locked = tree.Make(L"locked");
+  tree.Make(L"locked\\held" + kSuffix);
+  elsewhere.Make(L"far" + kSuffix);
+  const Junction junction(t + L"\\link", elsewhere.Path());
+  ASSERT_TRUE(junction.Made()) << "no junction could be made";
+  const Held_Folder held(locked);
+  ASSERT_TRUE(held.Held());
+
+  // The list holds one of them exactly and one with the whole path in capitals.
+  std::wstring cased = t + L"\\CASED";
+  ::CharUpperBuffW(cased.data(), static_cast<DWORD>(cased.size()));
+  const std::string records = Record_Line(t + L"\\listed") + Record_Line(L"C:\\other") + Record_Line(cased);
+  Write_Bytes(Test_Files().list, records);
+
+  Rescue_Progress progress;
+  const Rescue_Result result = Find_Disguised({t}, Listed_Records(Test_Files()), &progress);
+
+  const std::vector<std::wstring> expected = {t + L"\\写真", t + L"\\写真" + kSuffix + L"\\inner",
+                                              t + L"\\x\\y\\z\\deep", t + L"\\small", t + L"\\hid"};
+  EXPECT_EQ(Sorted(result.found), Sorted(expected));
+  EXPECT_FALSE(result.cancelled);
+  EXPECT_EQ(result.listed, 2u);
+  EXPECT_EQ(result.unholdable, 1u);
+  EXPECT_EQ(result.unreadable, 1u);
+  // The root, 写真 and its inner folder, x, y, z, deep, small, hid, listed,
+  // Cased, 한글 and the bare suffix; not the locked one, the junction or the
+  // two system folders.
+  EXPECT_EQ(result.searched, 13u);
+  EXPECT_EQ(progress.searched.load(), result.searched);
+  EXPECT_EQ(progress.found.load(), result.found.size());
+  EXPECT_FALSE(progress.Current().empty());
+
+  // Added after the records that stood, byte for byte, in walk order.
+  ASSERT_EQ(Add_Found_Folders(Test_Files(), result.found), Rewrite_Result::Rewritten);
+  std::string added = records;
+  for (const std::wstring& path : result.found) added += Record_Line(path);
+  EXPECT_EQ(List_Bytes(), added);
+  EXPECT_FALSE(Exists(Test_Files().list_temp));
+  // The list now shows them, and a second search finds nothing more.
+  std::vector<std::wstring> shown = Listed_Folders(Test_Files());
+  for (const std::wstring& path : expected) {
+    if (path == t + L"\\hid") continue;  // the list shows no hidden folder
+    EXPECT_NE(std::find(shown.begin(), shown.end(), path), shown.end()) << Ansi(path);
+  }
+  const Rescue_Result again = Find_Disguised({t}, Listed_Records(Test_Files()));
+  EXPECT_TRUE(again.found.empty());
+  EXPECT_EQ(again.listed, 7u);
+}
+
+TEST_F(Rescue_Test, ReadsFoldersDeeperThanMaxPath) {
+  Temp_Folder tree;
+  std::wstring relative;
+  while (tree.Path().size() + relative.size() < 300) relative += std::wstring(60, L'd') + L"\\";
+  relative += L"far" + kSuffix;
+  // Made in the long form: the short one stops at MAX_PATH.
+  std::wstring made = L"\\\\?\\" + tree.Path();
+  for (size_t start = 0; start < relative.size();) {
+    size_t slash = relative.find(L'\\', start);
+    if (slash == std::wstring::npos) slash = relative.size();
+    made += L"\\" + relative.substr(start, slash - start);
+    ASSERT_TRUE(::CreateDirectoryW(made.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    start = slash + 1;
+  }
+  const Rescue_Result result = Find_Disguised({tree.Path()}, {});
+  ASSERT_EQ(result.found.size(), 1u);
+  EXPECT_EQ(result.found[0], tree.Path() + L"\\" + relative.substr(0, relative.size() - kSuffix.size()));
+  EXPECT_GT(result.found[0].size(), static_cast<size_t>(MAX_PATH));
+  EXPECT_EQ(result.unreadable, 0u);
+  // Temp_Folder's removal takes short paths: this tree goes in the long form.
+  std::wstring path = made;
+  while (path.size() > 4 + tree.Path().size()) {
+    ::RemoveDirectoryW(path.c_str());
+    path.resize(path.find_last_of(L'\\'));
+  }
+}
+
+TEST_F(Rescue_Test, ACancelledWalkStopsAndKeepsWhatItFound) {
+  Temp_Folder tree;
+  for (int i = 0; i < 20; ++i) tree.Make(L"f" + std::to_wstring(i) + L"\\g" + kSuffix);
+  // Cancelled before it starts: nothing beyond the root is read.
+  {
+    Rescue_Progress progress;
+    progress.cancel = true;
+    const Rescue_Result result = Find_Disguised({tree.Path(), tree.Path()}, {}, &progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_LE(result.searched, 1u);
+    EXPECT_TRUE(result.found.empty());
+  }
+  // Cancelled from another thread while it runs: what it had found stays.
+  Rescue_Progress progress;
+  std::atomic<bool> stop_seen{false};
+  std::thread watcher([&] {
+    while (progress.found.load() < 3) std::this_thread::yield();
+    progress.cancel = true;
+    stop_seen = true;
+  });
+  const Rescue_Result result = Find_Disguised({tree.Path()}, {}, &progress);
+  watcher.join();
+  EXPECT_TRUE(stop_seen);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_GE(result.found.size(), 3u);
+  EXPECT_LT(result.found.size(), 20u);
+}
+
+TEST_F(Rescue_Test, RootsAreFullExistingFolders) {
+  Temp_Folder tree;
+  const std::wstring sub = tree.Make(L"sub");
+  EXPECT_EQ(Rescue_Root(sub + L"\\"), sub);
+  EXPECT_EQ(Rescue_Root(sub + L"\\..\\sub"), sub);
+  EXPECT_EQ(Rescue_Root(L"C:\\"), std::wstring(L"C:\\"));
+  EXPECT_FALSE(Rescue_Root(sub + L"\\missing"));
+  Write_Bytes(sub + L"\\file", "x");
+  EXPECT_FALSE(Rescue_Root(sub + L"\\file"));
+  EXPECT_FALSE(Rescue_Root(L""));
+
+  const std::vector<std::wstring> drives = Rescue_Drives();
+  EXPECT_NE(std::find(drives.begin(), drives.end(), L"C:\\"), drives.end());
+  for (const std::wstring& d : drives) {
+    const UINT type = ::GetDriveTypeW(d.c_str());
+    EXPECT_TRUE(type == DRIVE_FIXED || type == DRIVE_REMOVABLE) << Ansi(d);
+  }
+  EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
+}
+
+TEST_F(Rescue_Test, AppendingRewriteCreatesAMissingListAndRefusesWhatCannotBeARecord) {
+  const Data_Files& files = Test_Files();
+  // No list file: it is made with the records.
+  ASSERT_EQ(Add_Found_Folders(files, {L"C:\\a", L"D:\\写真"}), Rewrite_Result::Rewritten);
+  EXPECT_EQ(List_Bytes(), Record_Line(L"C:\\a") + Record_Line(L"D:\\写真"));
+  // A last line without its CR LF is kept and the new records stand alone.
+  Write_Bytes(files.list, "\"C:\\a\"");
+  ASSERT_EQ(Add_Found_Folders(files, {L"C:\\b"}), Rewrite_Result::Rewritten);
+  EXPECT_EQ(List_Bytes(), Record_Line(L"C:\\a") + Record_Line(L"C:\\b"));
+  // One record the code page cannot hold leaves the list as it was.
+  for (const std::wstring& bad : {std::wstring(L"C:\\한"), std::wstring(L"C:\\a\"b")}) {
+    EXPECT_EQ(Add_Found_Folders(files, {L"C:\\c", bad}), Rewrite_Result::Record_Refused);
+    EXPECT_EQ(List_Bytes(), Record_Line(L"C:\\a") + Record_Line(L"C:\\b"));
+  }
+  // Nothing to append and no list: nothing is made.
+  Delete_File(files.list);
+  EXPECT_EQ(Rewrite_List(files, [](const Record&) { return true; }), Rewrite_Result::No_List);
+  EXPECT_FALSE(Exists(files.list));
+}
+
+}  // namespace
+}  // namespace tavrin::test

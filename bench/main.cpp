@@ -64,6 +64,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   Remove_Tree(paths.work);
   ::CreateDirectoryW(paths.work.c_str(), nullptr);
+  // The program makes its data folder when it first writes; the list
+  // benchmark writes its files straight there.
+  if (!tavrin::Make_Folder_Of(f.list)) {
+    std::fprintf(stderr, "cannot make the data folder %s\n", Narrow(f.folder).c_str());
+    return 2;
+  }
 
   auto wanted = [&](const wchar_t* name) { return only.empty() || only.count(name) > 0; };
   Table table;

@@ -4,8 +4,9 @@
 // index as id.
 //
 // The face (gradient plus the four-pixel ring of a state image) is painted
-// into an off-screen bitmap only when the state changes; WM_PAINT copies it
-// and draws the caption over it. The caption is drawn by the control itself,
+// into an off-screen bitmap only when the state changes (while the window is
+// hidden, at its first paint); WM_PAINT copies it and draws the caption over
+// it. The caption is drawn by the control itself,
 // so every mouse message over it is the control's own.
 #pragma once
 #include <windows.h>

@@ -26,15 +26,14 @@ endfunction()
 
 # Resources (pictures, icons, manifest, version) live in the executable,
 # not in a static library, so every exe that shows windows adds them.
+# The compiler of the script does not tell the build which files it reads:
+# every file beside it counts, so a changed picture or design rebuilds it.
 function(tavrin_add_resources target)
-  set(rc ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
-  target_sources(${target} PRIVATE ${rc})
-  # The compiler does not report the files the script names: a changed
-  # picture must still rebuild the resources.
-  file(GLOB pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/skin/res/*.bmp ${CMAKE_SOURCE_DIR}/src/skin/res/*.ico
-       ${CMAKE_SOURCE_DIR}/src/skin/res/*.cur ${CMAKE_SOURCE_DIR}/src/skin/res/*.ini
-       ${CMAKE_SOURCE_DIR}/src/skin/res/*.manifest)
-  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${pictures})
+  set(script ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
+  file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/skin/res/*)
+  list(REMOVE_ITEM inputs ${script})
+  set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${inputs}")
+  target_sources(${target} PRIVATE ${script})
 endfunction()
 
 # `tavrin_delay_<dll>`: link target of a system DLL that is loaded only when

@@ -13,7 +13,7 @@ tavrin_log() { printf '[tavrin] %s\n' "$*" >&2; }
 tavrin_packages() {
   local need=()
   local pkgs=(cmake make g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool x11-utils xauth
-              fonts-ipafont-gothic locales libgtest-dev python3 attr imagemagick)
+              fonts-ipafont-gothic locales libgtest-dev python3 attr imagemagick x11-xserver-utils)
   for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
   done

@@ -3,16 +3,23 @@
 # prefix (ja_JP, code page 932) on an Xvfb display and runs CTest.
 # Arguments go to ctest (for instance -R core).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/standard_user.sh"
 
 tavrin_packages
 tavrin_build
 tavrin_display
+# The standard user's prefix is made while the main one is.
+tavrin_standard_user_plan
+tavrin_standard_user_prefix &
+user_prefix_job=$!
 prefix="${TAVRIN_WINEPREFIX:-$TAVRIN_BUILD_DIR/wineprefix}"
 rm -rf "$prefix"
 tavrin_prefix "$prefix"
+wait "$user_prefix_job" || tavrin_log "the standard user's Wine prefix could not be made"
 tavrin_tiny_drive
 cleanup() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  tavrin_standard_user_stop
   [ -n "${TAVRIN_TINY_MOUNT:-}" ] && umount "$TAVRIN_TINY_MOUNT" 2>/dev/null || true
   [ -n "${TAVRIN_XVFB_PID:-}" ] && kill "$TAVRIN_XVFB_PID" 2>/dev/null || true
 }

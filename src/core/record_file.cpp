@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "shared/codepage.h"
+#include "shared/file_bytes.h"
 #include "shared/handles.h"
 #include "shared/text.h"
 
@@ -147,50 +148,7 @@ std::wstring Utf16_Units(std::string_view bytes, bool big_endian) {
   return units;
 }
 
-// Reads the whole file; on failure `error` holds GetLastError's value.
-std::optional<std::string> Read_All(const std::wstring& file, DWORD& error) {
-  error = ERROR_SUCCESS;
-  File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!h) {
-    error = ::GetLastError();
-    return std::nullopt;
-  }
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.Get(), &size) || size.QuadPart < 0) {
-    error = ::GetLastError();
-    return std::nullopt;
-  }
-  std::string bytes;
-  try {
-    bytes.reserve(static_cast<size_t>(size.QuadPart));
-  } catch (...) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-    return std::nullopt;
-  }
-  char buf[1 << 16];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h.Get(), buf, sizeof(buf), &got, nullptr)) {
-      error = ::GetLastError();
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    bytes.append(buf, got);
-  }
-  return bytes;
-}
-
-bool Write_All(HANDLE h, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-    DWORD put = 0;
-    if (!::WriteFile(h, bytes.data() + done, chunk, &put, nullptr) || put == 0) return false;
-    done += put;
-  }
-  return true;
-}
+}  // namespace
 
 void Append_Line(std::string& out, std::string_view raw) {
   // Only a field of an unquoted line can hold a quote; quoting it would
@@ -204,8 +162,6 @@ void Append_Line(std::string& out, std::string_view raw) {
   out += raw;
   out += "\"\r\n";
 }
-
-}  // namespace
 
 Record_Encoding Encoding_Of(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return Record_Encoding::Utf8_Bom;
@@ -230,7 +186,7 @@ std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& ex
 
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, const Folder_Probe& exists) {
   DWORD error = 0;
-  auto bytes = Read_All(file, error);
+  auto bytes = Read_File_Bytes(file, error);
   if (!bytes) return std::nullopt;
   return Parse_Records(*bytes, exists);
 }
@@ -242,39 +198,13 @@ bool Can_Be_Record(const std::wstring& text) {
 
 namespace {
 
-// Puts `out` in place of `file` through `temp`: written, flushed and moved
-// over `file` in one step; on any failure `file` stays as it was and the
-// temporary file is removed.
-Rewrite_Result Replace_File(const std::wstring& file, const std::wstring& temp_file, const std::string& out) {
-  const wchar_t* const list = file.c_str();
-  const wchar_t* const temp = temp_file.c_str();
-  // A temporary file left by an earlier rewrite is ours to remove, read-only or not;
-  // anything else standing at its name (a folder) is not, and makes this rewrite fail.
-  const DWORD temp_attrs = ::GetFileAttributesW(temp);
-  if (temp_attrs != INVALID_FILE_ATTRIBUTES && !(temp_attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetFileAttributesW(temp, FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(temp);
+Rewrite_Result Rewrite_Result_Of(Replace_Result r) {
+  switch (r) {
+    case Replace_Result::Replaced: return Rewrite_Result::Rewritten;
+    case Replace_Result::Temp_Failed: return Rewrite_Result::Temp_Failed;
+    case Replace_Result::Replace_Failed: break;
   }
-  bool written = false;
-  {
-    File_Handle h(::CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h) return Rewrite_Result::Temp_Failed;  // nothing of ours was created
-    written = Write_All(h.Get(), out) && ::FlushFileBuffers(h.Get());
-    if (!::CloseHandle(h.Release())) written = false;
-  }
-  if (!written) {
-    ::DeleteFileW(temp);
-    return Rewrite_Result::Temp_Failed;
-  }
-  // Windows refuses to replace a read-only file; Wine does not. The mark is
-  // the user's, so it is kept on both.
-  const DWORD list_attrs = ::GetFileAttributesW(list);
-  if ((list_attrs != INVALID_FILE_ATTRIBUTES && (list_attrs & FILE_ATTRIBUTE_READONLY)) ||
-      !::MoveFileExW(temp, list, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp);
-    return Rewrite_Result::Replace_Failed;
-  }
-  return Rewrite_Result::Rewritten;
+  return Rewrite_Result::Replace_Failed;
 }
 
 // The first bytes of an open file, up to `count`.
@@ -292,12 +222,12 @@ std::string Leading_Bytes(HANDLE h, DWORD count) {
 // written anew, all in code page 932.
 bool Append_Converting(const std::wstring& file, const std::string& line) {
   DWORD error = 0;
-  auto bytes = Read_All(file, error);
+  auto bytes = Read_File_Bytes(file, error);
   if (!bytes) return false;
   std::string out;
   for (const Record& r : Parse_Records(*bytes)) Append_Line(out, r.raw);
   out += line;
-  return Replace_File(file, file + L".tmp", out) == Rewrite_Result::Rewritten;
+  return Replace_File(file, file + L".tmp", out) == Replace_Result::Replaced;
 }
 
 }  // namespace
@@ -352,7 +282,7 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
     Append_Line(added, *raw);
   }
   DWORD error = 0;
-  auto bytes = Read_All(files.list, error);
+  auto bytes = Read_File_Bytes(files.list, error);
   if (!bytes) {
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return Rewrite_Result::List_Unreadable;
     if (appended.empty()) return Rewrite_Result::No_List;
@@ -366,7 +296,7 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
   }
   bytes.reset();
   out += added;
-  return Replace_File(files.list, files.list_temp, out);
+  return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
 }
 
 }  // namespace tavrin

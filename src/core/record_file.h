@@ -41,6 +41,11 @@ Record_Encoding Encoding_Of(std::string_view bytes);
 // `exists`, only a record that is not code page 932 reads as UTF-8.
 std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& exists = nullptr);
 
+// Appends one record's line to `out` as the files hold it, its bytes kept:
+// `"` raw `"` CR LF (a raw holding a quote, which only an unquoted line
+// gives, as raw CR LF).
+void Append_Line(std::string& out, std::string_view raw);
+
 // Reads every record of `file`; nullopt when the file cannot be opened.
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, const Folder_Probe& exists = nullptr);
 // True when `text` can stand as one record: held by the code page, and

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/codepage.h"
-#include "shared/data_files.h"
+#include "shared/file_bytes.h"
 #include "shared/handles.h"
 #include "shared/retry.h"
 #include "shared/text.h"
@@ -115,15 +115,6 @@ std::optional<Parsed_Record> Parse_Hash_Record(std::string_view record) {
   parsed.salt = std::move(*salt);
   parsed.hash = std::move(*hash);
   return parsed;
-}
-
-bool Write_Whole(const std::wstring& path, const std::string& bytes) {
-  File_Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  DWORD put = 0;
-  if (!::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) || put != bytes.size())
-    return false;
-  return ::FlushFileBuffers(file.Get()) != 0;
 }
 
 bool Sha256(std::span<const unsigned char> data, unsigned char (&digest)[kPass_Hash_Bytes]) {
@@ -319,17 +310,7 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
   Wipe(tavr_b::Pass_Work);
   if (!record) return false;
   const std::string bytes = "\"" + *record + "\"\r\n";
-  const std::wstring temp = Pass_Temp_Path(path);
-  if (!Make_Folder_Of(path)) return false;
-  if (!Write_Whole(temp, bytes)) {
-    ::DeleteFileW(temp.c_str());
-    return false;
-  }
-  if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp.c_str());
-    return false;
-  }
-  return true;
+  return Replace_File(path, Pass_Temp_Path(path), bytes) == Replace_Result::Replaced;
 }
 
 Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& path, DWORD& error,

@@ -19,7 +19,7 @@ Data_Files Data_Files_In(std::wstring folder) {
   return files;
 }
 
-std::wstring User_Data_Folder() {
+std::wstring Local_App_Data_Folder() {
   // The session's LOCALAPPDATA, which Windows sets at logon from the same
   // shell folder: asking the shell would load shell32 and ole32 at every
   // start. The shell is asked only when the variable is missing.
@@ -35,6 +35,12 @@ std::wstring User_Data_Folder() {
     if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw)) && raw) folder = raw;
     ::CoTaskMemFree(raw);
   }
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+std::wstring User_Data_Folder() {
+  std::wstring folder = Local_App_Data_Folder();
   if (folder.empty()) return folder;
   if (folder.back() != L'\\') folder += L'\\';
   return folder + kData_Folder_Name;

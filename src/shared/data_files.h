@@ -28,6 +28,9 @@ inline constexpr const wchar_t* kData_Folder_Name = L"Tavrin";
 // a drive root keeps it as the separator).
 Data_Files Data_Files_In(std::wstring folder);
 
+// %LOCALAPPDATA% of the user running the program, without a trailing
+// backslash; empty when the shell knows no such folder.
+std::wstring Local_App_Data_Folder();
 // %LOCALAPPDATA%\Tavrin of the user running the program; empty when the
 // shell knows no such folder. Nothing is created.
 std::wstring User_Data_Folder();

@@ -17,6 +17,7 @@
 #include "startup/cmdline.h"
 #include "startup/rescue_switch.h"
 #include "startup/send_to.h"
+#include "startup/take_over.h"
 
 namespace tavrin {
 
@@ -64,7 +65,10 @@ int Main() {
     Show_Notice(kText_No_Data_Folder, kMsg_Error);
     return 1;
   }
-  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(Data_Files_In(data_folder)));
+  const Data_Files files = Data_Files_In(data_folder);
+  // A first start after an earlier version finds that version's files.
+  Take_Over_Earlier_Files(files, Earlier_Places());
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files));
   if (!form) return 1;
   form->On_QueryUnload = [&files = form->Files()] { Prune_FolderList(files); };
   if (!Tavr_Main_Load(*form, command_line)) return 0;

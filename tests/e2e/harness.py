@@ -3,7 +3,8 @@ found by their names on the X server, keys typed through XTEST (xdotool), the
 result read from the prefix's drive C.
 
 Environment (set by scripts/test.sh and CTest): TAVRIN_EXE (the built exe,
-a Unix path), WINEPREFIX, DISPLAY, LANG.
+a Unix path), WINEPREFIX, DISPLAY, LANG. With TAVRIN_E2E_USER set (and the
+test run as root), the program runs as that account, in its prefix.
 
 Command lines. `wine Tavrin.exe ARG...` does not pass a command line as it
 is: Wine rebuilds it from argv, copying an argument without blanks or quotes
@@ -45,8 +46,10 @@ PREFIX = os.environ.get("WINEPREFIX", "")
 DRIVE_C = os.path.join(PREFIX, "drive_c")
 EXE = os.environ.get("TAVRIN_EXE", "")
 
+# The account that runs the program: the test's own, or the one named.
+RUN_AS = os.environ.get("TAVRIN_E2E_USER", "")
 # The program keeps its files in the data folder of the user running Wine.
-USER_NAME = pwd.getpwuid(os.getuid()).pw_name
+USER_NAME = RUN_AS or pwd.getpwuid(os.getuid()).pw_name
 DATA_FOLDER = "C:\\users\\%s\\AppData\\Local\\Tavrin" % USER_NAME
 LIST_FILE = DATA_FOLDER + "\\5_TavrFL.dat"
 TEMP_FILE = DATA_FOLDER + "\\Tvrnfl.tmp"
@@ -165,8 +168,14 @@ class Run:
             lines = ('@cd /d "%s"\r\n' % cwd if cwd else "") + '@"%s" %s\r\n' % (exe_windows_path(), exact)
             write_bytes(self.batch, lines.encode("cp932"))
             cmd = ["wine", "cmd", "/c", self.batch]
+        account = {}
+        if RUN_AS:
+            user = pwd.getpwnam(RUN_AS)
+            env.update(HOME=user.pw_dir, USER=RUN_AS, LOGNAME=RUN_AS)
+            env.pop("XAUTHORITY", None)  # root's cookie; the display admits the account by name
+            account = dict(user=user.pw_uid, group=user.pw_gid, extra_groups=[])
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+                                     stderr=subprocess.DEVNULL, env=env, start_new_session=True, **account)
 
     def running(self):
         return self.proc.poll() is None

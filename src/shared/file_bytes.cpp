@@ -1,0 +1,92 @@
+#include "shared/file_bytes.h"
+
+#include <algorithm>
+
+#include "shared/codepage.h"
+#include "shared/data_files.h"
+#include "shared/handles.h"
+
+namespace tavrin {
+
+std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error) {
+  error = ERROR_SUCCESS;
+  File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h) {
+    error = ::GetLastError();
+    return std::nullopt;
+  }
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.Get(), &size) || size.QuadPart < 0) {
+    error = ::GetLastError();
+    return std::nullopt;
+  }
+  std::string bytes;
+  try {
+    bytes.reserve(static_cast<size_t>(size.QuadPart));
+  } catch (...) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+    return std::nullopt;
+  }
+  // The password file passes through here too: its bytes leave no copy behind.
+  struct Wiped_Buffer {
+    char bytes[1 << 16];
+    ~Wiped_Buffer() { ::SecureZeroMemory(bytes, sizeof(bytes)); }
+  } buf;
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(h.Get(), buf.bytes, sizeof(buf.bytes), &got, nullptr)) {
+      error = ::GetLastError();
+      Wipe(bytes);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.append(buf.bytes, got);
+  }
+  return bytes;
+}
+
+bool Write_All(HANDLE file, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+    DWORD put = 0;
+    if (!::WriteFile(file, bytes.data() + done, chunk, &put, nullptr) || put == 0) return false;
+    done += put;
+  }
+  return true;
+}
+
+Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes) {
+  // The data folder is made at its first write.
+  if (!Make_Folder_Of(path)) return Replace_Result::Temp_Failed;
+  // A temporary file left by an earlier write is ours to remove, read-only or
+  // not; anything else standing at its name (a folder) is not.
+  const DWORD temp_attrs = ::GetFileAttributesW(temp.c_str());
+  if (temp_attrs != INVALID_FILE_ATTRIBUTES && !(temp_attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(temp.c_str());
+  }
+  bool written = false;
+  {
+    File_Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return Replace_Result::Temp_Failed;  // nothing of ours was created
+    written = Write_All(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
+    if (!::CloseHandle(file.Release())) written = false;
+  }
+  if (!written) {
+    ::DeleteFileW(temp.c_str());
+    return Replace_Result::Temp_Failed;
+  }
+  // Windows refuses to replace a read-only file; Wine does not. The mark is
+  // the user's, so it is kept on both.
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if ((attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) ||
+      !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ::DeleteFileW(temp.c_str());
+    return Replace_Result::Replace_Failed;
+  }
+  return Replace_Result::Replaced;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,33 @@
+// Whole-file reads and the one replacing write every file of the program
+// goes through.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+// Every byte of `file`; nullopt when it cannot be opened or read, with
+// `error` holding GetLastError's value. The file is opened for reading only,
+// sharing reading and writing with others.
+std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error);
+
+// Writes all of `bytes` at the handle's position; false at the first failing write.
+bool Write_All(HANDLE file, std::string_view bytes);
+
+enum class Replace_Result {
+  Replaced,        // `path` now holds exactly the bytes
+  Temp_Failed,     // the temporary file could not be made or written: `path` untouched
+  Replace_Failed,  // the temporary file could not be moved over `path`: `path` untouched
+};
+// Replaces the content of `path` (made when missing, with its folder) in one
+// step: the bytes go to `temp`, beside it, are flushed to the disk, and
+// `temp` is moved over `path`. So `path` is at every moment its old self or
+// its new self, whole, and a crash halfway leaves at most a stray `temp`.
+// A file left at `temp` by an earlier failed write is removed first; a folder
+// there makes the write fail. On any failure `temp` is removed again.
+Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes);
+
+}  // namespace tavrin

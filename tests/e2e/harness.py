@@ -25,6 +25,7 @@ Focus. Xvfb runs without a window manager, so `xdotool windowactivate`
 
 import os
 import pwd
+import select
 import shutil
 import signal
 import subprocess
@@ -304,6 +305,32 @@ def watch_no_window(run, timeout=EXIT_TIMEOUT):
             raise AssertionError("the program did not end within %.0f s" % timeout)
         time.sleep(POLL)
     return run.proc.returncode
+
+
+HOLDER = os.environ.get("TAVRIN_FILE_HOLDER", "")
+
+
+class Second_Process_Hold:
+    """A second Windows process holding a path (a file or a folder) open
+    without sharing, as a scanner or indexer does, until it is ended."""
+
+    def __init__(self, win_path):
+        if not HOLDER:
+            raise AssertionError("TAVRIN_FILE_HOLDER is not set")
+        self.proc = subprocess.Popen(["wine", HOLDER, "-", "-1", win_path], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     env=dict(os.environ, WINEDEBUG="-all"), start_new_session=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], WINDOW_TIMEOUT)
+        line = self.proc.stdout.readline() if ready else b""
+        if line.strip() != b"holding":
+            self.end()
+            raise AssertionError("the second process could not hold %s" % win_path)
+
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(timeout=10)
+        self.proc.stdout.close()
 
 
 class Tavrin_Case(unittest.TestCase):

@@ -2,43 +2,14 @@
 registers it, a later start refuses a wrong one and accepts the right one,
 and a change through Cmd(5) takes effect at the next start."""
 
-import os
-import select
-import subprocess
 import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, PASS_FILE, PASSWORD, SEVERAL_PATHS, WINDOW_TIMEOUT,
-                     Tavrin_Case, answer, click, exists, key, pass_gate, program_windows, read_bytes, type_text,
-                     wait_gone, wait_window)
+                     Second_Process_Hold, Tavrin_Case, answer, click, exists, key, pass_gate, program_windows,
+                     read_bytes, type_text, wait_gone, wait_window)
 
 UNREADABLE = "ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。"
-HOLD_EXE = os.environ.get("TAVRIN_HOLD_EXE", "")
-
-
-class Holder:
-    """A second Windows program holding `win_path` open without sharing
-    until it is let go."""
-
-    def __init__(self, win_path):
-        self.proc = subprocess.Popen(["wine", HOLD_EXE, win_path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"),
-                                     start_new_session=True)
-        ready, _, _ = select.select([self.proc.stdout], [], [], WINDOW_TIMEOUT)
-        line = self.proc.stdout.readline() if ready else b""
-        if line.strip() != b"held":
-            self.release()
-            raise AssertionError("the holder did not take the file")
-
-    def release(self):
-        if self.proc.stdin and not self.proc.stdin.closed:
-            self.proc.stdin.close()
-        try:
-            self.proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
-        self.proc.stdout.close()
 
 
 def wait_window_starting(prefix, run):
@@ -112,10 +83,9 @@ class Password(Tavrin_Case):
         self.assertEqual(run.wait_exit(), 0)
 
     def test_password_file_held_by_another_program_refuses_every_entry(self):
-        self.assertTrue(HOLD_EXE, "TAVRIN_HOLD_EXE is not set")
         self.register()
         stored = read_bytes(PASS_FILE)
-        holder = Holder(PASS_FILE)
+        holder = Second_Process_Hold(PASS_FILE)
         try:
             # The file is there: the gate checks, it does not register, and
             # neither the password nor anything else gets past it.
@@ -134,7 +104,7 @@ class Password(Tavrin_Case):
             self.assertEqual(read_bytes(PASS_FILE), stored)
             self.assertFalse(exists(DATA_FOLDER + "\\5_TavrPW.tmp"))
         finally:
-            holder.release()
+            holder.end()
         # Let go, the same password passes the gate again.
         run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
         self.assertEqual(pass_gate(run), GATE_CHECK)

@@ -3,15 +3,13 @@ with a real cause, the notice naming the folder and giving the system's
 reason, and nothing lost."""
 
 import os
-import subprocess
 import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, LIST_FILE, PASS_FILE, PASSWORD, POLL, SUFFIX,
-                     WINDOW_TIMEOUT, Tavrin_Case, answer, exists, key, pass_gate, program_windows, read_bytes,
-                     record_line, type_text, unix_path, wait_gone, wait_window, write_bytes)
-
-HOLDER = os.environ.get("TAVRIN_FILE_HOLDER", "")
+                     WINDOW_TIMEOUT, Second_Process_Hold, Tavrin_Case, answer, exists, key, pass_gate,
+                     program_windows, read_bytes, record_line, type_text, unix_path, wait_gone, wait_window,
+                     write_bytes)
 
 
 def question(path):
@@ -36,28 +34,6 @@ def answer_notice(prefix, run):
             raise AssertionError("the program ended without a notice starting %r" % prefix)
         time.sleep(POLL)
     raise AssertionError("no notice starting %r; windows: %r" % (prefix, program_windows()))
-
-
-class Second_Process_Hold:
-    """A second Windows process holding a path open without sharing, until
-    it is ended."""
-
-    def __init__(self, win_path):
-        if not HOLDER:
-            raise AssertionError("TAVRIN_FILE_HOLDER is not set")
-        self.proc = subprocess.Popen(["wine", HOLDER, "-", "-1", win_path], stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     env=dict(os.environ, WINEDEBUG="-all"), start_new_session=True)
-        line = self.proc.stdout.readline()
-        if line.strip() != b"holding":
-            self.end()
-            raise AssertionError("the second process could not hold %s" % win_path)
-
-    def end(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait(timeout=10)
-        self.proc.stdout.close()
 
 
 class Told_Failures(Tavrin_Case):

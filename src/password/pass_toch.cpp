@@ -17,19 +17,6 @@ constexpr const wchar_t* kText_Enter = L"ﾊﾟｽﾜｰﾄﾞを入力してく
 constexpr const wchar_t* kText_Wrong = L"ﾊﾟｽﾜｰﾄﾞが違います。";
 constexpr const wchar_t* kText_Unreadable = L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。";
 
-// The system's own words for `error`, without the line end it closes with.
-std::wstring System_Reason(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring reason = n && buffer ? std::wstring(buffer, n) : std::wstring();
-  if (buffer) ::LocalFree(buffer);
-  while (!reason.empty() && (reason.back() == L'\r' || reason.back() == L'\n' || reason.back() == L' '))
-    reason.pop_back();
-  if (reason.empty()) reason = L"(" + std::to_wstring(error) + L")";
-  return reason;
-}
 }  // namespace
 
 bool Pass_Toch::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
@@ -76,9 +63,8 @@ void Pass_Toch::Toch_Commit() {
     return;
   }
   // A file that is there but cannot be read refuses every entry, and says why.
-  Show_Notice(check == Pass_Check::Unreadable
-                  ? std::wstring(kText_Unreadable) + L"\r" + pass_file_ + L"\r" + System_Reason(error)
-                  : std::wstring(kText_Wrong),
+  Show_Notice(check == Pass_Check::Unreadable ? Failure_Notice(kText_Unreadable, pass_file_, error)
+                                              : std::wstring(kText_Wrong),
               kMsg_Error);
   pass_form::Scrub_Box(pass_w_);
   Regain_Focus();

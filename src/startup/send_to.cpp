@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/com_scope.h"
+#include "shared/retry.h"
 #include "shared/text.h"
 
 namespace tavrin {
@@ -75,7 +76,8 @@ bool Add_Send_To(const std::wstring& target) {
 bool Remove_Send_To() {
   const std::wstring link = Send_To_Link_Path();
   if (link.empty()) return false;
-  if (::DeleteFileW(link.c_str())) return true;
+  // A scanner may hold a new shortcut for a moment.
+  if (Retry_While_Busy([&] { return ::DeleteFileW(link.c_str()) != FALSE; })) return true;
   return ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 

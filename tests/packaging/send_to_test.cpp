@@ -47,6 +47,25 @@ TEST_F(Send_To, Add_Points_At_This_Exe_And_Remove_Takes_It_Away) {
   EXPECT_TRUE(Remove_Send_To()) << "nothing to remove still ends with no shortcut";
 }
 
+// A second process holding the new shortcut without sharing, as a scanner
+// does: a brief hold is waited out; a hold for good fails the removal and
+// the shortcut stays.
+TEST_F(Send_To, Remove_Waits_Out_A_Brief_Hold_And_Fails_On_One_For_Good) {
+  ASSERT_TRUE(Add_Send_To());
+  {
+    test::Second_Process_Hold hold(link_);
+    ASSERT_TRUE(hold.Holding());
+    EXPECT_FALSE(Remove_Send_To());
+    EXPECT_TRUE(Exists(link_));
+  }
+  {
+    test::Second_Process_Hold hold(link_, 300);
+    ASSERT_TRUE(hold.Holding());
+    EXPECT_TRUE(Remove_Send_To());
+  }
+  EXPECT_FALSE(Exists(link_));
+}
+
 TEST_F(Send_To, Add_Replaces_A_Shortcut_To_An_Older_Place) {
   test::Temp_Folder temp;
   const std::wstring old_exe = temp.Path() + L"\\古い場所\\Tavrin.exe";

@@ -40,6 +40,8 @@ struct Paths {
   std::wstring tavrin_exe;   // the program as built
   std::wstring release_exe;  // dist/Tavrin.exe when the release target ran
   std::wstring minimal_exe;  // bench_minimal.exe
+  std::wstring floor_exe;    // bench_floor.exe: the manifest and one text box
+  std::wstring bench_exe;    // this program (for samples taken in a fresh process)
   std::wstring work;         // a scratch folder on drive C
   Data_Files files;          // the program's files in the user's data folder
 };
@@ -67,6 +69,26 @@ struct Launched {
 Launched Launch_Until_Visible(const std::wstring& exe, const std::wstring& arguments, const wchar_t* window_class,
                               double timeout_seconds = 30);
 
+// The exe the user gets: the stripped release file when it was made.
+const std::wstring& Shipped_Exe(const Paths& paths);
+
+// CPU seconds that Linux counts for the processes behind one Wine session
+// (read through the Z: drive from /proc): the Wine process of the exe named
+// `exe_name` in this prefix, this prefix's wineserver and this display's X
+// server. Negative figures: not found.
+struct Session_Cpu {
+  double program = -1;
+  double wineserver = -1;
+  double x_server = -1;
+  double Total() const { return program + wineserver + x_server; }
+  bool Complete() const { return program >= 0 && wineserver >= 0 && x_server >= 0; }
+};
+Session_Cpu Read_Session_Cpu(const std::wstring& exe_name);
+
+// Child modes of tavrin_bench itself: one fresh process for one sample.
+// Returns the exit code, or nothing when `mode` is no child mode.
+std::optional<int> Run_Child_Mode(const std::wstring& mode);
+
 std::string Read_All(const std::wstring& path);
 // The DLL names in a PE32+ image's import and delay-import tables; nothing
 // when the bytes are no such image.
@@ -78,5 +100,6 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
 void Bench_Footprint(const Paths& paths, Table& table);
 void Bench_Password(const Paths& paths, Table& table);
 void Bench_Idle(const Paths& paths, Table& table);
+void Bench_Session(const Paths& paths, int runs, Table& table);  // Enter -> main window, the exit
 
 }  // namespace tavrin::bench

@@ -1,5 +1,6 @@
 // Footprint: the size of the shipped exe and the DLLs it imports, read from
 // its own PE import table.
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,22 @@ void Bench_Footprint(const Paths& paths, Table& table) {
   table.Add({"DLLs imported outside the system folder", foreign.empty() ? "none" : foreign,
              std::to_string(dlls->size()) + " imported", 0, "none", foreign.empty()});
   table.Note("imports of Tavrin.exe: " + list);
+  // Delay-loaded DLLs (MinGW's dlltool leaves them out of the PE delay-import
+  // directory): their names are in the image, loaded at first use.
+  std::string lower = image;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string later;
+  for (const char* dll : {"shell32.dll", "ole32.dll", "bcrypt.dll", "msimg32.dll"}) {
+    bool imported = false;
+    for (const auto& d : *dlls) {
+      std::string n = d;
+      for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      imported = imported || n == dll;
+    }
+    if (!imported && lower.find(std::string(dll) + '\0') != std::string::npos)
+      later += (later.empty() ? "" : ", ") + std::string(dll);
+  }
+  if (!later.empty()) table.Note("named in Tavrin.exe but loaded only at first use: " + later);
 }
 
 }  // namespace tavrin::bench

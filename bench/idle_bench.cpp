@@ -6,12 +6,16 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 
 #include "bench.h"
 #include "main_window/tavr_main.h"
 #include "password/pass_store.h"
 #include "password/pass_toch.h"
+#include "shared/handles.h"
 #include "shared/tavr_b.h"
 #include "skin/frame.h"
 
@@ -20,15 +24,6 @@ namespace {
 
 constexpr double kIdle_Seconds = 10;
 constexpr double kSettle_Seconds = 1.5;
-
-double Cpu_Seconds(HANDLE process) {
-  FILETIME created, exited, kernel, user;
-  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
-  auto seconds = [](const FILETIME& t) {
-    return (static_cast<unsigned long long>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
-}
 
 double Thread_Cpu_Seconds() {
   FILETIME created, exited, kernel, user;
@@ -95,11 +90,16 @@ LRESULT CALLBACK Count_Retrieved(int code, WPARAM wp, LPARAM lp) {
   return ::CallNextHookEx(nullptr, code, wp, lp);
 }
 
-bool Under_Wine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+std::wstring Dll_List_Of(const std::wstring& exe) {
+  std::wstring dlls;
+  if (const auto names = Imported_Dlls(Read_All(exe)))
+    for (const auto& n : *names) dlls += (dlls.empty() ? L"" : L",") + std::wstring(n.begin(), n.end());
+  return dlls;
+}
 
-// The floor of the idle cost: seven 100 ms timers on a hidden window, each
-// tick doing the least a pointer-leave check can (where is the pointer,
-// which window is under it).
+// The floor of the idle cost in this thread: seven 100 ms timers on a hidden
+// window, each tick doing the least a pointer-leave check can (where is the
+// pointer, which window is under it).
 LRESULT CALLBACK Floor_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER) {
     POINT pt;
@@ -127,70 +127,216 @@ double Floor_Cpu_Ms() {
   return ms;
 }
 
+// ---- CPU of the whole session, as Linux counts it --------------------------
+
+std::string Read_Small(const std::wstring& path) {
+  File_Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 0, nullptr));
+  if (!file) return {};
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (text.size() < (1u << 20) && ::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0)
+    text.append(buffer, got);
+  return text;
+}
+
+// utime + stime of /proc/<pid>/stat, in seconds (USER_HZ is 100 on Linux).
+double Proc_Cpu_Seconds(const std::wstring& pid) {
+  const std::string stat = Read_Small(L"Z:\\proc\\" + pid + L"\\stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  // Fields after the name: state(3) ... utime(14) stime(15).
+  std::size_t at = close + 2;
+  for (int field = 3; field < 14 && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
+  if (at == 0 || at >= stat.size()) return -1;
+  char* end = nullptr;
+  const double user = std::strtod(stat.c_str() + at, &end);
+  const double kernel = std::strtod(end, nullptr);
+  return (user + kernel) / 100.0;
+}
+
+std::string Lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Env_Text(const char* name) {
+  char value[1024] = {};
+  const DWORD n = ::GetEnvironmentVariableA(name, value, sizeof(value));
+  return n > 0 && n < sizeof(value) ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+Session_Cpu Read_Session_Cpu(const std::wstring& exe_name) {
+  Session_Cpu cpu;
+  const std::string prefix = "WINEPREFIX=" + Env_Text("WINEPREFIX");
+  const std::string display = Env_Text("DISPLAY");
+  if (prefix.size() <= 11 || display.empty()) return cpu;
+  const std::string exe = Lower(Narrow(exe_name));
+  WIN32_FIND_DATAW fd;
+  Find_Handle find(::FindFirstFileW(L"Z:\\proc\\*", &fd));
+  if (!find) return cpu;
+  do {
+    const std::wstring pid = fd.cFileName;
+    if (pid.empty() || pid.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    std::string command = Read_Small(L"Z:\\proc\\" + pid + L"\\cmdline");
+    for (auto& c : command)
+      if (c == '\0') c = ' ';
+    command = Lower(command);
+    const bool x_server = command.rfind("xvfb ", 0) == 0 && (command + " ").find(" " + display + " ") != std::string::npos;
+    const bool server = command.find("wineserver") != std::string::npos;
+    const bool program = command.find(exe) != std::string::npos;
+    if (!x_server && !server && !program) continue;
+    if (!x_server) {
+      // Only this session's: other prefixes may run the same programs.
+      std::string environment = Read_Small(L"Z:\\proc\\" + pid + L"\\environ");
+      environment.push_back('\0');
+      if (environment.find('\0' + prefix + '\0') == std::string::npos && environment.rfind(prefix + '\0', 0) != 0)
+        continue;
+    }
+    const double seconds = Proc_Cpu_Seconds(pid);
+    if (seconds < 0) continue;
+    double& slot = x_server ? cpu.x_server : server ? cpu.wineserver : cpu.program;
+    slot = std::max(slot, 0.0) + seconds;
+  } while (::FindNextFileW(find.Get(), &fd));
+  return cpu;
+}
+
+namespace {
+
+// The real program started and answered at its gate as a user would (the
+// password typed, then Enter), up to its main window on screen.
+struct Opened_Main {
+  Launched program;
+  HWND main = nullptr;
+  double enter_seconds = 0;  // Enter posted -> main window visible
+  std::string failure;
+};
+
+HWND Main_Window_Of(DWORD pid) {
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, Tavr_Main::kClass, nullptr); w;
+       w = ::FindWindowExW(nullptr, w, Tavr_Main::kClass, nullptr)) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(w, &owner);
+    if (owner == pid && ::IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
+  Opened_Main run{Launch_Until_Visible(exe, L"", Pass_Toch::kClass), nullptr, 0, {}};
+  if (!run.program.failure.empty()) {
+    run.failure = run.program.failure;
+    return run;
+  }
+  const HWND entry = Child_With_Id(run.program.window, Pass_Toch::kId_Pass_W);
+  if (!entry) {
+    run.failure = "no password box in the gate";
+    return run;
+  }
+  ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
+  const double start = Now();
+  ::PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  ::PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
+  while (!run.main && Now() - start < 30) {
+    run.main = Main_Window_Of(run.program.process.dwProcessId);
+    if (!run.main && ::WaitForSingleObject(run.program.process.hProcess, 1) == WAIT_OBJECT_0) break;
+  }
+  run.enter_seconds = Now() - start;
+  if (!run.main) run.failure = "the main window did not appear after the gate";
+  return run;
+}
+
+// A click on 終了 (Cmd(3)) as the mouse makes it: the pointer comes over
+// the button, a move, a press and a release.
+void Click_Exit(HWND main) {
+  const HWND button = Child_With_Id(main, 3);
+  if (!button) return;
+  RECT rc{};
+  ::GetWindowRect(button, &rc);
+  ::SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  const LPARAM centre = MAKELPARAM((rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2);
+  ::PostMessageW(button, WM_MOUSEMOVE, 0, centre);
+  ::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+  ::PostMessageW(button, WM_LBUTTONUP, 0, centre);
+}
+
 void Idle_Real_Program(const Paths& paths, Table& table) {
   const std::wstring password = L"ベンチ";
   if (!Store_Password(password, paths.files.pass)) {
     table.Note("idle program not measured: cannot store the password file");
     return;
   }
-  // The baseline loads the program's own system DLLs, so that the difference
-  // is what the program itself adds.
-  std::wstring dlls;
-  if (const auto names = Imported_Dlls(Read_All(paths.tavrin_exe)))
-    for (const auto& n : *names) dlls += (dlls.empty() ? L"" : L",") + std::wstring(n.begin(), n.end());
-  Launched minimal = Launch_Until_Visible(paths.minimal_exe, dlls, L"Tavrin.Bench_Minimal");
-  Launched program = Launch_Until_Visible(paths.tavrin_exe, L"", Pass_Toch::kClass);
-  if (!program.failure.empty() || !minimal.failure.empty()) {
-    table.Note("idle program not measured: " + program.failure + minimal.failure);
+  const std::wstring& exe = Shipped_Exe(paths);
+  const std::wstring exe_name = exe.substr(exe.find_last_of(L"\\/") + 1);
+  Opened_Main opened = Open_Main(exe, password);
+  if (!opened.failure.empty()) {
+    table.Note("idle program not measured: " + opened.failure);
     ::DeleteFileW(paths.files.pass.c_str());
     return;
   }
-  // The gate, answered as a user would: the password typed, then Enter.
-  const HWND entry = Child_With_Id(program.window, Pass_Toch::kId_Pass_W);
-  if (!entry) {
-    table.Note("idle program not measured: no password box in the gate");
-    ::DeleteFileW(paths.files.pass.c_str());
-    return;
-  }
-  ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
-  ::PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-  ::PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
-  HWND main = nullptr;
-  for (const double start = Now(); !main && Now() - start < 30;) {
-    for (HWND w = ::FindWindowExW(nullptr, nullptr, Tavr_Main::kClass, nullptr); w;
-         w = ::FindWindowExW(nullptr, w, Tavr_Main::kClass, nullptr)) {
-      DWORD pid = 0;
-      ::GetWindowThreadProcessId(w, &pid);
-      if (pid == program.process.dwProcessId && ::IsWindowVisible(w)) main = w;
-    }
-    if (!main && ::WaitForSingleObject(program.process.hProcess, 5) == WAIT_OBJECT_0) break;
-  }
-  if (!main) {
-    table.Note("idle program not measured: the main window did not appear after the gate");
-    ::DeleteFileW(paths.files.pass.c_str());
-    return;
-  }
+  Launched& program = opened.program;
   ::SetCursorPos(1, 1);
   Wait(program.process.hProcess, kSettle_Seconds);
-  const double p0 = Cpu_Seconds(program.process.hProcess);
-  const double m0 = Cpu_Seconds(minimal.process.hProcess);
+  const Session_Cpu p0 = Read_Session_Cpu(exe_name);
   Wait(program.process.hProcess, kIdle_Seconds);
-  const double p1 = Cpu_Seconds(program.process.hProcess);
-  const double m1 = Cpu_Seconds(minimal.process.hProcess);
+  const Session_Cpu p1 = Read_Session_Cpu(exe_name);
   const bool alive = ::WaitForSingleObject(program.process.hProcess, 0) == WAIT_TIMEOUT;
-  const double program_ms = (p1 - p0) * 1000;
-  const double minimal_ms = (m1 - m0) * 1000;
-  if (!alive || p0 < 0 || m0 < 0) {
-    table.Note("idle program not measured: the program ended or its times cannot be read");
-  } else if (Under_Wine() && p1 == p0 && m1 == m0) {
-    table.Note("Wine reports no CPU times for other processes: the idle CPU is the in-process figure");
-  } else {
-    table.Add({"CPU of Tavrin.exe idle 10 s, pointer away", Fixed(program_ms, 1) + " ms",
-               "minimal program " + Fixed(minimal_ms, 1) + " ms; target 10 ms", program_ms / 10.0, "< 10 ms",
-               program_ms < 10.0});
-  }
+  // Peak working set beside the bare program loading the same DLLs.
+  Launched minimal = Launch_Until_Visible(paths.minimal_exe, Dll_List_Of(exe), L"Tavrin.Bench_Minimal");
   const double program_peak = Peak_Working_Set_Mib(program.process.hProcess);
-  const double minimal_peak = Peak_Working_Set_Mib(minimal.process.hProcess);
+  const double minimal_peak = minimal.failure.empty() ? Peak_Working_Set_Mib(minimal.process.hProcess) : -1;
+  program.End();
+  minimal.End();
+  ::DeleteFileW(paths.files.pass.c_str());
+
+  // The floor: seven bare leave-check timers in a process of their own,
+  // measured the same way.
+  Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/timers", L"Tavrin.Bench_Minimal");
+  Session_Cpu f0, f1;
+  if (floor.failure.empty()) {
+    ::SetCursorPos(1, 1);
+    Wait(floor.process.hProcess, kSettle_Seconds);
+    f0 = Read_Session_Cpu(L"bench_minimal.exe");
+    Wait(floor.process.hProcess, kIdle_Seconds);
+    f1 = Read_Session_Cpu(L"bench_minimal.exe");
+  }
+  floor.End();
+  Launched own = Launch_Until_Visible(paths.minimal_exe, L"/own-timers", L"Tavrin.Bench_Minimal");
+  Session_Cpu o0, o1;
+  if (own.failure.empty()) {
+    Wait(own.process.hProcess, kSettle_Seconds);
+    o0 = Read_Session_Cpu(L"bench_minimal.exe");
+    Wait(own.process.hProcess, kIdle_Seconds);
+    o1 = Read_Session_Cpu(L"bench_minimal.exe");
+  }
+  own.End();
+  if (!alive) {
+    table.Note("idle program not measured: the program ended while idle");
+  } else if (!p0.Complete() || !p1.Complete() || !f0.Complete() || !f1.Complete()) {
+    table.Note("session CPU not measured: the program, its wineserver or the X server not found under Z:\\proc");
+  } else {
+    const double program_ms = (p1.Total() - p0.Total()) * 1000;
+    const double floor_ms = (f1.Total() - f0.Total()) * 1000;
+    auto parts = [](const Session_Cpu& a, const Session_Cpu& b) {
+      return Fixed((b.program - a.program) * 1000, 0) + " + " + Fixed((b.wineserver - a.wineserver) * 1000, 0) +
+             " + " + Fixed((b.x_server - a.x_server) * 1000, 0);
+    };
+    table.Add({"CPU of the session, main window idle 10 s, pointer away", Fixed(program_ms, 0) + " ms",
+               "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? program_ms / floor_ms : 0,
+               "<= 0.3x", floor_ms > 0 && program_ms <= 0.3 * floor_ms});
+    if (o0.Complete() && o1.Complete()) {
+      const double own_ms = (o1.Total() - o0.Total()) * 1000;
+      table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(own_ms, 0) + " ms",
+                 "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? own_ms / floor_ms : 0,
+                 "(explains)", std::nullopt});
+      table.Note("session CPU in 10 s, empty timers on 7 windows: " + parts(o0, o1) + " ms");
+    }
+    table.Note("session CPU in 10 s, program + wineserver + Xvfb: Tavrin " + parts(p0, p1) + " ms, floor " +
+               parts(f0, f1) + " ms (Linux counts in 10 ms steps)");
+  }
   if (program_peak > 0 && minimal_peak > 0) {
     table.Add({"peak working set, window mode", Fixed(program_peak, 1) + " MiB",
                "minimal program with its DLLs " + Fixed(minimal_peak, 1) + " MiB", program_peak / minimal_peak, "< 16 MiB",
@@ -198,9 +344,6 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
     table.Add({"peak working set above the minimal program", Fixed(program_peak - minimal_peak, 1) + " MiB",
                "16 MiB target", (program_peak - minimal_peak) / 16.0, "(the program's own)", std::nullopt});
   }
-  program.End();
-  minimal.End();
-  ::DeleteFileW(paths.files.pass.c_str());
 }
 
 void Idle_Faces(const Paths& paths, Table& table) {
@@ -233,9 +376,9 @@ void Idle_Faces(const Paths& paths, Table& table) {
   }
   table.Add({"paints of any face in 10 s idle", std::to_string(paints), std::to_string(g_timers) + " timer ticks",
              g_timers ? static_cast<double>(paints) / g_timers : 0, "0", paints == 0});
-  table.Add({"CPU of the main window idle 10 s, pointer away", Fixed(cpu_ms, 1) + " ms",
-             "7 bare leave-check timers " + Fixed(floor_ms, 1) + " ms", floor_ms > 0 ? cpu_ms / floor_ms : 0, "< 10 ms",
-             cpu_ms < 10.0});
+  table.Add({"CPU of the main window's thread idle 10 s (in process)", Fixed(cpu_ms, 1) + " ms",
+             "7 bare leave-check timers' thread " + Fixed(floor_ms, 1) + " ms", floor_ms > 0 ? cpu_ms / floor_ms : 0,
+             "(explains)", std::nullopt});
   if (!which.empty()) table.Note("faces painted while idle: " + which);
   form->Unload();
   delete form;
@@ -243,6 +386,62 @@ void Idle_Faces(const Paths& paths, Table& table) {
 }
 
 }  // namespace
+
+void Bench_Session(const Paths& paths, int runs, Table& table) {
+  const std::wstring password = L"ベンチ";
+  if (!Store_Password(password, paths.files.pass)) {
+    table.Note("Enter and exit not measured: cannot store the password file");
+    return;
+  }
+  const std::wstring& exe = Shipped_Exe(paths);
+  // The password check alone, in this process, as the reference of Enter.
+  std::vector<double> checks, enters, exits, floor_exits;
+  for (int i = 0; i < runs; ++i) {
+    const double start = Now();
+    if (!Check_Password(password, paths.files.pass)) {
+      table.Note("Enter and exit not measured: the stored password is refused");
+      ::DeleteFileW(paths.files.pass.c_str());
+      return;
+    }
+    checks.push_back(Now() - start);
+    Opened_Main opened = Open_Main(exe, password);
+    if (!opened.failure.empty()) {
+      table.Note("Enter and exit run " + std::to_string(i) + " failed: " + opened.failure);
+      continue;
+    }
+    enters.push_back(opened.enter_seconds);
+    Pump_For(0.3);  // painted and settled
+    const double exit_start = Now();
+    Click_Exit(opened.main);
+    if (::WaitForSingleObject(opened.program.process.hProcess, 30000) == WAIT_OBJECT_0)
+      exits.push_back(Now() - exit_start);
+    opened.program.End();
+    // The floor of an exit: the minimal program leaving its message loop
+    // (closing its window would add Wine's wait for a window manager).
+    Launched floor = Launch_Until_Visible(paths.minimal_exe, L"", L"Tavrin.Bench_Minimal");
+    if (floor.failure.empty()) {
+      const double close_start = Now();
+      ::PostThreadMessageW(floor.process.dwThreadId, WM_QUIT, 0, 0);
+      if (::WaitForSingleObject(floor.process.hProcess, 30000) == WAIT_OBJECT_0)
+        floor_exits.push_back(Now() - close_start);
+    }
+    floor.End();
+  }
+  ::DeleteFileW(paths.files.pass.c_str());
+  if (enters.empty()) return;
+  const double check = Median(checks);
+  const double enter = Median(enters);
+  table.Add({"Enter on the right password -> main window shown (median of " + std::to_string(enters.size()) + ")",
+             Fixed(enter * 1000, 0) + " ms", "one password check " + Fixed(check * 1000, 0) + " ms", enter / check,
+             "(hash + a few tens of ms)", std::nullopt});
+  if (!exits.empty() && !floor_exits.empty()) {
+    const double exit = Median(exits);
+    const double floor_exit = Median(floor_exits);
+    table.Add({"click on 終了 -> process ended (median of " + std::to_string(exits.size()) + ")",
+               Fixed(exit * 1000, 1) + " ms", "minimal program ending " + Fixed(floor_exit * 1000, 1) + " ms",
+               exit / floor_exit, "(a few ms)", std::nullopt});
+  }
+}
 
 void Bench_Idle(const Paths& paths, Table& table) {
   Idle_Real_Program(paths, table);

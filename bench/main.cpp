@@ -2,7 +2,7 @@
 // run, and prints each figure with its ratio. It works on drive C's program
 // files, so it runs only where none of them exists (a throwaway prefix).
 //
-//   tavrin_bench --tavrin EXE --minimal EXE [--release EXE] [--work DIR]
+//   tavrin_bench --tavrin EXE --minimal EXE --floor EXE [--release EXE] [--work DIR]
 //                [--runs N] [--sizes 1000,10000,100000] [--only NAME,...]
 #include <windows.h>
 
@@ -21,7 +21,15 @@
 int wmain(int argc, wchar_t** argv) {
   using namespace tavrin::bench;
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (argc == 2)
+    if (const auto code = Run_Child_Mode(argv[1])) return *code;
   Paths paths;
+  paths.bench_exe = argv[0];
+  {
+    wchar_t self[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) paths.bench_exe = self;
+  }
   paths.work = L"C:\\tavrin_bench";
   int runs = 21;
   std::vector<int> sizes = {1000, 10000, 100000};
@@ -32,6 +40,7 @@ int wmain(int argc, wchar_t** argv) {
     if (key == L"--tavrin") paths.tavrin_exe = value;
     else if (key == L"--release") paths.release_exe = value;
     else if (key == L"--minimal") paths.minimal_exe = value;
+    else if (key == L"--floor") paths.floor_exe = value;
     else if (key == L"--work") paths.work = value;
     else if (key == L"--runs") runs = std::max(1, _wtoi(value.c_str()));
     else if (key == L"--sizes") {
@@ -55,6 +64,12 @@ int wmain(int argc, wchar_t** argv) {
   }
   Remove_Tree(paths.work);
   ::CreateDirectoryW(paths.work.c_str(), nullptr);
+  // The program makes its data folder when it first writes; the list
+  // benchmark writes its files straight there.
+  if (!tavrin::Make_Folder_Of(f.list)) {
+    std::fprintf(stderr, "cannot make the data folder %s\n", Narrow(f.folder).c_str());
+    return 2;
+  }
 
   auto wanted = [&](const wchar_t* name) { return only.empty() || only.count(name) > 0; };
   Table table;
@@ -65,6 +80,10 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"lists")) {
     std::printf("list scale\n");
     Bench_Lists(paths, sizes, table);
+  }
+  if (wanted(L"session")) {
+    std::printf("Enter to the main window, and the exit\n");
+    Bench_Session(paths, 5, table);
   }
   if (wanted(L"idle")) {
     std::printf("idle main window\n");

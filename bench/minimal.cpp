@@ -1,13 +1,38 @@
-// The floor of the start-up benchmark: the least a Win32 program does to
-// show a window. Registers a class, shows one window, and ends when it is
-// closed (the benchmark ends it once the window is visible). A command line
-// of comma-separated DLL names loads those first: the baseline of a program
-// that uses the same system DLLs.
+// The floors of the start-up and idle benchmarks: the least a Win32 program
+// does to show a window. Registers a class, shows one window, and ends when
+// it is closed (the benchmark ends it once the window is visible).
+//
+// Built twice: bench_minimal is the bare program; bench_floor (TAVRIN_BENCH_FLOOR)
+// carries the program's manifest and shows one text box, as the password gate
+// does: with common controls 6 its EDIT comes from comctl32, which the bare
+// program never loads. That is the honest floor of the start to the gate.
+//
+// Command line: comma-separated DLL names are loaded first (the baseline of a
+// program that uses the same system DLLs); "/timers" instead gives the window
+// seven 100 ms leave-check timers (the floor of the idle cost), and
+// "/own-timers" gives seven child windows one empty 100 ms timer each (what
+// seven buttons with their own timers pay before doing any check).
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 
+LRESULT CALLBACK Child_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER) return 0;
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_TIMER) {
+    // The least a pointer-leave check can do: where is the pointer, which
+    // window is under it.
+    POINT pt;
+    ::GetCursorPos(&pt);
+    volatile HWND under = ::WindowFromPoint(pt);
+    (void)under;
+    return 0;
+  }
   if (msg == WM_DESTROY) {
     ::PostQuitMessage(0);
     return 0;
@@ -18,7 +43,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
-  for (wchar_t* name = command_line; name && *name;) {
+  const bool timers = command_line && std::wcscmp(command_line, L"/timers") == 0;
+  const bool own_timers = command_line && std::wcscmp(command_line, L"/own-timers") == 0;
+  for (wchar_t* name = timers || own_timers ? nullptr : command_line; name && *name;) {
     wchar_t* comma = name;
     while (*comma && *comma != L',') ++comma;
     const bool last = *comma == 0;
@@ -38,6 +65,27 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
   HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_POPUP | WS_BORDER, 100, 100, 317, 117, nullptr,
                                 nullptr, instance, nullptr);
   if (!hwnd) return 1;
+#ifdef TAVRIN_BENCH_FLOOR
+  if (!::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD, 66, 56, 185,
+                         20, hwnd, nullptr, instance, nullptr))
+    return 1;
+#endif
+  if (timers)
+    for (UINT_PTR id = 1; id <= 7; ++id) ::SetTimer(hwnd, id, 100, nullptr);
+  if (own_timers) {
+    WNDCLASSEXW child{};
+    child.cbSize = sizeof(child);
+    child.lpfnWndProc = Child_Proc;
+    child.hInstance = instance;
+    child.lpszClassName = L"Tavrin.Bench_Minimal_Child";
+    if (!::RegisterClassExW(&child)) return 1;
+    for (int i = 0; i < 7; ++i) {
+      HWND c = ::CreateWindowExW(0, child.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 10 + 40 * i, 10, 30, 20, hwnd,
+                                 nullptr, instance, nullptr);
+      if (!c) return 1;
+      ::SetTimer(c, 1, 100, nullptr);
+    }
+  }
   ::ShowWindow(hwnd, SW_SHOW);
   ::UpdateWindow(hwnd);
   MSG msg;

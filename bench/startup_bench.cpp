@@ -1,9 +1,12 @@
 // Start-up: process start to the password gate on screen, against the
 // minimal program doing the same with its one window.
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "bench.h"
 #include "main_window/tavr_main.h"
+#include "shared/data_files.h"
 #include "skin/frame.h"
 
 namespace tavrin::bench {
@@ -65,65 +68,142 @@ Launched Launch_Until_Visible(const std::wstring& exe, const std::wstring& argum
   }
 }
 
+const std::wstring& Shipped_Exe(const Paths& paths) {
+  const bool release =
+      !paths.release_exe.empty() && ::GetFileAttributesW(paths.release_exe.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return release ? paths.release_exe : paths.tavrin_exe;
+}
+
+namespace {
+
+constexpr const wchar_t* kChild_Main_Form_Load = L"--child-main-form-load";
+
+// The system DLLs the program imports, comma-separated for bench_minimal.
+std::wstring Dll_List(const std::wstring& exe) {
+  std::wstring dlls;
+  if (const auto names = Imported_Dlls(Read_All(exe)))
+    for (const auto& n : *names) dlls += (dlls.empty() ? L"" : L",") + std::wstring(n.begin(), n.end());
+  return dlls;
+}
+
+// Runs this bench in a child mode and returns its exit code (nothing when it
+// could not be run).
+std::optional<DWORD> Run_Self(const Paths& paths, const wchar_t* mode) {
+  std::wstring command_line = L"\"" + paths.bench_exe + L"\" " + mode;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(paths.bench_exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+    return std::nullopt;
+  ::WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 0;
+  const bool read = ::GetExitCodeProcess(pi.hProcess, &code) && code != STILL_ACTIVE;
+  if (!read) ::TerminateProcess(pi.hProcess, 1);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  if (!read) return std::nullopt;
+  return code;
+}
+
+}  // namespace
+
+std::optional<int> Run_Child_Mode(const std::wstring& mode) {
+  if (mode != kChild_Main_Form_Load) return std::nullopt;
+  // The first load of the hidden main form in a fresh process (fonts, skin
+  // pictures, every control), as the start-up does it before the gate; the
+  // exit code carries the microseconds (0: it did not load).
+  const double start = Now();
+  Tavr_Main* form = Tavr_Main::Load(Data_Files_In(User_Data_Folder()));
+  if (form) Cmd_Style(form->Hwnd(), true, true);
+  const double load = Now() - start;
+  if (!form) return 0;
+  form->On_QueryUnload = nullptr;
+  form->On_End_Program = nullptr;
+  form->Unload();
+  delete form;
+  return std::max(1, static_cast<int>(load * 1e6));
+}
+
 void Bench_Startup(const Paths& paths, int runs, Table& table) {
   const wchar_t* gate = L"Tavrin.PassToch";
   const wchar_t* minimal = L"Tavrin.Bench_Minimal";
-  // Warm the file cache and Wine's loader for both before measuring.
+  const std::wstring& program_exe = Shipped_Exe(paths);
+  const std::string which = program_exe == paths.release_exe ? "dist/Tavrin.exe" : "Tavrin.exe (not stripped)";
+  if (paths.floor_exe.empty()) {
+    table.Note("start-up not measured: no --floor program");
+    return;
+  }
+  // Warm the file cache and Wine's loader for all of them before measuring.
   for (int i = 0; i < 2; ++i) {
     Launched m = Launch_Until_Visible(paths.minimal_exe, L"", minimal);
-    Launched t = Launch_Until_Visible(paths.tavrin_exe, L"", gate);
-    if (!m.failure.empty() || !t.failure.empty()) {
-      table.Note("start-up not measured: " + (m.failure.empty() ? "Tavrin.exe " + t.failure : "bench_minimal " + m.failure));
-      return;
+    Launched f = Launch_Until_Visible(paths.floor_exe, L"", minimal);
+    Launched t = Launch_Until_Visible(program_exe, L"", gate);
+    for (const Launched* l : {&m, &f, &t}) {
+      if (!l->failure.empty()) {
+        table.Note("start-up not measured: " + l->failure);
+        return;
+      }
     }
   }
-  // A second baseline: the minimal program loading the program's system DLLs
+  // A third baseline: the bare program loading the program's system DLLs
   // first, which tells the loader's share from the program's own work.
-  std::wstring dlls;
-  if (const auto names = Imported_Dlls(Read_All(paths.tavrin_exe)))
-    for (const auto& n : *names) dlls += (dlls.empty() ? L"" : L",") + std::wstring(n.begin(), n.end());
-  std::vector<double> program, floor, with_dlls, ratios;
+  const std::wstring dlls = Dll_List(program_exe);
+  std::vector<double> program, bare, floor, with_dlls, ratios, bare_ratios;
   for (int i = 0; i < runs; ++i) {
     Launched m = Launch_Until_Visible(paths.minimal_exe, L"", minimal);
     m.End();
+    Launched f = Launch_Until_Visible(paths.floor_exe, L"", minimal);
+    f.End();
     Launched d = Launch_Until_Visible(paths.minimal_exe, dlls, minimal);
     d.End();
     if (d.failure.empty()) with_dlls.push_back(d.seconds);
-    Launched t = Launch_Until_Visible(paths.tavrin_exe, L"", gate);
+    Launched t = Launch_Until_Visible(program_exe, L"", gate);
     t.End();
-    if (!m.failure.empty() || !t.failure.empty()) {
-      table.Note("start-up run " + std::to_string(i) + " failed: " + m.failure + t.failure);
+    if (!m.failure.empty() || !f.failure.empty() || !t.failure.empty()) {
+      table.Note("start-up run " + std::to_string(i) + " failed: " + m.failure + f.failure + t.failure);
       continue;
     }
     program.push_back(t.seconds);
-    floor.push_back(m.seconds);
-    ratios.push_back(t.seconds / m.seconds);
+    bare.push_back(m.seconds);
+    floor.push_back(f.seconds);
+    ratios.push_back(t.seconds / f.seconds);
+    bare_ratios.push_back(t.seconds / m.seconds);
   }
   if (program.empty()) return;
   const double p = Median(program);
-  const double f = Median(floor);
   const double r = Median(ratios);
-  table.Add({"start-up to gate shown (median of " + std::to_string(program.size()) + ")", Fixed(p * 1000, 1) + " ms",
-             "minimal program " + Fixed(f * 1000, 1) + " ms", r, "<= 1.25x", r <= 1.25});
+  table.Add({"start-up to gate shown, " + which + " (median of " + std::to_string(program.size()) + ")",
+             Fixed(p * 1000, 1) + " ms", "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", r,
+             "<= 1.10x", r <= 1.10});
+  table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
+             "bare minimal program " + Fixed(Median(bare) * 1000, 1) + " ms", Median(bare_ratios), "(explains)",
+             std::nullopt});
+  const std::vector<double> floor_over_bare = [&] {
+    std::vector<double> v;
+    for (std::size_t i = 0; i < floor.size(); ++i) v.push_back(floor[i] / bare[i]);
+    return v;
+  }();
+  table.Add({"the floor itself: manifest and one text box", Fixed(Median(floor) * 1000, 1) + " ms",
+             "bare minimal program " + Fixed(Median(bare) * 1000, 1) + " ms", Median(floor_over_bare), "(explains)",
+             std::nullopt});
   if (!with_dlls.empty()) {
     const double d = Median(with_dlls);
     table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
-               "minimal program loading the same DLLs " + Fixed(d * 1000, 1) + " ms", p / d, "(explains)", std::nullopt});
-    // The first load of the hidden main form in this process (fonts, skin
-    // pictures, every control), which the start-up does before the gate.
-    const double start = Now();
-    Tavr_Main* form = Tavr_Main::Load(paths.files);
-    if (form) Cmd_Style(form->Hwnd(), true, true);
-    const double load = Now() - start;
-    if (form) {
-      form->On_QueryUnload = nullptr;
-      form->On_End_Program = nullptr;
-      form->Unload();
-      delete form;
-      table.Add({"first load of the hidden main form (in process)", Fixed(load * 1000, 1) + " ms",
-                 "start-up beyond the DLLs " + Fixed((p - d) * 1000, 1) + " ms", p > d ? load / (p - d) : 0,
-                 "(explains)", std::nullopt});
-    }
+               "bare program loading the same DLLs " + Fixed(d * 1000, 1) + " ms", p / d, "(explains)", std::nullopt});
+  }
+  // The first load of the hidden main form, each sample in a fresh process.
+  std::vector<double> loads;
+  for (int i = 0; i < 7; ++i)
+    if (const auto us = Run_Self(paths, kChild_Main_Form_Load); us && *us > 0) loads.push_back(*us / 1e6);
+  if (!loads.empty()) {
+    const double l = Median(loads);
+    const double beyond = p - Median(floor);
+    table.Add({"first load of the hidden main form (median of " + std::to_string(loads.size()) + " fresh processes)",
+               Fixed(l * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
+               beyond > 0 ? l / beyond : 0, "(explains)", std::nullopt});
+  } else {
+    table.Note("first load of the main form not measured: the child process gave no figure");
   }
 }
 

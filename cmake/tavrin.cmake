@@ -35,3 +35,35 @@ function(tavrin_add_resources target)
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${inputs}")
   target_sources(${target} PRIVATE ${script})
 endfunction()
+
+# `tavrin_delay_<dll>`: link target of a system DLL that is loaded only when
+# one of its functions is first called, so that the start does not pay for it.
+# MSVC: /DELAYLOAD and delayimp.lib. MinGW: GNU ld has no --delay-load, but
+# dlltool makes a delay-import library (its helper __delayLoadHelper2 is in
+# libmingwex); its exports are read from the normal import library.
+function(tavrin_delay_library dll)
+  set(name tavrin_delay_${dll})
+  add_library(${name} INTERFACE)
+  if(MSVC)
+    target_link_libraries(${name} INTERFACE ${dll} delayimp)
+    target_link_options(${name} INTERFACE /DELAYLOAD:${dll}.dll)
+  elseif(MINGW)
+    find_library(import_${dll} NAMES lib${dll}.a ${dll} REQUIRED)
+    find_program(TAVRIN_NM NAMES x86_64-w64-mingw32-nm nm REQUIRED)
+    find_program(TAVRIN_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+    set(def ${CMAKE_BINARY_DIR}/delay/${dll}.def)
+    set(lib ${CMAKE_BINARY_DIR}/delay/lib${dll}_delay.a)
+    add_custom_command(OUTPUT ${lib}
+      COMMAND ${CMAKE_COMMAND} -DNM=${TAVRIN_NM} -DIMPORT=${import_${dll}} -DDLL=${dll}.dll -DDEF=${def}
+              -P ${CMAKE_SOURCE_DIR}/cmake/delay_def.cmake
+      COMMAND ${TAVRIN_DLLTOOL} --input-def ${def} --dllname ${dll}.dll --output-delaylib ${lib}
+      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/delay_def.cmake
+      COMMENT "delay-import library of ${dll}.dll"
+      VERBATIM)
+    add_custom_target(${name}_lib DEPENDS ${lib})
+    add_dependencies(${name} ${name}_lib)
+    target_link_libraries(${name} INTERFACE ${lib})
+  else()
+    target_link_libraries(${name} INTERFACE ${dll})
+  endif()
+endfunction()

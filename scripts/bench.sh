@@ -25,4 +25,5 @@ wine "$TAVRIN_BUILD_DIR/bench/tavrin_bench.exe" \
   --tavrin "$(win "$TAVRIN_BUILD_DIR/src/Tavrin.exe")" \
   --release "$(win "$TAVRIN_BUILD_DIR/dist/Tavrin.exe")" \
   --minimal "$(win "$TAVRIN_BUILD_DIR/bench/bench_minimal.exe")" \
+  --floor "$(win "$TAVRIN_BUILD_DIR/bench/bench_floor.exe")" \
   "$@" </dev/null

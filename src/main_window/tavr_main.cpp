@@ -153,9 +153,6 @@ Tavr_Main::~Tavr_Main() {
 }
 
 void Tavr_Main::Create_Controls() {
-  if (HICON big = Program_Icon(32)) ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  if (HICON small = Program_Icon(16)) ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-
   strip_ = Caption_Strip::Create(hwnd_, kId_Strip, [hwnd = hwnd_] { ::PostMessageW(hwnd, kMsg_Exit, 0, 0); });
   pic_mbl_ = Create_Texture_Holder(hwnd_, kId_Pic_Mbl);
 
@@ -272,6 +269,9 @@ void Tavr_Main::Set_Path(std::wstring path) {
 }
 
 void Tavr_Main::Prepare_Window() {
+  // Only a shown window needs its icons; the command-line mode never shows it.
+  if (HICON big = Program_Icon(32)) ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HICON small = Program_Icon(16)) ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
   Drag_On = 0;
   if (strip_) strip_->Set_Drag_On(0);
   const int width = pic_c_ ? pic_c_->Width() : kWidth;

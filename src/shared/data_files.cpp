@@ -20,11 +20,21 @@ Data_Files Data_Files_In(std::wstring folder) {
 }
 
 std::wstring Local_App_Data_Folder() {
-  PWSTR raw = nullptr;
-  const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
-  std::wstring folder;
-  if (SUCCEEDED(hr) && raw) folder = raw;
-  ::CoTaskMemFree(raw);
+  // The session's LOCALAPPDATA, which Windows sets at logon from the same
+  // shell folder: asking the shell would load shell32 and ole32 at every
+  // start. The shell is asked only when the variable is missing.
+  std::wstring folder(MAX_PATH, L'\0');
+  DWORD n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), static_cast<DWORD>(folder.size()));
+  if (n >= folder.size()) {
+    folder.resize(n);
+    n = ::GetEnvironmentVariableW(L"LOCALAPPDATA", folder.data(), static_cast<DWORD>(folder.size()));
+  }
+  folder.resize(n < folder.size() ? n : 0);
+  if (folder.empty()) {
+    PWSTR raw = nullptr;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw)) && raw) folder = raw;
+    ::CoTaskMemFree(raw);
+  }
   while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
   return folder;
 }

@@ -132,6 +132,9 @@ Command* Command::Create(HWND parent, int id, int x, int y, int width, int heigh
   auto* button = new Command();
   button->width_ = width;
   button->height_ = height;
+  // The sizing and every stored property would each paint the face; the
+  // last of those paints is the only one anybody sees, so it is made once.
+  button->loading_ = true;
   HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), button);
   if (!hwnd) {
@@ -140,6 +143,7 @@ Command* Command::Create(HWND parent, int id, int x, int y, int width, int heigh
   }
   // As a form loads: the stored properties first, then the sizing.
   button->Apply_Stored(stored);
+  button->loading_ = false;
   button->Face_Enabled();
   return button;
 }
@@ -210,9 +214,15 @@ void Command::Set_Caption(std::wstring caption) {
 HFONT Command::Font() const noexcept { return font_ ? font_.Get() : Ui_Font(); }
 
 void Command::Set_Font(const LOGFONTW& font) {
-  HFONT made = ::CreateFontIndirectW(&font);
-  if (!made) return;
-  font_.Reset(made);
+  // The form's own font (every button of the program) is shared, not made
+  // again for each button.
+  if (Font_To_Text(font) == Font_To_Text(Form_Font())) {
+    font_.Reset();
+  } else {
+    HFONT made = ::CreateFontIndirectW(&font);
+    if (!made) return;
+    font_.Reset(made);
+  }
   font_spec_ = font;
   if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -246,17 +256,33 @@ void Command::Face_Gradient(HDC dc) {
   vertex[1].Green = static_cast<COLOR16>(GetGValue(bottom) << 8);
   vertex[1].Blue = static_cast<COLOR16>(GetBValue(bottom) << 8);
   GRADIENT_RECT rect{0, 1};
-  ::GradientFill(dc, vertex, 2, &rect, 1, GRADIENT_FILL_RECT_V);
+  // gdi32's own entry: GradientFill would load msimg32 just to forward here.
+  ::GdiGradientFill(dc, vertex, 2, &rect, 1, GRADIENT_FILL_RECT_V);
 }
 
 void Command::Face_Paint(Picture picture) {
-  if (!hwnd_ || width_ <= 0 || height_ <= 0) return;
-  ++face_paints_;
+  if (!hwnd_ || loading_ || width_ <= 0 || height_ <= 0) return;
   if (face_state_ == 1 || face_state_ == 3)
     grad_invert_ = false;
   else if (face_state_ == 2)
     grad_invert_ = true;
+  face_picture_ = picture;
+  face_pending_ = true;
+  // A hidden window (the main form until it is prepared, or never in the
+  // command-line mode) shows no face: it is drawn when first painted.
+  if (::IsWindowVisible(hwnd_)) Render_Face();
+  // The caption: full width, 195 twips high, its top 10 twips above centre.
+  const double h = height_ * Twips_Per_Px_Y();
+  const double top = (h - kCaption_Height - 20) / 2;
+  caption_rect_ = RECT{0, Px_Y(top), width_, Px_Y(top) + Px_Y(kCaption_Height)};
+  ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
 
+void Command::Render_Face() {
+  face_pending_ = false;
+  if (width_ <= 0 || height_ <= 0) return;
+  ++face_paints_;
+  const Picture picture = face_picture_;
   if (!face_dc_) {
     Window_Dc screen(nullptr);
     face_dc_.Reset(::CreateCompatibleDC(screen.Get()));
@@ -313,11 +339,6 @@ void Command::Face_Paint(Picture picture) {
       }
     }
   }
-  // The caption: full width, 195 twips high, its top 10 twips above centre.
-  const double h = height_ * Twips_Per_Px_Y();
-  const double top = (h - kCaption_Height - 20) / 2;
-  caption_rect_ = RECT{0, Px_Y(top), width_, Px_Y(top) + Px_Y(kCaption_Height)};
-  ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Command::Face_Enabled() {
@@ -408,10 +429,41 @@ void Command::On_Focus_Lost() {
   }
 }
 
-void Command::On_Timer() {
+std::optional<Pointer_Sample> Pointer_For_Tick() {
+  // One sample per thread. A tick's messages are retrieved within a few
+  // milliseconds; a later one (or one retrieved after the system saw the
+  // pointer move: its message position differs) asks again.
+  struct Kept {
+    Pointer_Sample sample{};
+    DWORD message_pos = 0;
+    LARGE_INTEGER taken{};
+    bool valid = false;
+  };
+  thread_local Kept kept;
+  static const LONGLONG share_counts = [] {
+    LARGE_INTEGER frequency{};
+    ::QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart * Command::kPointer_Share_Ms / 1000;
+  }();
+  LARGE_INTEGER now{};
+  ::QueryPerformanceCounter(&now);
+  const DWORD message_pos = ::GetMessagePos();
+  if (kept.valid && kept.message_pos == message_pos && now.QuadPart >= kept.taken.QuadPart &&
+      now.QuadPart - kept.taken.QuadPart <= share_counts)
+    return kept.sample;
   POINT p{};
-  if (!::GetCursorPos(&p)) return;
-  const HWND under = ::WindowFromPoint(p);
+  if (!::GetCursorPos(&p)) {
+    kept.valid = false;
+    return std::nullopt;
+  }
+  kept = Kept{Pointer_Sample{p, ::WindowFromPoint(p)}, message_pos, now, true};
+  return kept.sample;
+}
+
+void Command::On_Timer() {
+  const std::optional<Pointer_Sample> pointer = Pointer_For_Tick();
+  if (!pointer) return;
+  const HWND under = pointer->under;
   const HWND form = ::GetAncestor(hwnd_, GA_ROOT);
   // The form itself, and anything that is neither the form nor this button
   // (the panels between them included), count as outside.
@@ -475,6 +527,7 @@ void Command::Raise_Click() {
 }
 
 LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == WM_PAINT || msg == WM_PRINTCLIENT) && face_pending_) Render_Face();
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
     case WM_MOUSEMOVE:

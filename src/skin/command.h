@@ -4,8 +4,9 @@
 // index as id.
 //
 // The face (gradient plus the four-pixel ring of a state image) is painted
-// into an off-screen bitmap only when the state changes; WM_PAINT copies it
-// and draws the caption over it. The caption is drawn by the control itself,
+// into an off-screen bitmap only when the state changes (while the window is
+// hidden, at its first paint); WM_PAINT copies it and draws the caption over
+// it. The caption is drawn by the control itself,
 // so every mouse message over it is the control's own.
 #pragma once
 #include <windows.h>
@@ -33,12 +34,26 @@ std::optional<LOGFONTW> Font_From_Text(std::wstring_view text);
 // The font of the forms that hold buttons (the program's font).
 LOGFONTW Form_Font();
 
+// Where the pointer is, for the leave check of the timer message being
+// handled: its screen position and the window under it. The buttons of a
+// thread share one GetCursorPos and WindowFromPoint per tick (under Wine each
+// is a trip to the wineserver, the first also to the X server); nothing when
+// the position cannot be read.
+struct Pointer_Sample {
+  POINT at;
+  HWND under;
+};
+std::optional<Pointer_Sample> Pointer_For_Tick();
+
 class Command : public Window_Base<Command> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Command";
   // Timer id and period of `TmrMouse`, the leave detection.
   static constexpr UINT_PTR kTmrMouse = 1;
   static constexpr UINT kTmrMouse_Period = 100;
+  // How long one pointer sample serves the leave checks of the thread's
+  // buttons: the timers of one tick arrive within this time.
+  static constexpr int kPointer_Share_Ms = 5;
 
   static bool Register();
   // Creates button `id` on `parent` (pixels) and applies its stored properties.
@@ -71,7 +86,7 @@ class Command : public Window_Base<Command> {
   std::uint8_t Face_State() const noexcept { return face_state_; }
   bool Btn_Down() const noexcept { return btn_down_; }
   bool Grad_Invert() const noexcept { return grad_invert_; }
-  // How many times the face has been painted (a repaint must not add one).
+  // How many times the face has been drawn (a repaint must not add one).
   unsigned Face_Paints() const noexcept { return face_paints_; }
   // The caption's area in pixels.
   RECT Caption_Rect() const noexcept { return caption_rect_; }
@@ -88,7 +103,10 @@ class Command : public Window_Base<Command> {
 
   Command();
   void Apply_Stored(const Property_Bag& stored);
+  // Asks for the face with `picture`; drawn at once while the window is
+  // visible, else at its first paint.
   void Face_Paint(Picture picture);
+  void Render_Face();
   void Face_Gradient(HDC dc);
   void Face_Enabled();
   void Face_Normal();
@@ -118,6 +136,9 @@ class Command : public Window_Base<Command> {
   bool btn_down_ = false;
   bool grad_invert_ = false;
   unsigned face_paints_ = 0;
+  bool loading_ = false;  // being created: the face is painted once at the end
+  Picture face_picture_ = Picture::Normal;  // the face last asked for
+  bool face_pending_ = false;               // asked for, not drawn yet
   // The bitmap outlives the DC it is selected into (members die in reverse).
   Unique_Bitmap face_;
   Memory_Dc face_dc_;

@@ -194,7 +194,6 @@ Caption_Strip* Caption_Strip::Create(HWND form, int id, std::function<void()> on
     delete strip;
     return nullptr;
   }
-  strip->Add_Tooltip();
   return strip;
 }
 
@@ -246,13 +245,17 @@ void Caption_Strip::Paint(HDC dc) const {
     RECT rc = kCaption_Rect;
     ::DrawTextW(dc, L"Tavrin", -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   }
-  // The exit image shows its picture at the picture's own size.
+  // The exit image shows its picture at the picture's own size. The picture
+  // is a round button whose corners are clear (32 bits, premultiplied
+  // alpha), so the ridged strip shows around it.
   if (HBITMAP exit = Skin_Bitmap(exit_pressed_ ? Skin_Picture::Exit_Pressed : Skin_Picture::Exit_Normal)) {
     BITMAP bm{};
     ::GetObjectW(exit, sizeof(bm), &bm);
     Memory_Dc src(::CreateCompatibleDC(dc));
     Selected_Object sel(src.Get(), exit);
-    ::BitBlt(dc, kExit_Rect.left, kExit_Rect.top, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, SRCCOPY);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ::GdiAlphaBlend(dc, kExit_Rect.left, kExit_Rect.top, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, bm.bmWidth,
+                    bm.bmHeight, blend);
   }
   ::RestoreDC(dc, saved);
 }
@@ -323,6 +326,18 @@ LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       On_Down(msg, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_MOUSEMOVE:
+      // The tool tip is made when the pointer first comes over the strip
+      // (the command-line mode never shows it); this first move is handed
+      // to it, the later ones reach it through its subclass.
+      if (!tooltip_) {
+        Add_Tooltip();
+        if (tooltip_) {
+          MSG move{hwnd_, msg, wp, lp, static_cast<DWORD>(::GetMessageTime()), {}};
+          const DWORD pos = ::GetMessagePos();
+          move.pt = POINT{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+          ::SendMessageW(tooltip_.Get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+        }
+      }
       On_Move();
       return 0;
     case WM_LBUTTONUP:

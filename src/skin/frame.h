@@ -122,6 +122,7 @@ class Caption_Strip : public Window_Base<Caption_Strip> {
   int Drag_DY() const noexcept { return drag_dy_; }
   // True while the exit image shows its pressed picture.
   bool Exit_Pressed() const noexcept { return exit_pressed_; }
+  // The exit image's tool tip; made at the first pointer move over the strip.
   HWND Tooltip() const noexcept { return tooltip_.Get(); }
 
   // Draws strip, icon, caption and exit image; WM_PAINT and WM_PRINTCLIENT.

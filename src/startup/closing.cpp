@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "core/disguise.h"
-#include "shared/handles.h"
 
 namespace tavrin {
 
@@ -27,25 +26,34 @@ size_t Last_Level(const std::wstring& path) {
 }
 
 // True only when the disguised folder of the reading `text` is known to be
-// gone: its parent folder is there and the directory search of that parent
-// finds no entry of the name. A drive that is not there or not ready, a
-// parent folder that is missing, a network path that is gone, access denied:
-// each leaves the question open.
-bool Known_Gone(const std::wstring& text) {
-  const std::wstring disguised = text + std::wstring(kDisguise_Suffix);
-  if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
-  const size_t level = Last_Level(disguised);
-  if (level == std::wstring::npos) return false;
-  if (::GetFileAttributesW(disguised.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-  if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
-  std::wstring parent = disguised.substr(0, level);
-  if (parent.size() > 3 && parent.back() == L'\\') parent.pop_back();
-  const DWORD parent_attrs = ::GetFileAttributesW(parent.c_str());
-  if (parent_attrs == INVALID_FILE_ATTRIBUTES || !(parent_attrs & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  WIN32_FIND_DATAW fd{};
-  Find_Handle find(::FindFirstFileExW(disguised.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
-  return !find && ::GetLastError() == ERROR_FILE_NOT_FOUND;
-}
+// gone: the attribute query finds no entry of that name and its parent
+// folder is there. A drive that is not there or not ready, a parent folder
+// that is missing, a network path that is gone, access denied: each leaves
+// the question open. Records stand in groups under one folder, so the
+// parent's answer is kept for the next record of the same parent.
+class Gone_Test {
+ public:
+  bool Known_Gone(const std::wstring& text) {
+    const std::wstring disguised = text + std::wstring(kDisguise_Suffix);
+    if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
+    const size_t level = Last_Level(disguised);
+    if (level == std::wstring::npos) return false;
+    if (::GetFileAttributesW(disguised.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    std::wstring parent = disguised.substr(0, level);
+    if (parent.size() > 3 && parent.back() == L'\\') parent.pop_back();
+    if (parent != parent_) {
+      const DWORD attrs = ::GetFileAttributesW(parent.c_str());
+      parent_is_folder_ = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
+      parent_ = std::move(parent);
+    }
+    return parent_is_folder_;
+  }
+
+ private:
+  std::wstring parent_;
+  bool parent_is_folder_ = false;
+};
 
 }  // namespace
 
@@ -56,11 +64,12 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
   // is away), stays for the day it can. A record read two ways goes only
   // when both readings are gone. A disguised folder later made hidden or
   // system is still there for the attribute query.
+  Gone_Test gone;
   return Rewrite_List(
       files,
-      [](const Record& record) {
+      [&gone](const Record& record) {
         if (!record.text) return true;
-        return !(Known_Gone(*record.text) && (!record.other || Known_Gone(*record.other)));
+        return !(gone.Known_Gone(*record.text) && (!record.other || gone.Known_Gone(*record.other)));
       },
       Disguised_Exists);
 }

@@ -1,4 +1,6 @@
 // The prepared main window: every control at its place with its look.
+#include <cmath>
+
 #include "main_fixture.h"
 #include "shared/ui.h"
 
@@ -29,6 +31,10 @@ TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
   }
   EXPECT_EQ(::GetWindowLongW(form, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
   EXPECT_NE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  // The window's icons, given when it was prepared.
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, ICON_BIG, 0)), Program_Icon(32));
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, ICON_SMALL, 0)), Program_Icon(16));
+  EXPECT_NE(Program_Icon(16), nullptr);
 
   // Windows, in pixels relative to their container's client area.
   struct Place {
@@ -168,6 +174,77 @@ TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
   if (!file.empty()) {
     EXPECT_TRUE(shot.Save_Bmp(file));
   }
+}
+
+// The exit image is a round button: around it, inside its square, the
+// ridged strip shows as it does everywhere else, for both of its pictures.
+TEST_F(Main_Window_Test, TheStripShowsAroundTheRoundExitButton) {
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND strip = f->Strip()->Hwnd();
+  // The strip picture alone, stretched as the strip shows it.
+  HBITMAP picture = Skin_Bitmap(Skin_Picture::Strip);
+  ASSERT_NE(picture, nullptr);
+  BITMAP bm{};
+  ASSERT_TRUE(::GetObjectW(picture, sizeof(bm), &bm));
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = Caption_Strip::kWidth;
+  bi.bmiHeader.biHeight = -Caption_Strip::kHeight;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  Unique_Bitmap alone(::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ASSERT_TRUE(alone && bits);
+  {
+    Memory_Dc dst(::CreateCompatibleDC(nullptr));
+    Memory_Dc src(::CreateCompatibleDC(nullptr));
+    Selected_Object d(dst.Get(), alone.Get());
+    Selected_Object s(src.Get(), picture);
+    ::SetStretchBltMode(dst.Get(), COLORONCOLOR);
+    ::StretchBlt(dst.Get(), 0, 0, Caption_Strip::kWidth, Caption_Strip::kHeight, src.Get(), 0, 0, bm.bmWidth,
+                 bm.bmHeight, SRCCOPY);
+  }
+  const auto strip_at = [&](int x, int y) {
+    const unsigned v = static_cast<const unsigned*>(bits)[y * Caption_Strip::kWidth + x];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  };
+  const RECT exit = Caption_Strip::kExit_Rect;
+  for (const bool pressed : {false, true}) {
+    SCOPED_TRACE(pressed ? "pressed" : "normal");
+    if (pressed) {
+      const POINT centre{(exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2};
+      ::PostMessageW(strip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+      Pump_Messages();
+      ASSERT_TRUE(f->Strip()->Exit_Pressed());
+    }
+    const Capture shot(strip);
+    const int width = pressed ? 16 : 15;
+    const double cx = width / 2.0;
+    const double cy = 15 / 2.0;
+    int around = 0;
+    int face = 0;
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int sx = exit.left + x;
+        const int sy = exit.top + y;
+        if (sy >= Caption_Strip::kVisible_Height) continue;
+        // Whole pixels clear of the button's anti-aliased rim (radius 7.4).
+        const double outermost = std::hypot(std::fabs(x + 0.5 - cx) + 0.71, std::fabs(y + 0.5 - cy) + 0.71);
+        if (outermost > 7.4 + 1.5) {
+          ++around;
+          EXPECT_EQ(shot.Pixel(sx, sy), strip_at(sx, sy)) << x << ", " << y;
+        } else if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) < 5) {
+          ++face;
+          EXPECT_NE(shot.Pixel(sx, sy), strip_at(sx, sy)) << "the button itself at " << x << ", " << y;
+        }
+      }
+    }
+    EXPECT_GT(around, 20);
+    EXPECT_GT(face, 40);
+  }
+  ::ReleaseCapture();
+  Pump_Messages();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "skin/command.h"
 #include "skin/design.h"
 #include "skin/frame.h"
+#include "skin/picture_box.h"
 #include "skin/skin_host.h"
 #include "support/test_support.h"
 
@@ -258,6 +259,44 @@ TEST(Command, LeaveTimerRunsOnItsOwn) {
   ASSERT_EQ(f.button->Face_State(), 2);
   f.Pointer_Away();
   EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000)) << "the 100 ms timer noticed the leave";
+}
+
+// As on every form: the button sits on a panel, and the pointer leaving it
+// onto that panel (not the form) is a leave like any other.
+TEST(Command, LeavingOntoItsPanelCounts) {
+  Skin_Host host(200, 200, 400, 200);
+  Picture_Box* panel = Picture_Box::Create(host.Hwnd(), 60, 20, 20, 300, 120);
+  ASSERT_NE(panel, nullptr);
+  Command* button = Command::Create(panel->Hwnd(), 7, 50, 40, 97, 25, Property_Bag{{L"Caption", L"ＯＫ"}});
+  ASSERT_NE(button, nullptr);
+  Cmd_Style(host.Hwnd(), true, false);
+  RECT on_panel{};
+  ::GetWindowRect(panel->Hwnd(), &on_panel);
+  const POINT over = test::Screen_Centre(button->Hwnd());
+  ::SetCursorPos(over.x, over.y);
+  ::PostMessageW(button->Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(48, 12));
+  Pump_Messages();
+  ASSERT_EQ(button->Face_State(), 2);
+  ASSERT_EQ(Name(Face_Of(button->Hwnd())), std::string("HighLight"));
+  ::SetCursorPos(on_panel.right - 10, on_panel.bottom - 10);
+  ASSERT_EQ(::WindowFromPoint(POINT{on_panel.right - 10, on_panel.bottom - 10}), panel->Hwnd());
+  EXPECT_TRUE(test::Pump_Until([&] { return button->Face_State() == 1; }, 3000)) << "the timer saw the leave";
+  EXPECT_EQ(Name(Face_Of(button->Hwnd())), std::string("Normal"));
+}
+
+// A new button's face is painted once, however many stored properties it has.
+TEST(Command, ANewButtonPaintsItsFaceOnce) {
+  Skin_Host host(200, 200, 400, 200);
+  const Property_Bag every{{L"Caption", L"偽装の実行"}, {L"Enabled", L"False"}, {L"FontColour", L"255"},
+                           {L"Font", L"ＭＳ ゴシック,12,128,Bold"}, {L"Visible", L"1"}};
+  for (const Property_Bag& stored : {Property_Bag{}, every}) {
+    Command* b = Command::Create(host.Hwnd(), 1, 0, 0, 97, 25, stored);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Face_Paints(), 1u);
+    Pump_Messages();
+    EXPECT_EQ(Name(Face_Of(b->Hwnd())), std::string(stored.empty() ? "Normal" : "Disable"));
+    ::DestroyWindow(b->Hwnd());
+  }
 }
 
 // Enter and Escape on a focused button do nothing, also where the window's

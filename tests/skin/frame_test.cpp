@@ -348,6 +348,12 @@ TEST(Frame, StripShowsItsPartsWithToolTipAndHandPointer) {
   EXPECT_EQ(shot.Pixel(559, 7), RGB(255, 255, 255)) << "white face of the exit image";
   if (const auto path = test::Artifact_Path(L"skin_caption_strip.bmp"); !path.empty()) shot.Save_Bmp(path);
 
+  // The tool tip comes with the pointer's first move over the strip.
+  const POINT over_exit = f.Screen(POINT{559, 7});
+  ::SetCursorPos(over_exit.x, over_exit.y);
+  ::PostMessageW(f.strip->Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(559, 7));
+  Pump_Messages();
+  ASSERT_NE(f.strip->Tooltip(), nullptr);
   wchar_t text[64] = {};
   TOOLINFOW info{};
   info.cbSize = TTTOOLINFOW_V2_SIZE;

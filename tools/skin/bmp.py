@@ -20,6 +20,20 @@ def write_bmp(path, width, height, pixel):
         f.write(header + info + data)
 
 
+def write_bmp_alpha(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b, a), straight alpha; written as a 32-bit BMP
+    with premultiplied colours, as GdiAlphaBlend takes them."""
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            data += bytes(((b * a + 127) // 255, (g * a + 127) // 255, (r * a + 127) // 255, a))
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 32, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
 def _dib_image(size, pixel):
     """A 32-bit icon image: BITMAPINFOHEADER (double height), BGRA rows bottom-up, AND mask."""
     xor = bytearray()

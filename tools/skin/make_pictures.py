@@ -10,7 +10,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from bmp import write_bmp, write_cursor, write_icon  # noqa: E402
+from bmp import write_bmp, write_bmp_alpha, write_cursor, write_icon  # noqa: E402
 
 RES = os.path.join(os.path.dirname(__file__), "..", "..", "src", "skin", "res")
 
@@ -200,8 +200,9 @@ def cross_coverage(px, py, cx, cy, arm, half_width):
 
 
 def exit_picture(w, h, face):
+    """The round exit button with straight alpha: outside the circle it is
+    clear, so the ridged strip shows around it."""
     cx, cy = w / 2.0, h / 2.0
-    background = (0x24, 0x1E, 0x5C)  # the strip behind the image
     rim = (0x14, 0x24, 0x78)
     cross = (0x1C, 0x1C, 0x3C)
 
@@ -210,7 +211,8 @@ def exit_picture(w, h, face):
         inner = circle_coverage(x, y, cx, cy, 6.0)
         c = mix(rim, face, inner)
         c = mix(c, cross, cross_coverage(x, y, cx, cy, 3.3, 0.85))
-        return clamp(mix(background, c, outer))
+        r, g, b = clamp(c)
+        return (r, g, b, int(round(255 * outer)))
 
     return w, h, pixel
 
@@ -302,6 +304,9 @@ PICTURES = {
     "strip.bmp": strip_picture,
     "texture.bmp": texture_picture,
     "title_plate.bmp": title_plate_picture,
+}
+# Pictures drawn over others, with their own transparency.
+ALPHA_PICTURES = {
     "exit_normal.bmp": lambda: exit_picture(15, 15, (0xFF, 0xFF, 0xFF)),
     "exit_pressed.bmp": lambda: exit_picture(16, 15, (0xB4, 0xC8, 0xF4)),
 }
@@ -310,6 +315,9 @@ if __name__ == "__main__":
     for name, make in PICTURES.items():
         w, h, pixel = make()
         write_bmp(os.path.join(RES, name), w, h, pixel)
+    for name, make in ALPHA_PICTURES.items():
+        w, h, pixel = make()
+        write_bmp_alpha(os.path.join(RES, name), w, h, pixel)
     for name, ring in STATES.items():
         w, h, pixel = state_picture(ring)
         write_bmp(os.path.join(RES, name), w, h, pixel)

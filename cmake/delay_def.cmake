@@ -1,0 +1,16 @@
+# Writes DEF, the module definition of DLL, from the functions that the
+# import library IMPORT exports (its __imp_ symbols), for dlltool.
+execute_process(COMMAND ${NM} -g --defined-only ${IMPORT} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} could not read ${IMPORT}")
+endif()
+string(REGEX MATCHALL "__imp_[A-Za-z0-9_@?$]+" imports "${symbols}")
+list(REMOVE_DUPLICATES imports)
+set(text "LIBRARY ${DLL}\nEXPORTS\n")
+foreach(symbol ${imports})
+  string(REGEX REPLACE "^__imp_" "" function ${symbol})
+  string(APPEND text "  ${function}\n")
+endforeach()
+get_filename_component(folder ${DEF} DIRECTORY)
+file(MAKE_DIRECTORY ${folder})
+file(WRITE ${DEF} "${text}")

@@ -82,7 +82,7 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     for (int i = 0; i < n; ++i) {
       const std::wstring path = Record_Path(root, i);
       disguised.push_back(path + std::wstring(kDisguise_Suffix));
-      bytes += "\"" + To_Ansi(path).value_or("?") + "\"\r\n";
+      bytes += "\"" + To_Cp932(path).value_or("?") + "\"\r\n";
     }
     const std::wstring entry = Record_Path(root, n / 2);  // listed once, its folder exists
     const int reps = n >= 100000 ? 3 : 5;

@@ -34,6 +34,11 @@ function(tavrin_add_resources target)
   list(REMOVE_ITEM inputs ${script})
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${inputs}")
   target_sources(${target} PRIVATE ${script})
+  if(MSVC)
+    # The manifest is a resource of tavrin.rc; the linker's own would be a
+    # second one of the same name.
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
+  endif()
 endfunction()
 
 # `tavrin_delay_<dll>`: link target of a system DLL that is loaded only when

@@ -4,6 +4,8 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
+#include "shared/system_error.h"
 
 namespace tavrin {
 
@@ -50,10 +52,19 @@ Refusal Text_Rules(const std::wstring& path, const std::wstring& program_folder,
   return Refusal::None;
 }
 
+// False, with GetLastError's value set, when the folder keeps its name.
 bool Rename(const std::wstring& from, const std::wstring& to) {
   // A name the code page cannot hold could never be recorded or found again.
-  if (!Ansi_Can_Hold(from) || !Ansi_Can_Hold(to)) return false;
-  return ::MoveFileW(from.c_str(), to.c_str()) != FALSE;
+  if (!Cp932_Can_Hold(from) || !Cp932_Can_Hold(to)) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  // A scanner or indexer looking into the folder holds it for a moment.
+  return Retry_While_Busy([&] { return ::MoveFileW(from.c_str(), to.c_str()) != FALSE; });
+}
+
+void Tell(const Tell_Fn& tell, const std::wstring& notice) {
+  if (tell) tell(notice);
 }
 
 }  // namespace
@@ -141,28 +152,66 @@ std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::w
   return Text_Rules(path, program_folder, true, false);
 }
 
-Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path) {
-  // No record, no rename: a disguised folder the list does not name could not
-  // be found again from the program.
-  if (!Append_Record(files.list, path)) return Disguise_Result::Record_Failed;
-  return Rename(path, path + std::wstring(kDisguise_Suffix)) ? Disguise_Result::Disguised
-                                                            : Disguise_Result::Rename_Failed;
+std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
+  return L"一覧ﾌｧｲﾙに記録できないため、ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
+         L"\r" + System_Error_Text(error);
 }
 
-int Release_Listed(const Data_Files& files, const std::wstring& entry) {
+std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error) {
+  return Failure_Notice(L"ﾌｫﾙﾀﾞを偽装できませんでした。", path, error);
+}
+
+std::wstring Release_Failed_Text(const std::wstring& path, DWORD error) {
+  return Failure_Notice(L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。", path, error);
+}
+
+std::wstring Unrecordable_Path_Text(const std::wstring& path) {
+  return Failure_Notice(L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。", path,
+                        ERROR_NO_UNICODE_TRANSLATION);
+}
+
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell) {
+  // No record, no rename: a disguised folder the list does not name could not
+  // be found again from the program.
+  if (!Append_Record(files.list, path)) {
+    // A step that failed without saying why still counts as a failed write.
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    Tell(tell, Record_Failed_Text(path, files.list, error));
+    return Disguise_Result::Record_Failed;
+  }
+  if (!Rename(path, path + std::wstring(kDisguise_Suffix))) {
+    const DWORD error = ::GetLastError();
+    Tell(tell, Disguise_Failed_Text(path, error));
+    return Disguise_Result::Rename_Failed;
+  }
+  return Disguise_Result::Disguised;
+}
+
+int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
   auto records = Read_Record_File(files.list, Disguised_Exists);
-  if (!records) return kRelease_Nothing;
+  if (!records) {
+    // No list file: nothing was ever disguised from here. One that is there
+    // but cannot be read leaves the folder disguised, and the user must know.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, Release_Failed_Text(entry, error));
+    return kRelease_Nothing;
+  }
   for (const Record& r : *records) {
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
-    if (!Rename(entry + std::wstring(kDisguise_Suffix), entry)) return kRelease_Found;
+    if (!Rename(entry + std::wstring(kDisguise_Suffix), entry)) {
+      const DWORD error = ::GetLastError();
+      Tell(tell, Release_Failed_Text(entry, error));
+      return kRelease_Found;
+    }
     Remove_ListEntry(files, entry);
     return kRelease_Renamed;
   }
   return kRelease_Nothing;
 }
 
-int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask) {
+int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell) {
   int state = kRelease_Nothing;
   std::wstring released;
   if (File_Exists(files.list)) {
@@ -174,6 +223,9 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
         if (Rename(path, *r.text)) {
           state = kRelease_Renamed;
           released = *r.text;
+        } else {
+          const DWORD error = ::GetLastError();
+          Tell(tell, Release_Failed_Text(*r.text, error));
         }
         break;
       }
@@ -181,9 +233,12 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
   }
   if (state == kRelease_Renamed) {
     Remove_ListEntry(files, released);
-  } else if (state == kRelease_Nothing && Ansi_Can_Hold(path)) {
+  } else if (state == kRelease_Nothing && Cp932_Can_Hold(path)) {
     const std::wstring name = Cut_Before_Marker(path);
-    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？")) Rename(path, name);
+    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") && !Rename(path, name)) {
+      const DWORD error = ::GetLastError();
+      Tell(tell, Release_Failed_Text(name, error));
+    }
   }
   return state;
 }

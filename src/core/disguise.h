@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <windows.h>
+
 #include "core/record_file.h"
 
 namespace tavrin {
@@ -54,14 +56,30 @@ Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& progra
 // std::nullopt when the attribute query fails: the check ends silently.
 std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder);
 
+// Tells the user of a step that failed: gets the notice's whole text. The
+// core shows no window; the caller decides how the notice is shown.
+using Tell_Fn = std::function<void(const std::wstring& notice)>;
+
+// The notices of the failures the core tells: the headline, then the
+// folder's path (for a record, the list file's too) and the system's reason
+// for `error` on lines of their own.
+std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
+std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error);
+std::wstring Release_Failed_Text(const std::wstring& path, DWORD error);
+// For a path with a character code page 932 cannot hold: such a folder
+// could never be recorded in the list file, or found there.
+std::wstring Unrecordable_Path_Text(const std::wstring& path);
+
 enum class Disguise_Result {
   Disguised,        // record written and folder renamed
   Rename_Failed,    // record written, rename refused (the record stays)
   Record_Failed,    // the record could not be written: nothing renamed
 };
 // Appends `path` to the list file, then renames the folder to path + suffix.
-// A path the ANSI code page cannot hold is neither written nor renamed.
-Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path);
+// A path code page 932 cannot hold is neither written nor renamed. A failed
+// record or rename is told through `tell`. The rename waits out another
+// program's brief hold on the folder.
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell = {});
 
 // Release_State values.
 inline constexpr int kRelease_Nothing = 0;
@@ -71,15 +89,18 @@ inline constexpr int kRelease_Renamed = 2;
 // Main window's release of listed `entry` (undisguised path). Renames the
 // first matching record's folder back; the records go only when that worked.
 // Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.
-int Release_Listed(const Data_Files& files, const std::wstring& entry);
+// A rename back that failed, and a list file that exists but cannot be
+// read, are told through `tell`.
+int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
 // A Yes/No question to the user; true for Yes.
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // Command-line release of disguised `path`, asking through `ask` once per
 // matching record (or the "ReName : " question when none is listed).
-// Records go only when the rename back worked. A path the ANSI code page
-// cannot hold is not asked about and not renamed. Returns Release_State.
-int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask);
+// Records go only when the rename back worked. A path code page 932
+// cannot hold is not asked about and not renamed. A rename answered Yes
+// that failed is told through `tell`. Returns Release_State.
+int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell = {});
 
 // Rewrites the list file without the records equal to `entry`.
 Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry);

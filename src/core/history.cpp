@@ -4,6 +4,8 @@
 
 #include "core/disguise.h"
 #include "core/record_file.h"
+#include "shared/retry.h"
+#include "shared/system_error.h"
 
 namespace tavrin {
 
@@ -29,8 +31,18 @@ std::vector<std::wstring> Existing_History(const Data_Files& files) {
   return out;
 }
 
-void Delete_History(const Data_Files& files) {
-  if (File_Exists(files.history)) ::DeleteFileW(files.history.c_str());
+std::wstring History_Delete_Failed_Text(const std::wstring& history, DWORD error) {
+  return Failure_Notice(L"履歴を削除できませんでした。", history, error);
+}
+
+void Delete_History(const Data_Files& files, const Tell_Fn& tell) {
+  // A file another program holds does not open for File_Exists, yet it is
+  // there, and the user asked for it to go.
+  const DWORD attrs = ::GetFileAttributesW(files.history.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
+  if (Retry_While_Busy([&] { return ::DeleteFileW(files.history.c_str()) != FALSE; })) return;
+  const DWORD error = ::GetLastError();
+  if (tell) tell(History_Delete_Failed_Text(files.history, error));
 }
 
 }  // namespace tavrin

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "core/disguise.h"
 #include "shared/data_files.h"
 
 namespace tavrin {
@@ -12,7 +15,10 @@ namespace tavrin {
 void Add_History(const Data_Files& files, const std::wstring& path);
 // The history records whose folder Path_Exists finds, in file order.
 std::vector<std::wstring> Existing_History(const Data_Files& files);
-// Deletes the history file if File_Exists finds it.
-void Delete_History(const Data_Files& files);
+// Deletes the history file when there is one, waiting out another program's
+// brief hold on it; a deletion that fails is told through `tell`.
+void Delete_History(const Data_Files& files, const Tell_Fn& tell = {});
+// The notice of a history file that could not be deleted.
+std::wstring History_Delete_Failed_Text(const std::wstring& history, DWORD error);
 
 }  // namespace tavrin

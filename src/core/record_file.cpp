@@ -8,6 +8,7 @@
 #include "shared/codepage.h"
 #include "shared/file_bytes.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 #include "shared/text.h"
 
 namespace tavrin {
@@ -95,7 +96,7 @@ bool Is_Ascii(std::string_view bytes) {
 // 932 when the code page holds it, else as `fallback`.
 Record Converted(std::wstring text, std::string fallback) {
   Record r;
-  auto ansi = To_Ansi(text);
+  auto ansi = To_Cp932(text);
   r.raw = ansi ? std::move(*ansi) : std::move(fallback);
   r.text = std::move(text);
   return r;
@@ -107,7 +108,7 @@ Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exi
   if (raw.size() > static_cast<size_t>(INT_MAX) || raw.find('\0') != std::string_view::npos) {
     return Record{std::string(raw), std::nullopt, std::nullopt};
   }
-  std::optional<std::wstring> ansi = From_Ansi(raw);
+  std::optional<std::wstring> ansi = From_Cp932(raw);
   std::optional<std::wstring> utf8 = Is_Ascii(raw) ? ansi : From_Utf8(raw);
   if (utf8_file) {
     if (utf8) return Converted(std::move(*utf8), std::string(raw));
@@ -187,13 +188,16 @@ std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& ex
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, const Folder_Probe& exists) {
   DWORD error = 0;
   auto bytes = Read_File_Bytes(file, error);
-  if (!bytes) return std::nullopt;
+  if (!bytes) {
+    ::SetLastError(error);
+    return std::nullopt;
+  }
   return Parse_Records(*bytes, exists);
 }
 
 bool Can_Be_Record(const std::wstring& text) {
   if (text.find_first_of(std::wstring_view(L"\"\r\n\0", 4)) != std::wstring::npos) return false;
-  return Ansi_Can_Hold(text);
+  return Cp932_Can_Hold(text);
 }
 
 namespace {
@@ -233,17 +237,24 @@ bool Append_Converting(const std::wstring& file, const std::string& line) {
 }  // namespace
 
 bool Append_Record(const std::wstring& file, const std::wstring& text) {
-  if (!Can_Be_Record(text)) return false;
-  auto bytes = To_Ansi(text);
-  if (!bytes) return false;
+  auto bytes = Can_Be_Record(text) ? To_Cp932(text) : std::nullopt;
+  if (!bytes) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
   // The data folder is made at its first write.
   if (!Make_Folder_Of(file)) return false;
   std::string line;
   Append_Line(line, *bytes);
   LARGE_INTEGER size{};
   {
-    File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A scanner's look at the list just written holds it for a moment.
+    File_Handle h;
+    Retry_While_Busy([&] {
+      h.Reset(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+      return static_cast<bool>(h);
+    });
     if (!h) return false;
     if (!::GetFileSizeEx(h.Get(), &size)) return false;
     if (size.QuadPart >= 2 && Encoding_Of(Leading_Bytes(h.Get(), 3)) != Record_Encoding::Ansi) {
@@ -277,7 +288,7 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
                             const Folder_Probe& exists, const std::vector<std::wstring>& appended) {
   std::string added;
   for (const std::wstring& text : appended) {
-    const auto raw = Can_Be_Record(text) ? To_Ansi(text) : std::nullopt;
+    const auto raw = Can_Be_Record(text) ? To_Cp932(text) : std::nullopt;
     if (!raw) return Rewrite_Result::Record_Refused;
     Append_Line(added, *raw);
   }

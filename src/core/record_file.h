@@ -46,7 +46,9 @@ std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& ex
 // gives, as raw CR LF).
 void Append_Line(std::string& out, std::string_view raw);
 
-// Reads every record of `file`; nullopt when the file cannot be opened.
+// Reads every record of `file`; nullopt, with GetLastError's value set, when
+// the file cannot be opened or read. Another program's brief hold on the
+// file is waited for.
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, const Folder_Probe& exists = nullptr);
 // True when `text` can stand as one record: held by the code page, and
 // without a double quote, CR, LF or NUL, which would break the format.
@@ -56,7 +58,9 @@ bool Can_Be_Record(const std::wstring& text);
 // byte-order mark is first rewritten in code page 932 through `<file>.tmp`.
 // A write that puts only part of the line (a full disk) is undone: the file
 // is cut back to its old length. False, and the file as it was, when
-// Can_Be_Record is false or the file cannot be opened or written.
+// Can_Be_Record is false or the file cannot be opened or written; GetLastError
+// then holds the reason. Another program's brief hold on the file is waited
+// for.
 bool Append_Record(const std::wstring& file, const std::wstring& text);
 
 enum class Rewrite_Result {
@@ -68,15 +72,16 @@ enum class Rewrite_Result {
   Record_Refused,  // a record to append cannot stand in the file: list untouched
 };
 // Rewrites the list file through its temporary file keeping the records for
-// which `keep` is true (records read with `exists`). The temporary file is
-// written, flushed and moved over the list file in one step, so no record is
-// lost at any moment; on any failure the list file stays as it was and the
-// temporary file is removed. Kept records are written back as `"` raw `"`
-// CR LF (a raw holding a quote, which only an unquoted line gives, as raw
-// CR LF): byte-exactly for a code page 932 record, in code page 932 for one
-// read in another encoding that the code page can hold. The records of
-// `appended` follow the kept ones in the same rewrite; with records to
-// append, a missing list file reads as empty and is created.
+// which `keep` is true (records read with `exists`; another program's brief
+// hold on the list is waited for, at the read and at the replace). The
+// temporary file is written, flushed and moved over the list file in one
+// step, so no record is lost at any moment; on any failure the list file
+// stays as it was and the temporary file is removed. Kept records are written
+// back as `"` raw `"` CR LF (a raw holding a quote, which only an unquoted
+// line gives, as raw CR LF): byte-exactly for a code page 932 record, in code
+// page 932 for one read in another encoding that the code page can hold. The
+// records of `appended` follow the kept ones in the same rewrite; with
+// records to append, a missing list file reads as empty and is created.
 Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep,
                             const Folder_Probe& exists = nullptr, const std::vector<std::wstring>& appended = {});
 

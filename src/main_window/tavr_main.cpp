@@ -388,7 +388,8 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case 1: {
       const std::wstring path = Path();
-      if (!path.empty()) Disguise_Folder(files_, path);
+      // A record or rename that failed is told; the lists are refilled all the same.
+      if (!path.empty()) Disguise_Folder(files_, path, Show_Error_Notice);
       Load_FolderList();
       if (!path.empty()) Add_History(files_, path);
       Load_History();
@@ -397,7 +398,7 @@ void Tavr_Main::Cmd_Click(int index) {
     }
     case 2: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
-      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected));
+      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), Show_Error_Notice);
       Load_FolderList();
       Load_History();
       Apply(Main_Event::Release);
@@ -420,7 +421,7 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     }
     case 7:
-      Delete_History(files_);
+      Delete_History(files_, Show_Error_Notice);
       Apply(Main_Event::History_Delete);
       break;
     default:
@@ -447,10 +448,16 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     return;
   }
   Set_Path(path);
+  // A name the list file's code page cannot hold could never be recorded:
+  // told, and refused as the rules refuse.
+  if (!Cp932_Can_Hold(path)) {
+    Show_Error_Notice(Unrecordable_Path_Text(path));
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
   // A path that cannot be checked ends the browse here, without a message.
   // The shown path was never accepted, so Cmd(1) must not disguise it.
-  const std::optional<Refusal> verdict =
-      Ansi_Can_Hold(path) ? Check_Window_Rules(Path(), Program_Folder()) : std::nullopt;
+  const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder());
   if (!verdict) {
     if (Command* c = Cmd(1)) c->Set_Enabled(false);
     return;

@@ -214,6 +214,8 @@ void Show_Notice(const std::wstring& text, short kind) {
   Show_Tavr_Msg();
 }
 
+void Show_Error_Notice(const std::wstring& text) { Show_Notice(text, kMsg_Error); }
+
 bool Ask_Question(const std::wstring& text) {
   tavr_b::Msg_Text = text;
   tavr_b::Msg_Kind = kMsg_Question;

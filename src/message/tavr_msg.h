@@ -74,6 +74,8 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
 void Show_Tavr_Msg();
 // A notice of `kind` (1 error, 2 warning, 3 information).
 void Show_Notice(const std::wstring& text, short kind);
+// An error notice (kind 1): how the core's failures are told (a Tell_Fn).
+void Show_Error_Notice(const std::wstring& text);
 // A Yes/No question; true for Yes (or Enter).
 bool Ask_Question(const std::wstring& text);
 

@@ -4,6 +4,7 @@
 #include "password/pass_store.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/frame.h"
@@ -46,6 +47,7 @@ void Pass_Henko::Henko_Commit() {
   else if (first != second)
     refusal = L"新ﾊﾟｽﾜｰﾄﾞが確認入力と違います。";
   const bool stored = !refusal && Store_Password(first, pass_file_);
+  const DWORD error = ::GetLastError();
   Wipe(first);
   Wipe(second);
   if (refusal) {
@@ -55,7 +57,7 @@ void Pass_Henko::Henko_Commit() {
   }
   if (!stored) {
     // The previous password stays in force; the entries stay for another try.
-    Show_Notice(kText_Store_Failed, kMsg_Error);
+    Show_Notice(Failure_Notice(kText_Store_Failed, pass_file_, error), kMsg_Error);
     Regain_Focus();
     return;
   }

@@ -1,6 +1,7 @@
 // The password change dialog `Pass_Henko`: the new password twice; when both
 // agree the password file is replaced. A store that fails is told (kind 1)
-// and the dialog stays open with both entries, the old password still valid.
+// with the password file's path and the system's reason, and the dialog stays
+// open with both entries, the old password still valid.
 #pragma once
 #include <windows.h>
 
@@ -18,7 +19,9 @@ class Pass_Henko : public Pass_Dialog<Pass_Henko> {
   static constexpr int kWidth = 317;
   static constexpr int kHeight = 153;
   static constexpr const wchar_t* kTitle = L"ﾊﾟｽﾜｰﾄﾞの変更";
-  static constexpr const wchar_t* kText_Store_Failed = L"ﾊﾟｽﾜｰﾄﾞを保存できませんでした。";
+  // The headline of the notice; the password file's path and the system's
+  // reason follow on lines of their own.
+  static constexpr const wchar_t* kText_Store_Failed = L"ﾊﾟｽﾜｰﾄﾞを保存できませんでした。これまでのﾊﾟｽﾜｰﾄﾞが有効です。";
 
   explicit Pass_Henko(std::wstring pass_file) : pass_file_(std::move(pass_file)) {}
   ~Pass_Henko() override { Scrub_Boxes(); }

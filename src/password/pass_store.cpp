@@ -25,7 +25,7 @@ constexpr std::uint64_t kMax_Iterations = 10ull * kPass_Iterations;
 constexpr std::size_t kHmac_Block = 64;
 
 std::optional<short> Ansi_Code(wchar_t c) {
-  const auto bytes = To_Ansi(std::wstring_view(&c, 1));
+  const auto bytes = To_Cp932(std::wstring_view(&c, 1));
   if (!bytes) return std::nullopt;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
   if (bytes->size() == 1) return static_cast<short>(b[0]);
@@ -33,15 +33,15 @@ std::optional<short> Ansi_Code(wchar_t c) {
   return std::nullopt;
 }
 
-// The character of an ANSI code, when the code names one that maps back to it.
+// The character of a code page 932 code, when the code names one that maps back to it.
 std::optional<wchar_t> Ansi_Char(short code) {
   const auto u = static_cast<std::uint16_t>(code);
   std::string bytes;
   if (u > 0xFF) bytes.push_back(static_cast<char>(u >> 8));
   bytes.push_back(static_cast<char>(u & 0xFF));
-  const auto text = From_Ansi(bytes);
+  const auto text = From_Cp932(bytes);
   if (!text || text->size() != 1) return std::nullopt;
-  const auto back = To_Ansi(*text);
+  const auto back = To_Cp932(*text);
   if (!back || *back != bytes) return std::nullopt;
   return (*text)[0];
 }
@@ -183,7 +183,7 @@ std::optional<std::wstring> Read_Field_Checked(const std::wstring& path, DWORD& 
   bytes.resize(got);
   std::string field = Record_Field(bytes);
   Wipe(bytes);
-  auto text = From_Ansi(field);
+  auto text = From_Cp932(field);
   Wipe(field);
   return text ? std::move(*text) : std::wstring();
 }
@@ -308,7 +308,14 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
   if (BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, salt, sizeof(salt), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
     record = Pass_Hash_Record(tavr_b::Pass_Work, salt, iterations);
   Wipe(tavr_b::Pass_Work);
-  if (!record) return false;
+  if (!record) {
+    // A lone surrogate has no UTF-8 form; otherwise the platform refused.
+    auto utf8 = To_Utf8(password);
+    const DWORD error = utf8 ? ERROR_INTERNAL_ERROR : ERROR_NO_UNICODE_TRANSLATION;
+    if (utf8) Wipe(*utf8);
+    ::SetLastError(error);
+    return false;
+  }
   const std::string bytes = "\"" + *record + "\"\r\n";
   return Replace_File(path, Pass_Temp_Path(path), bytes) == Replace_Result::Replaced;
 }

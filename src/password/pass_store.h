@@ -30,7 +30,7 @@ inline constexpr std::size_t kPass_Hash_Bytes = 32;
 
 // The legacy scrambler over tavr_b::Pass_Work with kPass_Key; its own inverse.
 void Pass_Scramble();
-// The same over any text and key: each character's ANSI code (one byte, or
+// The same over any text and key: each character's code in code page 932 (one byte, or
 // lead * 256 + trail as a signed 16-bit value) XOR the leading decimal digit
 // of the code of the key character at that position, the key taken in a
 // cycle. A character whose changed code names no character of the code page
@@ -41,7 +41,7 @@ void Pass_Scramble(std::wstring& text, std::wstring_view key);
 // opened by a double quote ends at the next one (quotes not included);
 // otherwise it ends at the first comma or the end of the line.
 std::string Record_Field(std::string_view bytes);
-// The field of the password file decoded from the ANSI code page; empty when
+// The field of the password file decoded from code page 932; empty when
 // the file is missing, unreadable or not valid in the code page.
 std::wstring Read_Pass_Field(const std::wstring& path);
 // Whether a password is registered: the password file (or anything at its
@@ -74,8 +74,10 @@ std::string Base64_Encode(std::span<const unsigned char> bytes);
 std::optional<std::string> Base64_Decode(std::string_view text);
 
 // Stores `password` as a fresh hashed record (new random salt): written to
-// the temporary file beside `path`, flushed, then moved over `path`. On any
-// failure `path` keeps its previous content and false is returned.
+// the temporary file beside `path`, flushed, then moved over `path`; another
+// program's brief hold on either file is waited for. On any failure `path`
+// keeps its previous content and false is returned, with GetLastError's
+// value set to the reason.
 bool Store_Password(std::wstring_view password, const std::wstring& path,
                     std::uint32_t iterations = kPass_Iterations);
 // Checks an entry against the file, read anew. A legacy record that accepts

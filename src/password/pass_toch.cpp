@@ -4,6 +4,7 @@
 #include "password/pass_store.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/frame.h"
@@ -55,10 +56,13 @@ void Pass_Toch::Toch_Commit() {
   }
   if (registration_) {
     tavr_b::Pass_Accepted = true;
-    // A failed store passes the gate all the same; with no file written the
-    // next start registers again, and an old file is never left half-written.
-    Store_Password(entry, pass_file_);
+    // A failed store passes the gate all the same, but is told; with no file
+    // written the next start registers again, and an old file is never left
+    // half-written.
+    const bool stored = Store_Password(entry, pass_file_);
+    const DWORD error = ::GetLastError();
     Wipe(entry);
+    if (!stored) Show_Notice(Failure_Notice(kText_Register_Failed, pass_file_, error), kMsg_Error);
     Unload();
     return;
   }

@@ -19,6 +19,9 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   static constexpr int kHeight = 117;
   static constexpr const wchar_t* kTitle_Check = L"ﾊﾟｽﾜｰﾄﾞﾁｪｯｸ";
   static constexpr const wchar_t* kTitle_Register = L"ﾊﾟｽﾜｰﾄﾞの登録";
+  // The headline of the notice of a registration that could not be stored;
+  // the password file's path and the system's reason follow.
+  static constexpr const wchar_t* kText_Register_Failed = L"ﾊﾟｽﾜｰﾄﾞを登録できませんでした。今回はこのまま続けます。";
 
   explicit Pass_Toch(std::wstring pass_file) : pass_file_(std::move(pass_file)) {}
   ~Pass_Toch() override { Scrub_Boxes(); }

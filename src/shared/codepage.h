@@ -1,6 +1,9 @@
-// The one boundary between the program's UTF-16 text and the ANSI code page
-// of its files. Conversions are strict: no best-fit mapping, no default
-// character, no invalid byte sequence; anything that would change fails.
+// The one boundary between the program's UTF-16 text and the code page of
+// its files. The files are Shift-JIS (code page 932) on every system,
+// whatever its ANSI code page (an English Windows, or the system-wide UTF-8
+// option), so that they read and write the same everywhere. Conversions are
+// strict: no best-fit mapping, no default character, no invalid byte
+// sequence; anything that would change fails.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,10 +11,13 @@
 
 namespace tavrin {
 
-std::optional<std::string> To_Ansi(std::wstring_view text);
-std::optional<std::wstring> From_Ansi(std::string_view bytes);
-// True when `text` survives the trip to the ANSI code page and back.
-bool Ansi_Can_Hold(std::wstring_view text);
+// The code page of the list, history and password files.
+inline constexpr unsigned kFile_Code_Page = 932;
+
+std::optional<std::string> To_Cp932(std::wstring_view text);
+std::optional<std::wstring> From_Cp932(std::string_view bytes);
+// True when `text` survives the trip to code page 932 and back.
+bool Cp932_Can_Hold(std::wstring_view text);
 
 // Overwrites a buffer that held a secret; the compiler may not drop it.
 void Wipe(std::wstring& text) noexcept;

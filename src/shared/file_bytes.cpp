@@ -5,13 +5,19 @@
 #include "shared/codepage.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 
 namespace tavrin {
 
 std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error) {
   error = ERROR_SUCCESS;
-  File_Handle h(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  // A scanner's look at a file just written holds it for a moment.
+  File_Handle h;
+  Retry_While_Busy([&] {
+    h.Reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return static_cast<bool>(h);
+  });
   if (!h) {
     error = ::GetLastError();
     return std::nullopt;
@@ -67,25 +73,39 @@ Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, 
     ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(temp.c_str());
   }
+  // The reason of a failure outlives the removal of the temporary file.
+  const auto failed = [&temp](Replace_Result result) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    ::DeleteFileW(temp.c_str());
+    ::SetLastError(error);
+    return result;
+  };
   bool written = false;
   {
-    File_Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    File_Handle file;
+    // A temporary file left behind may still be under a scanner's look.
+    Retry_While_Busy([&] {
+      file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      return static_cast<bool>(file);
+    });
     if (!file) return Replace_Result::Temp_Failed;  // nothing of ours was created
     written = Write_All(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
     if (!::CloseHandle(file.Release())) written = false;
   }
-  if (!written) {
-    ::DeleteFileW(temp.c_str());
-    return Replace_Result::Temp_Failed;
-  }
+  if (!written) return failed(Replace_Result::Temp_Failed);
   // Windows refuses to replace a read-only file; Wine does not. The mark is
   // the user's, so it is kept on both.
   const DWORD attrs = ::GetFileAttributesW(path.c_str());
-  if ((attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) ||
-      !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ::DeleteFileW(temp.c_str());
-    return Replace_Result::Replace_Failed;
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return failed(Replace_Result::Replace_Failed);
   }
+  // Another program may hold the old file for a moment (a scanner, an indexer).
+  if (!Retry_While_Busy([&] {
+        return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+      }))
+    return failed(Replace_Result::Replace_Failed);
   return Replace_Result::Replaced;
 }
 

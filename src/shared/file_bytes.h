@@ -11,7 +11,8 @@ namespace tavrin {
 
 // Every byte of `file`; nullopt when it cannot be opened or read, with
 // `error` holding GetLastError's value. The file is opened for reading only,
-// sharing reading and writing with others.
+// sharing reading and writing with others; another program's brief hold on
+// it is waited for.
 std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error);
 
 // Writes all of `bytes` at the handle's position; false at the first failing write.
@@ -27,7 +28,9 @@ enum class Replace_Result {
 // `temp` is moved over `path`. So `path` is at every moment its old self or
 // its new self, whole, and a crash halfway leaves at most a stray `temp`.
 // A file left at `temp` by an earlier failed write is removed first; a folder
-// there makes the write fail. On any failure `temp` is removed again.
+// there makes the write fail. Another program's brief hold on either file is
+// waited for. On any failure `temp` is removed again and GetLastError holds
+// the reason.
 Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes);
 
 }  // namespace tavrin

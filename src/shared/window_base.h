@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "shared/handles.h"
 
 namespace tavrin {
@@ -28,6 +30,23 @@ class Window_Base {
   virtual void On_Final_Destroy() {}
 
   LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return ::DefWindowProcW(hwnd_, msg, wp, lp); }
+
+  // Creates the window of an object that belongs to its window (deleted by
+  // On_Final_Destroy). Until WM_NCCREATE links the two, the object belongs
+  // to this call, and goes with it when no window came; from then on it
+  // belongs to the window, whose WM_NCDESTROY deletes it also when the
+  // creation fails later (a WM_CREATE answered -1), so it is never deleted
+  // twice. nullptr when there is no window.
+  static Derived* Create_Owned(std::unique_ptr<Derived> object, DWORD ex_style, const wchar_t* window_class, DWORD style,
+                               int x, int y, int width, int height, HWND parent, int id) {
+    Derived* const raw = object.get();
+    raw->creator_ = &object;
+    const HWND hwnd = ::CreateWindowExW(ex_style, window_class, L"", style, x, y, width, height, parent,
+                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
+                                        raw);
+    if (object) object->creator_ = nullptr;  // never linked: deleted on return
+    return hwnd ? raw : nullptr;
+  }
 
   // The painting messages of a window drawn whole by its public Paint(HDC):
   // no background erase, and WM_PAINT and WM_PRINTCLIENT both through Paint,
@@ -61,6 +80,12 @@ class Window_Base {
       if (self) {
         self->hwnd_ = hwnd;
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        // From here on the window owns an object made by Create_Owned.
+        Window_Base* base = self;
+        if (base->creator_) {
+          base->creator_->release();
+          base->creator_ = nullptr;
+        }
       }
     } else {
       self = From_Hwnd(hwnd);
@@ -99,6 +124,10 @@ class Window_Base {
   }
 
   HWND hwnd_ = nullptr;
+
+ private:
+  // The owner of an object while Create_Owned makes its window.
+  std::unique_ptr<Derived>* creator_ = nullptr;
 };
 
 }  // namespace tavrin

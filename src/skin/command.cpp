@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <memory>
 #include <vector>
 
 #include "shared/text.h"
@@ -129,18 +130,15 @@ Command* Command::From(HWND hwnd) {
 
 Command* Command::Create(HWND parent, int id, int x, int y, int width, int height, const Property_Bag& stored) {
   if (!Register()) return nullptr;
-  auto* button = new Command();
-  button->width_ = width;
-  button->height_ = height;
+  std::unique_ptr<Command> owned(new Command());
+  owned->width_ = width;
+  owned->height_ = height;
   // The sizing and every stored property would each paint the face; the
   // last of those paints is the only one anybody sees, so it is made once.
-  button->loading_ = true;
-  HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), button);
-  if (!hwnd) {
-    delete button;
-    return nullptr;
-  }
+  owned->loading_ = true;
+  Command* button =
+      Create_Owned(std::move(owned), 0, kClass, WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width, height, parent, id);
+  if (!button) return nullptr;
   // As a form loads: the stored properties first, then the sizing.
   button->Apply_Stored(stored);
   button->loading_ = false;

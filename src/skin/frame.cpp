@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "shared/handles.h"
 #include "shared/ui.h"
@@ -186,15 +187,10 @@ bool Caption_Strip::Register() { return Register_Class(kClass, 0, nullptr, nullp
 
 Caption_Strip* Caption_Strip::Create(HWND form, int id, std::function<void()> on_exit) {
   if (!Register()) return nullptr;
-  auto* strip = new Caption_Strip();
-  strip->On_Exit = std::move(on_exit);
-  HWND hwnd = ::CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kWidth, kVisible_Height, form,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), strip);
-  if (!hwnd) {
-    delete strip;
-    return nullptr;
-  }
-  return strip;
+  std::unique_ptr<Caption_Strip> owned(new Caption_Strip());
+  owned->On_Exit = std::move(on_exit);
+  return Create_Owned(std::move(owned), 0, kClass, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kWidth,
+                      kVisible_Height, form, id);
 }
 
 void Caption_Strip::Add_Tooltip() {

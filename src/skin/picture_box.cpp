@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "shared/text.h"
 #include "shared/ui.h"
@@ -14,21 +15,15 @@ bool Picture_Box::Register() { return Register_Class(kClass, 0, nullptr, nullptr
 Picture_Box* Picture_Box::Create(HWND parent, int id, int x, int y, int width, int height, COLORREF background,
                                  bool border) {
   if (!Register()) return nullptr;
-  auto* box = new Picture_Box();
+  std::unique_ptr<Picture_Box> box(new Picture_Box());
   box->width_ = width;
   box->height_ = height;
   box->background_ = background;
   box->Make_Surface();
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (border) style |= WS_BORDER;
-  HWND hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"", style, x, y, width + (border ? 2 : 0),
-                                height + (border ? 2 : 0), parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), box);
-  if (!hwnd) {
-    delete box;
-    return nullptr;
-  }
-  return box;
+  return Create_Owned(std::move(box), WS_EX_CONTROLPARENT, kClass, style, x, y, width + (border ? 2 : 0),
+                      height + (border ? 2 : 0), parent, id);
 }
 
 void Picture_Box::Make_Surface() {

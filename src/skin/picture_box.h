@@ -78,8 +78,10 @@ class Picture_Box : public Window_Base<Picture_Box> {
   int width_ = 0;
   int height_ = 0;
   COLORREF background_ = RGB(0x80, 0x80, 0x80);
-  Memory_Dc surface_dc_;
+  // The bitmap outlives the DC it is selected into (members die in reverse):
+  // Windows refuses to delete a bitmap still selected into a DC.
   Unique_Bitmap surface_;
+  Memory_Dc surface_dc_;
   HGDIOBJ original_bitmap_ = nullptr;
   std::vector<Label_Item> labels_;
   std::vector<Image_Item> images_;

@@ -219,19 +219,28 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
     Show_Notice(Refusal_Text(refusal, path), kMsg_Error);
     return CmdLine_Outcome::Refused;
   }
+  // A name the list file's code page cannot hold could never be recorded or
+  // found there: it is neither disguised nor released, and the user is told.
   if (Is_Disguised(path)) {
-    Release_ByPath(files, path, Ask_Question);
+    if (!Cp932_Can_Hold(path)) {
+      Show_Error_Notice(Unrecordable_Path_Text(path));
+      return CmdLine_Outcome::Unrecordable;
+    }
+    Release_ByPath(files, path, Ask_Question, Show_Error_Notice);
     return CmdLine_Outcome::Released;
   }
   if (File_Exists(path)) {
     Show_Notice(L"ﾌｧｲﾙ名は指定できません。\r" + path + L"\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。", kMsg_Error);
     return CmdLine_Outcome::File_Named;
   }
-  // A name the list file's code page cannot hold could never be recorded,
-  // so it is not disguised: it ends as a missing folder does.
-  if (!Path_Exists(path) || !Ansi_Can_Hold(path)) return CmdLine_Outcome::Not_Found;
+  if (!Path_Exists(path)) return CmdLine_Outcome::Not_Found;
+  if (!Cp932_Can_Hold(path)) {
+    Show_Error_Notice(Unrecordable_Path_Text(path));
+    return CmdLine_Outcome::Unrecordable;
+  }
   if (!Ask_Question(L"ﾌｫﾙﾀﾞ名 : " + path + L"\r" + L"を偽装しますか？")) return CmdLine_Outcome::Declined;
-  Disguise_Folder(files, path);
+  // A record or rename that failed is told.
+  Disguise_Folder(files, path, Show_Error_Notice);
   return CmdLine_Outcome::Disguised;
 }
 

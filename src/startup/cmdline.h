@@ -47,9 +47,10 @@ enum class CmdLine_Outcome {
   Refused,         // an eligibility rule's notice
   Released,        // Release_ByPath ran (its questions, whatever the answers)
   File_Named,      // the file notice
-  Not_Found,       // no such folder (or a name the code page cannot hold): silent
+  Not_Found,       // no such folder: silent
+  Unrecordable,    // a name code page 932 cannot hold: its notice
   Declined,        // the question answered No
-  Disguised,       // answered Yes and Disguise_Folder ran
+  Disguised,       // answered Yes and Disguise_Folder ran (its failure told)
 };
 
 // The text after the program's own name in a full command line, as Windows

@@ -118,7 +118,7 @@ TEST_F(List_File, RemoveListEntryRewritesByteExactly) {
   // and quoted on the way back), invalid Shift-JIS, a blank line and a last
   // line without CR LF: every other record goes back unchanged.
   const std::string invalid = "C:\\bad\x83";
-  const std::string kanji = Ansi(L"C:\\資料");
+  const std::string kanji = Cp932(L"C:\\資料");
   const std::string before = Record_Line(gone) + "\"C:\\cr\"\r" + "\"C:\\lf\"\n" + "  C:\\bare , rest\r\n" + "\"" +
                              invalid + "\"\r\n" + "\r\n" + Record_Line(gone) + "\"" + kanji + "\"";
   const std::string after =

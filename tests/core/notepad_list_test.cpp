@@ -118,11 +118,11 @@ TEST_F(Notepad_List, An_Append_To_A_Marked_File_Writes_It_All_In_Code_Page_932) 
 }
 
 TEST(Record_Reading, Unquoted_Lines_Are_Whole_Paths_And_Undecodable_Ones_Keep_Their_Bytes) {
-  const auto records = Parse_Records(Ansi(L"  C:\\写真, 2019 ") + "\r\n" + "C:\\a,b,c\r\n" + "\"C:\\x\",tail\r\n" +
+  const auto records = Parse_Records(Cp932(L"  C:\\写真, 2019 ") + "\r\n" + "C:\\a,b,c\r\n" + "\"C:\\x\",tail\r\n" +
                                      "C:\\bad\x83\r\n");
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].text, std::optional<std::wstring>(L"C:\\写真, 2019"));
-  EXPECT_EQ(records[0].raw, Ansi(L"C:\\写真, 2019"));
+  EXPECT_EQ(records[0].raw, Cp932(L"C:\\写真, 2019"));
   EXPECT_EQ(records[1].text, std::optional<std::wstring>(L"C:\\a,b,c"));
   EXPECT_EQ(records[2].text, std::optional<std::wstring>(L"C:\\x"));
   EXPECT_EQ(records[3].text, std::nullopt);

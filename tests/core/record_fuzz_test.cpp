@@ -51,7 +51,7 @@ class Generator {
       case 1: {
         Line l;
         l.text = Path_Text(4 + static_cast<size_t>(Pick(80)));
-        l.raw = To_Ansi(*l.text);
+        l.raw = To_Cp932(*l.text);
         l.bytes = "\"" + *l.raw + "\"";
         return l;
       }
@@ -92,7 +92,7 @@ TEST_F(Record_Fuzz, GeneratedFilesThroughReadersAndRewrite) {
       Line big;
       if (n == 0) {
         big.text = L"C:\\" + std::wstring(10u << 20, L'ﾃ');
-        big.raw = To_Ansi(*big.text);
+        big.raw = To_Cp932(*big.text);
         big.bytes = "\"" + *big.raw + "\"";
       } else {
         big.bytes = gen.Garbage(10u << 20);

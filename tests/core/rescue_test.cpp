@@ -205,7 +205,7 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   std::vector<std::wstring> shown = Listed_Folders(Test_Files());
   for (const std::wstring& path : expected) {
     if (path == t + L"\\hid") continue;  // the list shows no hidden folder
-    EXPECT_NE(std::find(shown.begin(), shown.end(), path), shown.end()) << Ansi(path);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), path), shown.end()) << Cp932(path);
   }
   const Rescue_Result again = Find_Disguised({t}, Listed_Records(Test_Files()));
   EXPECT_TRUE(again.found.empty());
@@ -282,7 +282,7 @@ TEST_F(Rescue_Test, RootsAreFullExistingFolders) {
   EXPECT_NE(std::find(drives.begin(), drives.end(), L"C:\\"), drives.end());
   for (const std::wstring& d : drives) {
     const UINT type = ::GetDriveTypeW(d.c_str());
-    EXPECT_TRUE(type == DRIVE_FIXED || type == DRIVE_REMOVABLE) << Ansi(d);
+    EXPECT_TRUE(type == DRIVE_FIXED || type == DRIVE_REMOVABLE) << Cp932(d);
   }
   EXPECT_TRUE(std::is_sorted(drives.begin(), drives.end()));
 }

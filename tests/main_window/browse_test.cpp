@@ -139,23 +139,33 @@ TEST_F(Main_Window_Test, AFolderWithTheMarkerIsToldAloneWhilePathShowsItsPlainPa
 }
 
 TEST_F(Main_Window_Test, AFolderThatCannotBeCheckedEndsTheBrowseSilently) {
-  // Gone before its attributes are read, and a name the file formats'
-  // code page cannot hold.
+  // Gone before its attributes are read.
   const std::wstring gone = temp.Path() + L"\\vanished";
+  Main_Form f;
+  ASSERT_TRUE(f);
+  f->Cmd(1)->Set_Enabled(true);
+  Notice_Watch notice(*f);
+  f->Check_Chosen_Folder(gone);
+  EXPECT_EQ(notice.count, 0);
+  EXPECT_EQ(f->Path(), gone);
+  // The path shown was never accepted: it cannot be disguised.
+  EXPECT_FALSE(f.Enabled(1));
+}
+
+TEST_F(Main_Window_Test, AFolderNameTheListFilesCodePageCannotHoldIsToldAndRefused) {
   const std::wstring foreign = temp.Make(L"한글");
   ASSERT_TRUE(Exists(foreign));
-  for (const std::wstring& path : {gone, foreign}) {
-    SCOPED_TRACE(path);
-    Main_Form f;
-    ASSERT_TRUE(f);
-    f->Cmd(1)->Set_Enabled(true);
-    Notice_Watch notice(*f);
-    f->Check_Chosen_Folder(path);
-    EXPECT_EQ(notice.count, 0);
-    EXPECT_EQ(f->Path(), path);
-    // The path shown was never accepted: it cannot be disguised.
-    EXPECT_FALSE(f.Enabled(1));
-  }
+  Main_Form f;
+  ASSERT_TRUE(f);
+  f->Cmd(1)->Set_Enabled(true);
+  Notice_Watch notice(*f);
+  f->Check_Chosen_Folder(foreign);
+  ASSERT_TRUE(Pump_Until([&] { return notice.count == 1; }));
+  EXPECT_EQ(notice.text, Unrecordable_Path_Text(foreign));
+  EXPECT_EQ(notice.kind, kMsg_Error);
+  EXPECT_EQ(f->Path(), L"");
+  EXPECT_FALSE(f.Enabled(1));
+  EXPECT_FALSE(Exists(Test_Files().list));
 }
 
 // The real shell browser, shown by Cmd(0): its owner and title, then

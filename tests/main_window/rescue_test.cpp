@@ -60,7 +60,7 @@ TEST(Rescue_Shorten, KeepsBothEndsOfWhatDoesNotFit) {
       // A surrogate pair is never split: each end keeps whole characters.
       {L"\U0001F600\U0001F600abcdef\U0001F600\U0001F600", 8, L"\U0001F600...\U0001F600"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Shorten_Middle(c.text, c.room, width), c.shown) << Ansi(c.text);
+  for (const Case& c : cases) EXPECT_EQ(Shorten_Middle(c.text, c.room, width), c.shown) << Cp932(c.text);
 }
 
 TEST_F(Main_Window_Test, SearchWindowShowsItsCountsAndGoesWhenTheWalkEnds) {

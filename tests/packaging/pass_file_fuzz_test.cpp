@@ -150,7 +150,7 @@ TEST_F(Pass_File_Fuzz, Well_Formed_Records_Survive_What_Surrounds_Them) {
       // Legacy: accepted once, then stored hashed, and accepted again.
       std::wstring scrambled = password;
       Pass_Scramble(scrambled, kPass_Key);
-      const auto ansi = To_Ansi(scrambled);
+      const auto ansi = To_Cp932(scrambled);
       ASSERT_TRUE(ansi.has_value());
       const std::string bytes = "\"" + *ansi + "\"" + tail;
       ASSERT_TRUE(Check(bytes, password)) << bytes;

@@ -86,7 +86,7 @@ TEST_F(Send_To, Setup_Switches_Table) {
       {L"C:\\sendto-remove", false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "command line [" << test::Ansi(c.command_line) << "]");
+    SCOPED_TRACE(testing::Message() << "command line [" << test::Cp932(c.command_line) << "]");
     ASSERT_TRUE(Add_Send_To(L"C:\\before\\Tavrin.exe"));
     EXPECT_EQ(Handle_Setup_Switch(c.command_line), c.handled);
     EXPECT_EQ(Exists(link_), c.link_after);

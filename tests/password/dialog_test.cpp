@@ -14,6 +14,7 @@
 #include "password/pass_store.h"
 #include "password/pass_toch.h"
 #include "shared/handles.h"
+#include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "skin/command.h"
 #include "skin/frame.h"
@@ -136,7 +137,7 @@ struct Shown_Message {
   bool operator==(const Shown_Message&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Shown_Message& m) {
-  return os << test::Ansi(m.text) << " (kind " << m.kind << ")";
+  return os << test::Cp932(m.text) << " (kind " << m.kind << ")";
 }
 
 class Pass_Dialog_Test : public testing::Test {
@@ -282,6 +283,30 @@ TEST_F(Pass_Dialog_Test, Registration_Asks_For_An_Entry_Then_Takes_Spaces_Only) 
   EXPECT_TRUE(tavr_b::Pass_Work.empty());
   EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass).substr(0, 25), "\"$pbkdf2-sha256$i=600000$");
   EXPECT_TRUE(Check_Password(L"   ", test::Test_Files().pass));
+}
+
+// A file stands where the data folder should be: the registration cannot be
+// stored, is told with the file's path and the system's reason, and the gate
+// is passed all the same.
+TEST_F(Pass_Dialog_Test, Registration_Whose_Store_Fails_Is_Told_And_Passes) {
+  tavr_b::Pass_FileExists = false;
+  test::Temp_Folder root;
+  const std::wstring blocked = root.Path() + L"\\Tavrin";
+  test::Write_Bytes(blocked, "not a folder");
+  const std::wstring pass = blocked + L"\\5_TavrPW.dat";
+  Script script;
+  Type_Then(script, "entry", Free(Pass_Toch::kClass), Gate_Box, L"secret",
+            [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  script.Step("store failed", Message_Up(), Note_Message());
+  script.Start();
+  Show_Pass_Toch(pass);
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{
+                           {Failure_Notice(Pass_Toch::kText_Register_Failed, pass, ERROR_ALREADY_EXISTS), kMsg_Error}}));
+  EXPECT_TRUE(tavr_b::Pass_Accepted);
+  EXPECT_FALSE(Shown(Pass_Toch::kClass));
+  EXPECT_TRUE(tavr_b::Pass_Work.empty());
+  EXPECT_EQ(test::Read_Bytes(blocked), "not a folder");
 }
 
 TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Password) {
@@ -434,10 +459,49 @@ TEST_F(Pass_Dialog_Test, Change_Whose_Store_Fails_Says_So_And_Stays_Open) {
   script.Start();
   Show_Pass_Henko(test::Test_Files().pass);
   EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
-  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{Pass_Henko::kText_Store_Failed, kMsg_Error}}));
+  // The temporary file cannot be made over a folder: the file exists (or,
+  // on some systems, access is denied).
+  ASSERT_EQ(messages_.size(), 1u);
+  bool told = false;
+  for (const DWORD e : {ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS, ERROR_ACCESS_DENIED})
+    told = told || messages_[0] == Shown_Message{Failure_Notice(Pass_Henko::kText_Store_Failed,
+                                                                test::Test_Files().pass, e),
+                                                 kMsg_Error};
+  EXPECT_TRUE(told) << messages_[0];
   EXPECT_EQ(boxes, (std::vector<std::pair<std::wstring, std::wstring>>{{L"new", L"new"}}));
   EXPECT_FALSE(Shown(Pass_Henko::kClass));
   EXPECT_TRUE(Check_Password(L"new", test::Test_Files().pass));
+}
+
+// A second process holds the password file for good: the change waits, then
+// fails and is told with the file's path and the system's reason; the old
+// file stays whole.
+TEST_F(Pass_Dialog_Test, Change_With_The_File_Held_For_Good_Is_Told_And_The_Old_File_Stays) {
+  ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
+  const std::string before = test::Read_Bytes(test::Test_Files().pass);
+  {
+    test::Second_Process_Hold hold(test::Test_Files().pass);
+    ASSERT_TRUE(hold.Holding());
+    Script script;
+    Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"new", [] {});
+    Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"new",
+              [] { Post_Key(Change()->Pass_W_New2(), VK_RETURN); });
+    script.Step("store failed", Message_Up(), Note_Message())
+        .Step("still open", Free(Pass_Henko::kClass), [] { Post_Key(Change()->Pass_W_New1(), VK_ESCAPE); });
+    script.Start();
+    Show_Pass_Henko(test::Test_Files().pass);
+    EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  }
+  ASSERT_EQ(messages_.size(), 1u);
+  bool told = false;
+  for (const DWORD e : {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ERROR_LOCK_VIOLATION})
+    told = told || messages_[0] == Shown_Message{Failure_Notice(Pass_Henko::kText_Store_Failed,
+                                                                test::Test_Files().pass, e),
+                                                 kMsg_Error};
+  EXPECT_TRUE(told) << messages_[0];
+  EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass), before);
+  EXPECT_FALSE(test::Exists(Pass_Temp_Path(test::Test_Files().pass)));
+  EXPECT_TRUE(Check_Password(L"old", test::Test_Files().pass, 1000));
 }
 
 TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {

@@ -8,13 +8,14 @@
 #include "password/pass_store.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/retry.h"
 #include "shared/tavr_b.h"
 #include "support/test_support.h"
 
 namespace tavrin {
 namespace {
 
-using test::Ansi;
+using test::Cp932;
 using test::Read_Bytes;
 using test::Write_Bytes;
 
@@ -52,7 +53,7 @@ TEST(Pass_Scramble, Table_Of_Texts_And_Keys) {
       {kKey_B, L"日本語のテキスト", L"乳堀乞ぬネクズデ"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << Ansi(c.key) << " text " << Ansi(c.plain));
+    SCOPED_TRACE(testing::Message() << "key " << Cp932(c.key) << " text " << Cp932(c.plain));
     std::wstring text = c.plain;
     Pass_Scramble(text, c.key);
     EXPECT_EQ(text, c.scrambled);
@@ -219,7 +220,7 @@ TEST_F(Pass_File_Test, Registration_Writes_One_Hashed_Record_At_The_Production_C
   std::wstring scrambled = password;
   Pass_Scramble(scrambled, kPass_Key);
   for (const std::wstring& form : {password, scrambled, std::wstring(L"Ab1")})
-    EXPECT_EQ(bytes.find(Ansi(form)), std::string::npos);
+    EXPECT_EQ(bytes.find(Cp932(form)), std::string::npos);
 
   EXPECT_TRUE(Check_Password(password, test::Test_Files().pass));
   EXPECT_FALSE(Check_Password(L"ﾊﾟｽﾜｰﾄﾞ漢字 aB1", test::Test_Files().pass)) << "letter case counts";
@@ -237,7 +238,7 @@ TEST_F(Pass_File_Test, Legacy_Record_Is_Accepted_And_Upgraded) {
   const std::wstring password = L"Tavrin,パス99";
   std::wstring scrambled = password;
   Pass_Scramble(scrambled, kPass_Key);
-  const std::string legacy = "\"" + Ansi(scrambled) + "\"\r\n";
+  const std::string legacy = "\"" + Cp932(scrambled) + "\"\r\n";
   Write_Bytes(test::Test_Files().pass, legacy);
 
   EXPECT_FALSE(Check_Password(L"tavrin,パス99", test::Test_Files().pass, 1000));
@@ -334,6 +335,33 @@ TEST_F(Pass_File_Test, Failed_Store_Leaves_The_Old_File_Intact) {
   EXPECT_FALSE(test::Exists(Pass_Temp_Path(test::Test_Files().pass))) << "no temporary file is left behind";
   EXPECT_TRUE(Check_Password(L"old one", test::Test_Files().pass, 1000));
   EXPECT_FALSE(Check_Password(L"new one", test::Test_Files().pass, 1000));
+}
+
+// A second process holding the password file without sharing, as a scanner
+// does: a brief hold is waited for; a hold for good fails the store with the
+// reason set, and the old file stays whole.
+TEST_F(Pass_File_Test, Store_Waits_Out_A_Brief_Hold_And_Fails_On_One_For_Good) {
+  const std::wstring& pass = test::Test_Files().pass;
+  ASSERT_TRUE(Store_Password(L"old one", pass, 1000));
+  const std::string old_bytes = Read_Bytes(pass);
+  {
+    test::Second_Process_Hold hold(pass, 300);
+    ASSERT_TRUE(hold.Holding());
+    EXPECT_TRUE(Store_Password(L"brief", pass, 1000));
+  }
+  EXPECT_TRUE(Check_Password(L"brief", pass, 1000));
+  const std::string brief_bytes = Read_Bytes(pass);
+  {
+    test::Second_Process_Hold hold(pass);
+    ASSERT_TRUE(hold.Holding());
+    ::SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(Store_Password(L"for good", pass, 1000));
+    EXPECT_TRUE(Is_Busy_Error(::GetLastError())) << ::GetLastError();
+  }
+  EXPECT_EQ(Read_Bytes(pass), brief_bytes);
+  EXPECT_NE(brief_bytes, old_bytes);
+  EXPECT_FALSE(test::Exists(Pass_Temp_Path(pass))) << "no temporary file is left behind";
+  EXPECT_TRUE(Check_Password(L"brief", pass, 1000));
 }
 
 }  // namespace

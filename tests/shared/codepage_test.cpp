@@ -10,12 +10,12 @@ TEST(Platform, AnsiCodePageIsJapanese) { EXPECT_EQ(::GetACP(), 932u); }
 
 TEST(Codepage, JapaneseTextRoundTripsThroughShiftJis) {
   const std::wstring text = L"C:\\データ\\ﾌｫﾙﾀﾞ 表";
-  auto bytes = To_Ansi(text);
+  auto bytes = To_Cp932(text);
   ASSERT_TRUE(bytes);
   // "デ" is 0x83 0x66 and the half-width "ﾌ" is the single byte 0xCC in CP932.
   EXPECT_EQ(bytes->substr(3, 2), std::string("\x83\x66"));
   EXPECT_NE(bytes->find('\xCC'), std::string::npos);
-  auto back = From_Ansi(*bytes);
+  auto back = From_Cp932(*bytes);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, text);
 }
@@ -26,15 +26,15 @@ TEST(Codepage, CharactersOutsideTheCodePageAreRefusedNotReplaced) {
   } cases[] = {{L"C:\\caf\u00e9"}, {L"C:\\\U0001F600"}, {L"C:\\\u00c5ngstr\u00f6m"}, {L"\u0101"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
-    EXPECT_FALSE(To_Ansi(c.text).has_value());
-    EXPECT_FALSE(Ansi_Can_Hold(c.text));
+    EXPECT_FALSE(To_Cp932(c.text).has_value());
+    EXPECT_FALSE(Cp932_Can_Hold(c.text));
   }
 }
 
 TEST(Codepage, InvalidShiftJisBytesAreRefused) {
-  EXPECT_FALSE(From_Ansi(std::string("\x83")).has_value());       // lead byte alone
-  EXPECT_FALSE(From_Ansi(std::string("ab\x81\x20")).has_value());  // bad trail byte
-  EXPECT_TRUE(From_Ansi(std::string()).has_value());
+  EXPECT_FALSE(From_Cp932(std::string("\x83")).has_value());       // lead byte alone
+  EXPECT_FALSE(From_Cp932(std::string("ab\x81\x20")).has_value());  // bad trail byte
+  EXPECT_TRUE(From_Cp932(std::string()).has_value());
 }
 
 }  // namespace

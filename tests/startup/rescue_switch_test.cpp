@@ -29,10 +29,10 @@ TEST(Rescue_Switch, IsTheSwitchAloneOrWithOneFolder) {
   };
   for (const Case& c : cases) {
     const std::optional<Rescue_Request> request = Parse_Rescue_Switch(c.command_line);
-    ASSERT_EQ(request.has_value(), c.is_switch) << Ansi(c.command_line);
+    ASSERT_EQ(request.has_value(), c.is_switch) << Cp932(c.command_line);
     if (!request) continue;
-    EXPECT_EQ(request->folder, c.folder) << Ansi(c.command_line);
-    EXPECT_EQ(request->several, c.several) << Ansi(c.command_line);
+    EXPECT_EQ(request->folder, c.folder) << Cp932(c.command_line);
+    EXPECT_EQ(request->several, c.several) << Cp932(c.command_line);
   }
 }
 

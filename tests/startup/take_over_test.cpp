@@ -69,7 +69,7 @@ TEST_F(Take_Over, RecordsOfBothPlacesInOrderWithoutDuplicatesBytesKept) {
   // Lines as an earlier version or a hand edit left them: a Japanese path, a
   // trailing text after the quote, an unquoted line (read whole), LF and CR endings, a lead
   // byte without its trail (not a valid text, still a record), no last CR LF.
-  const std::string jp = Ansi(L"C:\\資料\\ﾌｫﾙﾀﾞ");
+  const std::string jp = Cp932(L"C:\\資料\\ﾌｫﾙﾀﾞ");
   const std::string broken = "C:\\bad\x81";
   Seed(old_c.list, "\"" + jp + "\"\r\n\"C:\\a\",junk\nC:\\plain , x\r\"" + broken + "\"\r\n\"C:\\a\"");
   Seed(old_store.list, "\"C:\\b\"\r\n\"" + jp + "\"\r\n\r\n\"C:\\a\"\r\n\"C:\\A\"\r\n");

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -88,12 +90,20 @@ void Delete_File(const std::wstring& path) {
   ::DeleteFileW(path.c_str());
 }
 
-std::string Ansi(const std::wstring& text) {
-  auto bytes = To_Ansi(text);
-  return bytes ? *bytes : std::string("<not in the ANSI code page>");
+std::string Cp932(const std::wstring& text) {
+  // Not the program's own conversion: the tests check that one against this.
+  if (text.empty()) return std::string();
+  BOOL lost = FALSE;
+  const int n = ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, &lost);
+  if (n <= 0 || lost) return std::string("<not in code page 932>");
+  std::string out(static_cast<size_t>(n), '\0');
+  ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
 }
 
-std::string Record_Line(const std::wstring& path) { return "\"" + Ansi(path) + "\"\r\n"; }
+std::string Record_Line(const std::wstring& path) { return "\"" + Cp932(path) + "\"\r\n"; }
 
 std::wstring Short_Path(const std::wstring& path) {
   wchar_t buf[MAX_PATH * 4] = {};
@@ -343,6 +353,51 @@ RECT Rect_In(HWND child, HWND ancestor) {
   ::GetClientRect(child, &rc);
   ::MapWindowPoints(child, ancestor, reinterpret_cast<POINT*>(&rc), 2);
   return rc;
+}
+
+}  // namespace tavrin::test
+
+namespace tavrin::test {
+
+Second_Process_Hold::Second_Process_Hold(const std::wstring& path, DWORD hold_ms, DWORD share) {
+  static std::atomic<unsigned> holds{0};
+  const std::wstring exe = Env_Windows_Path("TAVRIN_FILE_HOLDER");
+  if (exe.empty()) {
+    ADD_FAILURE() << "TAVRIN_FILE_HOLDER is not set";
+    return;
+  }
+  const std::wstring event_name = L"Local\\tavrin_hold_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                                  std::to_wstring(++holds);
+  Kernel_Handle ready(::CreateEventW(nullptr, TRUE, FALSE, event_name.c_str()));
+  if (!ready) {
+    ADD_FAILURE() << "no event for the hold";
+    return;
+  }
+  std::wstring command = L"\"" + exe + L"\" " + event_name + L" " +
+                         (hold_ms == INFINITE ? std::wstring(L"-1") : std::to_wstring(hold_ms)) + L" \"" + path + L"\" " + std::to_wstring(share);
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    ADD_FAILURE() << "the holder did not start (" << ::GetLastError() << ")";
+    return;
+  }
+  ::CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+  // Ready, or ended without the path.
+  const HANDLE waits[2] = {ready.Get(), process_};
+  holding_ = ::WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+}
+
+Second_Process_Hold::~Second_Process_Hold() {
+  if (!process_) return;
+  if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_, 3);
+  ::WaitForSingleObject(process_, 10000);
+  ::CloseHandle(process_);
+}
+
+bool Second_Process_Hold::Wait_Released(DWORD timeout_ms) {
+  return process_ && ::WaitForSingleObject(process_, timeout_ms) == WAIT_OBJECT_0;
 }
 
 }  // namespace tavrin::test

@@ -33,8 +33,8 @@ std::string Read_Bytes(const std::wstring& path);  // empty when missing
 bool Has_File(const std::wstring& path);
 void Write_Bytes(const std::wstring& path, const std::string& bytes);
 void Delete_File(const std::wstring& path);
-// The CP932 bytes of a wide text (the tests' own strict conversion).
-std::string Ansi(const std::wstring& text);
+// The code page 932 bytes of a wide text (the tests' own strict conversion).
+std::string Cp932(const std::wstring& text);
 // A record line as the list and history files hold it: "path" CR LF.
 std::string Record_Line(const std::wstring& path);
 
@@ -48,6 +48,27 @@ const Data_Files& Test_Files();
 // Removes the list, its temporary file, the history and the password file
 // (and its temporary file) of Test_Files(); the folder stays.
 void Clear_Program_Files();
+
+// A second process holding `path` (a file or a folder) open without sharing,
+// as a scanner or an indexer does: for `hold_ms` milliseconds from the moment
+// it has the path open, then it lets go by itself; for ever (until this
+// object goes) with INFINITE. `share` is what it lets others still do (0:
+// nothing). The constructor returns once the hold stands;
+// Holding() is false when the second process could not open the path.
+class Second_Process_Hold {
+ public:
+  explicit Second_Process_Hold(const std::wstring& path, DWORD hold_ms = INFINITE, DWORD share = 0);
+  ~Second_Process_Hold();
+  Second_Process_Hold(const Second_Process_Hold&) = delete;
+  Second_Process_Hold& operator=(const Second_Process_Hold&) = delete;
+  bool Holding() const { return holding_; }
+  // Waits until the second process has let go and ended; true when it did.
+  bool Wait_Released(DWORD timeout_ms = 10000);
+
+ private:
+  HANDLE process_ = nullptr;
+  bool holding_ = false;
+};
 
 // Dispatches every pending message of this thread.
 void Pump_Messages();

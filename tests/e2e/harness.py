@@ -267,6 +267,48 @@ def click(wid, x, y):
     xdotool("click", "1")
 
 
+def spot_pixels(wid, x, y, half_width=40, half_height=8):
+    """The window's pixels around client point x, y as the X server shows
+    them (raw RGB bytes), or None when they cannot be read."""
+    geometry = "%dx%d+%d+%d" % (2 * half_width, 2 * half_height, max(x - half_width, 0), max(y - half_height, 0))
+    r = subprocess.run(["import", "-window", str(wid), "-crop", geometry, "rgb:-"], stdin=subprocess.DEVNULL,
+                       capture_output=True, timeout=WINDOW_TIMEOUT)
+    return r.stdout if r.returncode == 0 and r.stdout else None
+
+
+def settled_pixels(wid, x, y, timeout=WINDOW_TIMEOUT):
+    """The spot's pixels once two reads in a row agree (the program has
+    drawn what it had to draw there)."""
+    deadline = time.monotonic() + timeout
+    last = spot_pixels(wid, x, y)
+    while time.monotonic() < deadline:
+        time.sleep(POLL)
+        now = spot_pixels(wid, x, y)
+        if now is not None and now == last:
+            return now
+        last = now
+    raise AssertionError("the window %d kept changing at %d, %d for %.0f s" % (wid, x, y, timeout))
+
+
+def click_button(wid, x, y, timeout=WINDOW_TIMEOUT):
+    """A user's click on the image button centred at client point x, y: the
+    pointer comes onto it, the user sees it light up, then presses. The
+    button only takes a press after it has seen the pointer come (a press
+    without that only focuses it), and a loaded machine may take a while to
+    deliver that move, so the press waits for the face to change."""
+    focus(wid)
+    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(max(y - 30, 0)))
+    away = settled_pixels(wid, x, y, timeout)
+    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(y))
+    deadline = time.monotonic() + timeout
+    while spot_pixels(wid, x, y) in (away, None):
+        if time.monotonic() > deadline:
+            raise AssertionError("the button at %d, %d of window %d did not light up under the pointer within %.0f s"
+                                 % (x, y, wid, timeout))
+        time.sleep(POLL)
+    xdotool("click", "1")
+
+
 def answer(name, keys, run=None, focus_first=True):
     """Waits for the window `name` (a message dialog's text), presses `keys`
     (into it, or with `focus_first` false wherever the keyboard is) and waits

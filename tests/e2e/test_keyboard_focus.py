@@ -4,7 +4,7 @@ must reach the dialog underneath."""
 
 import unittest
 
-from harness import (GATE_CHECK, PASS_FILE, PASSWORD, Tavrin_Case, answer, click, key_as_is, read_bytes,
+from harness import (GATE_CHECK, PASS_FILE, PASSWORD, Tavrin_Case, answer, click_button, key_as_is, read_bytes,
                      type_as_is, wait_gone, wait_window)
 
 WRONG = "ﾊﾟｽﾜｰﾄﾞが違います。"
@@ -31,7 +31,7 @@ class Keyboard_Focus(Tavrin_Case):
         wait_gone(gate)
 
         main = wait_window("Tavrin", run=run)
-        click(main, *CMD_5)
+        click_button(main, *CMD_5)
         change = wait_window(CHANGE, run=run)
         type_as_is("newpass")
         key_as_is("Tab")
@@ -44,7 +44,7 @@ class Keyboard_Focus(Tavrin_Case):
         key_as_is("Return")
         wait_gone(change)
         stored = read_bytes(PASS_FILE)
-        click(main, *CMD_3)
+        click_button(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
 
         # The change took effect: the next start accepts the new password.
@@ -53,7 +53,7 @@ class Keyboard_Focus(Tavrin_Case):
         type_as_is("newpass")
         key_as_is("Return")
         wait_gone(gate)
-        click(wait_window("Tavrin", run=run), *CMD_3)
+        click_button(wait_window("Tavrin", run=run), *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(read_bytes(PASS_FILE), stored)
 

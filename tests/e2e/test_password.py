@@ -6,8 +6,8 @@ import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, PASS_FILE, PASSWORD, SEVERAL_PATHS, WINDOW_TIMEOUT,
-                     Second_Process_Hold, Tavrin_Case, answer, click, exists, key, pass_gate, program_windows,
-                     read_bytes, type_text, wait_gone, wait_window)
+                     Second_Process_Hold, Tavrin_Case, answer, click_button, exists, key, pass_gate,
+                     program_windows, read_bytes, type_text, wait_gone, wait_window)
 
 UNREADABLE = "ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。"
 
@@ -45,7 +45,7 @@ class Password(Tavrin_Case):
         gate = wait_window(GATE_REGISTER, run=run)
         self.enter(gate, "first Pass")
         wait_gone(gate)
-        click(wait_window("Tavrin", run=run), *CMD_3)
+        click_button(wait_window("Tavrin", run=run), *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
         stored = read_bytes(PASS_FILE)
         self.assertTrue(stored.startswith(b'"$pbkdf2-sha256$i=600000$'), stored)
@@ -61,7 +61,7 @@ class Password(Tavrin_Case):
         self.enter(gate, "first Pass")
         wait_gone(gate)
         main = wait_window("Tavrin", run=run)
-        click(main, *CMD_5)
+        click_button(main, *CMD_5)
         change = wait_window(CHANGE, run=run)
         type_text(change, "second")
         key(change, "Tab")
@@ -69,7 +69,7 @@ class Password(Tavrin_Case):
         key(change, "Return")
         wait_gone(change)
         self.assertNotEqual(read_bytes(PASS_FILE), stored)
-        click(main, *CMD_3)
+        click_button(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
 
         # Third start: the old password is refused, the new one passes.
@@ -79,7 +79,7 @@ class Password(Tavrin_Case):
         answer(WRONG, ["Return"], run=run)
         self.enter(gate, "second")
         wait_gone(gate)
-        click(wait_window("Tavrin", run=run), *CMD_3)
+        click_button(wait_window("Tavrin", run=run), *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
 
     def test_password_file_held_by_another_program_refuses_every_entry(self):

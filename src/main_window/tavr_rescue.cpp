@@ -180,10 +180,8 @@ void Tavr_Rescue::Show_Progress() {
 
 void Tavr_Rescue::Show_Modal() {
   if (!hwnd_) return;
-  Show_Then_Activate(hwnd_);
   // Keys go to the form, which answers Escape whatever the focus.
-  ::SetFocus(hwnd_);
-  Run_Modal(hwnd_);
+  Show_Modal_Dialog(hwnd_, hwnd_);
 }
 
 void Tavr_Rescue::Cancel() {

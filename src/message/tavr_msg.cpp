@@ -142,10 +142,8 @@ void Tavr_Msg::Run_Load_Steps() {
 
 void Tavr_Msg::Show_Modal() {
   if (!hwnd_) return;
-  Show_Then_Activate(hwnd_);
   // Keys go to the form, which answers Enter and Escape whatever the focus.
-  ::SetFocus(hwnd_);
-  Run_Modal(hwnd_);
+  Show_Modal_Dialog(hwnd_, hwnd_);
 }
 
 void Tavr_Msg::Unload() {

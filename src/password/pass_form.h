@@ -64,9 +64,7 @@ class Pass_Dialog : public Window_Base<Derived> {
   // Shows the loaded dialog, focus in its first box, and waits until it is unloaded.
   void Show_Modal() {
     if (!this->hwnd_) return;
-    Show_Then_Activate(this->hwnd_);
-    if (HWND box = First_Box()) ::SetFocus(box);
-    Run_Modal(this->hwnd_);
+    Show_Modal_Dialog(this->hwnd_, First_Box());
   }
   // Closing animation back to the load point, then the window goes.
   void Unload() {

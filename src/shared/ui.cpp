@@ -110,4 +110,10 @@ void Run_Modal(HWND window) {
   if (quit) ::PostQuitMessage(static_cast<int>(quit_code));
 }
 
+void Show_Modal_Dialog(HWND window, HWND focus) {
+  Show_Then_Activate(window);
+  if (focus) ::SetFocus(focus);
+  Run_Modal(window);
+}
+
 }  // namespace tavrin

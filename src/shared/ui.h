@@ -34,4 +34,8 @@ void Show_Then_Activate(HWND window);
 // `window` has been destroyed. Returns when it is gone.
 void Run_Modal(HWND window);
 
+// How every dialog is shown: Show_Then_Activate, the keyboard to `focus`
+// (the dialog itself or one of its controls), then Run_Modal.
+void Show_Modal_Dialog(HWND window, HWND focus);
+
 }  // namespace tavrin

@@ -17,6 +17,7 @@
 #include "password/pass_henko.h"
 #include "shared/codepage.h"
 #include "shared/com_scope.h"
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/own_path.h"
 #include "shared/tavr_b.h"
@@ -35,10 +36,21 @@ struct Twips_Rect {
   int left, top, width, height;
 };
 
-RECT Px(const Twips_Rect& t) {
-  const int x = Twips_To_Px_X(t.left);
-  const int y = Twips_To_Px_Y(t.top);
-  return RECT{x, y, x + Twips_To_Px_X(t.width), y + Twips_To_Px_Y(t.height)};
+RECT Px(const Twips_Rect& t, int dpi) {
+  const int x = Twips_To_Px(t.left, dpi);
+  const int y = Twips_To_Px(t.top, dpi);
+  return RECT{x, y, x + Twips_To_Px(t.width, dpi), y + Twips_To_Px(t.height, dpi)};
+}
+
+// Buttons 3 and 5 stand 2 design pixels right of their design places once
+// the window is prepared.
+constexpr int kCmd_Shift = 2;
+// The lists' horizontal extent beyond their width, in design pixels.
+constexpr int kList_Extent_Extra = 1600;
+
+void Move_To(HWND child, const RECT& r) {
+  if (child)
+    ::SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 struct Cmd_Place {
@@ -153,10 +165,12 @@ Tavr_Main::~Tavr_Main() {
 }
 
 void Tavr_Main::Create_Controls() {
+  dpi_ = Window_Dpi(hwnd_);
+  const int dpi = dpi_;
   strip_ = Caption_Strip::Create(hwnd_, kId_Strip, [hwnd = hwnd_] { ::PostMessageW(hwnd, kMsg_Exit, 0, 0); });
   pic_mbl_ = Create_Texture_Holder(hwnd_, kId_Pic_Mbl);
 
-  const RECT c = Px(kPic_C);
+  const RECT c = Px(kPic_C, dpi);
   pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, c.left, c.top, c.right - c.left, c.bottom - c.top);
   if (!pic_c_) return;
   pic_c_->On_Resize = [this] { Paint_Band(*pic_c_); };
@@ -166,27 +180,27 @@ void Tavr_Main::Create_Controls() {
   // size; the controls they hold are placed in their client area.
   const wchar_t* titles[2] = {L"ﾌｫﾙﾀﾞの偽装", L"偽装の解除"};
   for (int i = 0; i < 2; ++i) {
-    const RECT d = Px(kPic_D[i]);
+    const RECT d = Px(kPic_D[i], dpi);
     Picture_Box* panel = Picture_Box::Create(pic_c_->Hwnd(), i == 0 ? kId_Pic_D0 : kId_Pic_D1, d.left, d.top,
                                              d.right - d.left - 2, d.bottom - d.top - 2, kPanel_Background, true);
     pic_d_[static_cast<size_t>(i)] = panel;
     if (!panel) continue;
-    panel->Add_Image(Image_Item{Px(kImg_T), nullptr, true});  // Img_T(i)
+    panel->Add_Image(Image_Item{Px(kImg_T, dpi), nullptr, true});  // Img_T(i)
     Label_Item title;
-    title.rect = Px(kTitle);
+    title.rect = Px(kTitle, dpi);
     title.text = titles[i];
     title.colour = kTitle_Colour;
     title.centred = true;
     panel->Add_Label(title);  // lbl(0), lbl(2)
     Label_Item path_caption;
-    path_caption.rect = Px(kPath_Caption[i]);
+    path_caption.rect = Px(kPath_Caption[i], dpi);
     path_caption.text = L"Path :";
     path_caption.centred = true;
     panel->Add_Label(path_caption);  // lbl(1), lbl(3)
   }
   if (pic_d_[0]) {
     Label_Item path;
-    path.rect = Px(kPath);
+    path.rect = Px(kPath, dpi);
     path.opaque = true;
     path.background = RGB(255, 255, 255);
     path.border = true;
@@ -195,9 +209,9 @@ void Tavr_Main::Create_Controls() {
 
   Label_Item url;
   url.text = kWeb_Address;
-  url.font = Ui_Font_Underlined();
+  url.font = Ui_Font_Underlined_For(dpi);
   url.colour = kUrl_Colour;
-  const RECT u = Px(kUrl);
+  const RECT u = Px(kUrl, dpi);
   url.rect = u;
   url_label_ = pic_c_->Add_Label(url);
   // Sized to its text.
@@ -210,14 +224,14 @@ void Tavr_Main::Create_Controls() {
   for (const auto& p : kCmd_Places) {
     Picture_Box* container = p.container == 2 ? pic_c_ : pic_d_[static_cast<size_t>(p.container)];
     if (!container) continue;
-    const RECT r = Px(p.place);
+    const RECT r = Px(p.place, dpi);
     cmd_[static_cast<size_t>(p.index)] =
         Command::Create(container->Hwnd(), p.index, r.left, r.top, r.right - r.left, r.bottom - r.top,
                         Button_Design(L"Tavr_Main", L"Cmd(" + std::to_wstring(p.index) + L")"));
   }
 
   if (pic_d_[1]) {
-    const RECT l = Px(kList_Folder);
+    const RECT l = Px(kList_Folder, dpi);
     list_folder_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY |
                                          LBS_NOINTEGRALHEIGHT,
@@ -227,7 +241,7 @@ void Tavr_Main::Create_Controls() {
   }
   // The history list lies on the form itself, over the Path field and the
   // panels below it, like the list of a combo box.
-  const RECT r = Px(kList_Rireki);
+  const RECT r = Px(kList_Rireki, dpi);
   list_rireki_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
                                    WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY |
                                        LBS_SORT | LBS_NOINTEGRALHEIGHT,
@@ -235,7 +249,7 @@ void Tavr_Main::Create_Controls() {
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId_List_Rireki)),
                                    ::GetModuleHandleW(nullptr), nullptr);
   for (HWND list : {list_folder_, list_rireki_})
-    if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+    if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), FALSE);
   // A right click on List_Folder offers the search for folders the list lost.
   Attach_Rescue_Menu(*this);
   if (list_rireki_) {
@@ -270,23 +284,18 @@ void Tavr_Main::Set_Path(std::wstring path) {
 
 void Tavr_Main::Prepare_Window() {
   // Only a shown window needs its icons; the command-line mode never shows it.
-  if (HICON big = Program_Icon(32)) ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-  if (HICON small = Program_Icon(16)) ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  Set_Icons();
   Drag_On = 0;
   if (strip_) strip_->Set_Drag_On(0);
-  const int width = pic_c_ ? pic_c_->Width() : kWidth;
-  const int height = (pic_c_ ? pic_c_->Height() : kPanel_Height) + kStrip_Height;
+  const int width = pic_c_ ? pic_c_->Width() : Scale(kWidth, dpi_);
+  const int height = (pic_c_ ? pic_c_->Height() : Scale(kPanel_Height, dpi_)) + Scale(kStrip_Height, dpi_);
   const int sw = ::GetSystemMetrics(SM_CXSCREEN);
   const int sh = ::GetSystemMetrics(SM_CYSCREEN);
   // Centred horizontally, at a third of the free height; C++ division
   // truncates toward zero, so a window larger than the screen goes negative.
   ::SetWindowPos(hwnd_, nullptr, (sw - width) / 2, (sh - height) / 3, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  RECT lr{};
-  if (list_folder_) ::GetWindowRect(list_folder_, &lr);
-  List_Extent = static_cast<int>(std::nearbyint((lr.right - lr.left) * Screen_Dpi_X() / 1440.0 + 1600));
-  for (HWND list : {list_folder_, list_rireki_})
-    if (list) ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(List_Extent), 0);
+  Set_List_Extent();
 
   for (Picture_Box* panel : pic_d_) {
     if (!panel) continue;
@@ -295,7 +304,7 @@ void Tavr_Main::Prepare_Window() {
     else
       Pic_Tile(*panel);
   }
-  HBITMAP plate = Skin_Bitmap(Skin_Picture::Title_Plate);
+  HBITMAP plate = Skin_Bitmap(Skin_Picture::Title_Plate, dpi_);
   for (Picture_Box* panel : pic_d_)
     if (panel) {
       panel->Image(0).bitmap = plate;
@@ -305,13 +314,89 @@ void Tavr_Main::Prepare_Window() {
     Command* button = Cmd(index);
     if (!button) continue;
     const RECT rc = Rect_Of(button->Hwnd());
-    ::SetWindowPos(button->Hwnd(), nullptr, rc.left + 2, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(button->Hwnd(), nullptr, rc.left + Scale(kCmd_Shift, dpi_), rc.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  prepared_ = true;
   custom_pointers_ = true;
   Load_FolderList();
   Load_History();
   if (list_rireki_) ::ShowWindow(list_rireki_, SW_HIDE);
   Show_Then_Activate(hwnd_);
+}
+
+void Tavr_Main::Set_Icons() {
+  // The icons of the window's dpi: at 96 dpi the 32 and 16-pixel images.
+  const int big_size = Metric_For_Dpi(SM_CXICON, dpi_);
+  const int small_size = Metric_For_Dpi(SM_CXSMICON, dpi_);
+  if (HICON big = Program_Icon_For(big_size)) ::SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  if (HICON small = Program_Icon_For(small_size))
+    ::SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+}
+
+void Tavr_Main::Set_List_Extent() {
+  // The design extent, from the list's design width (481 pixels: 1632),
+  // scaled like every other length.
+  const RECT design = Px(kList_Folder, kDesign_Dpi);
+  const int extent = static_cast<int>(std::nearbyint((design.right - design.left) * kDesign_Dpi / 1440.0 + kList_Extent_Extra));
+  List_Extent = Scale(extent, dpi_);
+  for (HWND list : {list_folder_, list_rireki_})
+    if (list) ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(List_Extent), 0);
+}
+
+void Tavr_Main::Layout(int dpi) {
+  dpi_ = dpi;
+  if (strip_) strip_->Set_Dpi(dpi);
+  if (pic_mbl_) Fill_Texture_Holder(*pic_mbl_, dpi);
+  if (!pic_c_) return;
+  const RECT c = Px(kPic_C, dpi);
+  pic_c_->Set_Dpi(dpi);
+  ::SetWindowPos(pic_c_->Hwnd(), nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pic_c_->Resize(c.right - c.left, c.bottom - c.top);
+  for (int i = 0; i < 2; ++i) {
+    Picture_Box* panel = pic_d_[static_cast<size_t>(i)];
+    if (!panel) continue;
+    const RECT d = Px(kPic_D[i], dpi);
+    panel->Set_Dpi(dpi);
+    ::SetWindowPos(panel->Hwnd(), nullptr, d.left, d.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    panel->Resize(d.right - d.left - 2, d.bottom - d.top - 2);
+    panel->Image(0).rect = Px(kImg_T, dpi);
+    if (panel->Image(0).bitmap) panel->Image(0).bitmap = Skin_Bitmap(Skin_Picture::Title_Plate, dpi);
+    panel->Label(0).rect = Px(kTitle, dpi);
+    panel->Label(1).rect = Px(kPath_Caption[i], dpi);
+    if (prepared_) {
+      if (pic_mbl_)
+        Pic_Tile(*panel, *pic_mbl_);
+      else
+        Pic_Tile(*panel);
+    }
+  }
+  if (pic_d_[0] && path_label_ >= 0) pic_d_[0]->Label(path_label_).rect = Px(kPath, dpi);
+  if (url_label_ >= 0) {
+    const RECT u = Px(kUrl, dpi);
+    pic_c_->Label(url_label_).font = Ui_Font_Underlined_For(dpi);
+    const SIZE s = pic_c_->Measure_Label(url_label_);
+    pic_c_->Label(url_label_).rect = RECT{u.left, u.top, u.left + s.cx, u.top + s.cy};
+  }
+  for (const auto& p : kCmd_Places) {
+    Command* button = Cmd(p.index);
+    if (!button) continue;
+    RECT r = Px(p.place, dpi);
+    if (prepared_ && (p.index == 3 || p.index == 5)) ::OffsetRect(&r, Scale(kCmd_Shift, dpi), 0);
+    button->Set_Dpi(dpi);
+    Move_To(button->Hwnd(), r);
+  }
+  Move_To(list_folder_, Px(kList_Folder, dpi));
+  Move_To(list_rireki_, Px(kList_Rireki, dpi));
+  for (HWND list : {list_folder_, list_rireki_})
+    if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), TRUE);
+  if (prepared_) {
+    Set_List_Extent();
+    Set_Icons();
+  }
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, c.right - c.left, c.bottom - c.top + Scale(kStrip_Height, dpi),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Tavr_Main::Load_FolderList() {
@@ -578,6 +663,12 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
+    case WM_DPICHANGED:
+      // Moved to a monitor of another scale: laid out anew for it, in the
+      // rectangle the system suggests.
+      Layout(Dpi_Of_Change(wp));
+      Take_Suggested_Rect(hwnd_, lp);
+      return 0;
     case kMsg_Exit:
       Exit_Program();
       return 0;

@@ -133,6 +133,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   Picture_Box* Pic_C() const { return pic_c_; }
   Picture_Box* Pic_D(int index) const { return pic_d_[static_cast<size_t>(index)]; }
   Picture_Box* Pic_Mbl() const { return pic_mbl_; }
+  // The dpi the window is laid out for: its design scaled by dpi / 96.
+  int Dpi() const noexcept { return dpi_; }
   Caption_Strip* Strip() const { return strip_; }
   HWND List_Folder() const { return list_folder_; }
   HWND List_Rireki() const { return list_rireki_; }
@@ -197,6 +199,11 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
  private:
   Tavr_Main() = default;
   void Create_Controls();
+  // Places, sizes, fonts and pictures of every control anew for `dpi` (a
+  // move to a monitor of another scale).
+  void Layout(int dpi);
+  void Set_Icons();
+  void Set_List_Extent();
   void Query_Unload();
   bool Set_Cursor(HWND over);
   static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
@@ -213,6 +220,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   int url_label_ = -1;    // label index in Pic_C
   bool unloading_ = false;
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
+  int dpi_ = 96;
+  bool prepared_ = false;  // the window preparation has run
 };
 
 }  // namespace tavrin

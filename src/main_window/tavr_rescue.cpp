@@ -4,6 +4,7 @@
 
 #include "main_window/tavr_main.h"
 #include "message/tavr_msg.h"
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
@@ -99,12 +100,19 @@ Tavr_Rescue::~Tavr_Rescue() {
 
 bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring> listed) {
   if (hwnd_ || !Register()) return false;
-  const POINT place = Dialog_Place(kWidth, kHeight);
+  dpi_ = System_Dpi();
+  const POINT place = Dialog_Place(Scale(kWidth, dpi_), Scale(kHeight, dpi_));
   const HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kClass, kTitle, WS_POPUP | WS_CLIPCHILDREN,
-                                      place.x, place.y, kWidth, kHeight, nullptr, nullptr,
+                                      place.x, place.y, Scale(kWidth, dpi_), Scale(kHeight, dpi_), nullptr, nullptr,
                                       ::GetModuleHandleW(nullptr), this);
   if (!hwnd) return false;
   Create_Controls();
+  // Made for the system's dpi; a monitor of another scale lays it out anew.
+  if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {
+    Layout(dpi);
+    const POINT at = Dialog_Place(Scale(kWidth, dpi), Scale(kHeight, dpi));
+    ::SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Cmd_Style(hwnd_, true, false);
   if (pic_k_) Pic_Tile(*pic_k_);
   ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -122,36 +130,64 @@ bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring
 }
 
 bool Tavr_Rescue::Create_Controls() {
-  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, 0, 0, kWidth, kHeight);
+  const int dpi = dpi_;
+  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, 0, 0, Scale(kWidth, dpi), Scale(kHeight, dpi));
   if (!pic_c_) return false;
   pic_c_->On_Resize = [this] { Paint_Band(*pic_c_); };
   Paint_Band(*pic_c_);
 
-  pic_k_ = Picture_Box::Create(pic_c_->Hwnd(), kId_Pic_K, kPic_K_Left, kPic_K_Top, kPic_K_Width - 2,
-                               kPic_K_Height - 2, kPanel_Background, true);
+  pic_k_ = Picture_Box::Create(pic_c_->Hwnd(), kId_Pic_K, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi),
+                               Scale(kPic_K_Width, dpi) - 2, Scale(kPic_K_Height, dpi) - 2, kPanel_Background, true);
   if (pic_k_) {
     Label_Item title;
-    title.rect = kTitle_Rect;
+    title.rect = Scale(kTitle_Rect, dpi);
     title.text = kText_Searching;
     title.colour = kTitle_Colour;
     lbl_title_ = pic_k_->Add_Label(title);
     Label_Item searched;
-    searched.rect = kSearched_Rect;
+    searched.rect = Scale(kSearched_Rect, dpi);
     searched.text = searched_text_ = Searched_Label(0);
     lbl_searched_ = pic_k_->Add_Label(searched);
     Label_Item found;
-    found.rect = kFound_Rect;
+    found.rect = Scale(kFound_Rect, dpi);
     found.text = found_text_ = Found_Label(0);
     lbl_found_ = pic_k_->Add_Label(found);
     Label_Item current;
-    current.rect = kCurrent_Rect;
+    current.rect = Scale(kCurrent_Rect, dpi);
     current.opaque = true;
     current.border = true;
     lbl_current_ = pic_k_->Add_Label(current);
   }
-  cmd_can_ = Command::Create(pic_c_->Hwnd(), kId_Cmd_CAN, (kWidth - kCmd_Width) / 2, kCmd_Top, kCmd_Width,
-                             kCmd_Height, Button_Design(L"Tavr_Rescue", L"Cmd_CAN"));
+  cmd_can_ = Command::Create(pic_c_->Hwnd(), kId_Cmd_CAN, Scale((kWidth - kCmd_Width) / 2, dpi), Scale(kCmd_Top, dpi),
+                             Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi),
+                             Button_Design(L"Tavr_Rescue", L"Cmd_CAN"));
   return pic_k_ && cmd_can_;
+}
+
+void Tavr_Rescue::Layout(int dpi) {
+  dpi_ = dpi;
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, Scale(kWidth, dpi), Scale(kHeight, dpi),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!pic_c_) return;
+  pic_c_->Set_Dpi(dpi);
+  pic_c_->Resize(Scale(kWidth, dpi), Scale(kHeight, dpi));
+  if (pic_k_) {
+    pic_k_->Set_Dpi(dpi);
+    ::SetWindowPos(pic_k_->Hwnd(), nullptr, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pic_k_->Resize(Scale(kPic_K_Width, dpi) - 2, Scale(kPic_K_Height, dpi) - 2);
+    pic_k_->Label(lbl_title_).rect = Scale(kTitle_Rect, dpi);
+    pic_k_->Label(lbl_searched_).rect = Scale(kSearched_Rect, dpi);
+    pic_k_->Label(lbl_found_).rect = Scale(kFound_Rect, dpi);
+    pic_k_->Label(lbl_current_).rect = Scale(kCurrent_Rect, dpi);
+    Pic_Tile(*pic_k_);
+    shown_current_.clear();  // shortened anew for the new width
+  }
+  if (cmd_can_) {
+    cmd_can_->Set_Dpi(dpi);
+    ::SetWindowPos(cmd_can_->Hwnd(), nullptr, Scale((kWidth - kCmd_Width) / 2, dpi), Scale(kCmd_Top, dpi),
+                   Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void Tavr_Rescue::Show_Progress() {
@@ -165,9 +201,9 @@ void Tavr_Rescue::Show_Progress() {
   if (current != shown_current_) {
     shown_current_ = current;
     const RECT rc = pic_k_->Label(lbl_current_).rect;
-    const int room = static_cast<int>(rc.right - rc.left) - 6;
+    const int room = static_cast<int>(rc.right - rc.left) - Scale(6, dpi_);
     Window_Dc screen(nullptr);
-    Selected_Object font(screen.Get(), Ui_Font());
+    Selected_Object font(screen.Get(), Ui_Font_For(dpi_));
     const auto width_of = [&screen](std::wstring_view text) {
       SIZE s{0, 0};
       if (!text.empty()) ::GetTextExtentPoint32W(screen.Get(), text.data(), static_cast<int>(text.size()), &s);
@@ -221,6 +257,12 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Cancel();
+      return 0;
+    case WM_DPICHANGED:
+      // Moved to a monitor of another scale: laid out anew for it, in the
+      // rectangle the system suggests.
+      Layout(Dpi_Of_Change(wp));
+      Take_Suggested_Rect(hwnd_, lp);
       return 0;
     case WM_DESTROY:
       // The controls go with the window; what they showed stays readable.

@@ -64,6 +64,7 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   const std::wstring& Current_Text() const noexcept { return current_text_; }
 
   void Paint(HDC) const {}
+  int Dpi() const noexcept { return dpi_; }
 
  protected:
   LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -71,6 +72,8 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
  private:
   static bool Register();
   bool Create_Controls();
+  // Places, sizes and fonts of every control for `dpi` (the design scaled).
+  void Layout(int dpi);
   void Show_Progress();
   void Finish();
 
@@ -90,6 +93,7 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   std::thread worker_;
   short anim_x_ = 0;
   short anim_y_ = 0;
+  int dpi_ = 96;
   bool unloading_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "message/tavr_msg.h"
 
+#include "shared/dpi.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/command.h"
@@ -21,8 +22,16 @@ constexpr COLORREF kLbl_Colour = RGB(0xFF, 0xFF, 0xC0);  // &H00C0FFFF&
 constexpr COLORREF kPanel_Grey = RGB(0x80, 0x80, 0x80);
 constexpr UINT kMsg_Unload = WM_APP + 1;
 
-void Move_Button(Command* button, int left) {
-  if (button) ::SetWindowPos(button->Hwnd(), nullptr, left, kCmd_Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+void Move_Button(Command* button, int left, int top) {
+  if (button) ::SetWindowPos(button->Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The lines of a message: a CR ends each but the last.
+int Line_Count(const std::wstring& text) {
+  int lines = 1;
+  for (wchar_t c : text)
+    if (c == L'\r') ++lines;
+  return lines;
 }
 
 }  // namespace
@@ -47,88 +56,45 @@ bool Tavr_Msg::Load() {
                                       WS_POPUP | WS_CLIPCHILDREN, 0, 0, kMin_Width, kHeight, nullptr, nullptr,
                                       ::GetModuleHandleW(nullptr), this);
   if (!hwnd) return false;
+  dpi_ = Window_Dpi(hwnd);
   Create_Controls();
   Run_Load_Steps();
   return true;
 }
 
 bool Tavr_Msg::Create_Controls() {
-  img_[1] = Skin_Bitmap(Skin_Picture::Icon_Error);
-  img_[2] = Skin_Bitmap(Skin_Picture::Icon_Warning);
-  img_[3] = Skin_Bitmap(Skin_Picture::Icon_Information);
-  img_[4] = Skin_Bitmap(Skin_Picture::Icon_Question);
-
-  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, 0, 0, kMin_Width, kHeight, kPanel_Grey);
+  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, 0, 0, Scale(kMin_Width, dpi_), Scale(kHeight, dpi_), kPanel_Grey);
   if (!pic_c_) return false;
   pic_c_->On_Resize = [this] { Paint_Band(*pic_c_); };
   Paint_Band(*pic_c_);
 
   Image_Item img0;
-  img0.rect = RECT{kImg_Left, kImg_Top, kImg_Left + kImg_Size, kImg_Top + kImg_Size};
+  img0.rect = Scale(RECT{kImg_Left, kImg_Top, kImg_Left + kImg_Size, kImg_Top + kImg_Size}, dpi_);
   img_0_ = pic_c_->Add_Image(img0);
 
   Label_Item lbl;
-  lbl.rect = RECT{kLbl_Left, kLbl_Top, kLbl_Left, kLbl_Top};
+  lbl.rect = Scale(RECT{kLbl_Left, kLbl_Top, kLbl_Left, kLbl_Top}, dpi_);
   lbl.colour = kLbl_Colour;
-  lbl.font = Ui_Font();
+  lbl.font = Ui_Font_For(dpi_);
   lbl_msg_ = pic_c_->Add_Label(lbl);
 
   const HWND panel = pic_c_->Hwnd();
-  cmd_ok_ = Command::Create(panel, kId_Cmd_OK, kCmd_OK_Left, kCmd_Top, kCmd_Width, kCmd_Height,
+  const RECT ok = Scale(RECT{kCmd_OK_Left, kCmd_Top, kCmd_OK_Left + kCmd_Width, kCmd_Top + kCmd_Height}, dpi_);
+  const RECT can = Scale(RECT{kCmd_CAN_Left, kCmd_Top, kCmd_CAN_Left + kCmd_Width, kCmd_Top + kCmd_Height}, dpi_);
+  cmd_ok_ = Command::Create(panel, kId_Cmd_OK, ok.left, ok.top, ok.right - ok.left, ok.bottom - ok.top,
                             Button_Design(L"Tavr_Msg", L"Cmd_OK"));
-  cmd_can_ = Command::Create(panel, kId_Cmd_CAN, kCmd_CAN_Left, kCmd_Top, kCmd_Width, kCmd_Height,
+  cmd_can_ = Command::Create(panel, kId_Cmd_CAN, can.left, can.top, can.right - can.left, can.bottom - can.top,
                              Button_Design(L"Tavr_Msg", L"Cmd_CAN"));
   return cmd_ok_ && cmd_can_;
 }
 
 void Tavr_Msg::Run_Load_Steps() {
-  const short kind = tavr_b::Msg_Kind;
-
   // 1. Buttons start hover tracking before anything else.
   Cmd_Style(hwnd_, true, false);
 
-  // 2. The icon of the kind; kind 0 is Img(0) itself (empty), other kinds
-  //    name no picture and leave it empty.
-  if (pic_c_ && img_0_ >= 0 && kind >= 0 && kind < static_cast<short>(img_.size()))
-    pic_c_->Image(img_0_).bitmap = kind == 0 ? pic_c_->Image(img_0_).bitmap : img_[static_cast<size_t>(kind)];
-
-  // 3. The label takes the text and sizes itself to it.
-  if (pic_c_ && lbl_msg_ >= 0) {
-    pic_c_->Set_Label_Text(lbl_msg_, tavr_b::Msg_Text);
-    label_size_ = pic_c_->Measure_Label(lbl_msg_);
-    pic_c_->Label(lbl_msg_).rect =
-        RECT{kLbl_Left, kLbl_Top, kLbl_Left + label_size_.cx, kLbl_Top + label_size_.cy};
-  }
-
-  // 4. The panel widens to the label; its height stays.
-  int width = label_size_.cx + kLbl_Left + kLbl_Right_Margin;
-  if (width < kMin_Width) width = kMin_Width;
-  if (pic_c_) pic_c_->Resize(width, kHeight);
-
-  // 5. The window takes the panel's size.
-  ::SetWindowPos(hwnd_, nullptr, 0, 0, width, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-  // 6. Centred, a third down; a window wider than the screen starts at its left edge.
-  const int screen_width = ::GetSystemMetrics(SM_CXSCREEN);
-  POINT place = Dialog_Place(width, kHeight);
-  if (screen_width < width) place.x = 0;
-  ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-  // 7. Buttons centred while the screen holds the whole dialog; otherwise
-  //    they keep their design places, which stay on the screen.
-  const bool screen_wider = screen_width > width;
-  if (kind == kMsg_Question) {
-    int ok_left = kCmd_OK_Left;
-    if (screen_wider) {
-      ok_left = (width - 195) / 2;
-      Move_Button(cmd_ok_, ok_left);
-    }
-    Move_Button(cmd_can_, ok_left + 100);
-    if (cmd_ok_) cmd_ok_->Set_Caption(L"Yes");
-  } else {
-    if (screen_wider) Move_Button(cmd_ok_, (width - 95) / 2);
-    if (cmd_can_) ::ShowWindow(cmd_can_->Hwnd(), SW_HIDE);
-  }
+  // 2 to 5 and 7: icon, label, sizes and buttons for the window's dpi; the
+  //    place (6) comes between the sizes and the buttons.
+  Layout(dpi_);
 
   // 8. Topmost, without moving, sizing or activating.
   ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
@@ -138,6 +104,79 @@ void Tavr_Msg::Run_Load_Steps() {
   anim_x_ = static_cast<short>(point.x);
   anim_y_ = static_cast<short>(point.y);
   Anim_Open(hwnd_, anim_x_, anim_y_);
+}
+
+void Tavr_Msg::Layout(int dpi) {
+  const short kind = tavr_b::Msg_Kind;
+  const bool loading = !::IsWindowVisible(hwnd_) && !unloading_;
+  dpi_ = dpi;
+  if (pic_c_) pic_c_->Set_Dpi(dpi);
+  for (Command* button : {cmd_ok_, cmd_can_})
+    if (button) button->Set_Dpi(dpi);
+
+  // 2. The icon of the kind; kind 0 is Img(0) itself (empty), other kinds
+  //    name no picture and leave it empty.
+  img_[1] = Skin_Bitmap(Skin_Picture::Icon_Error, dpi);
+  img_[2] = Skin_Bitmap(Skin_Picture::Icon_Warning, dpi);
+  img_[3] = Skin_Bitmap(Skin_Picture::Icon_Information, dpi);
+  img_[4] = Skin_Bitmap(Skin_Picture::Icon_Question, dpi);
+  if (pic_c_ && img_0_ >= 0) {
+    pic_c_->Image(img_0_).rect = Scale(RECT{kImg_Left, kImg_Top, kImg_Left + kImg_Size, kImg_Top + kImg_Size}, dpi);
+    if (kind >= 0 && kind < static_cast<short>(img_.size()))
+      pic_c_->Image(img_0_).bitmap = kind == 0 ? pic_c_->Image(img_0_).bitmap : img_[static_cast<size_t>(kind)];
+  }
+
+  // 3. The label takes the text and sizes itself to it.
+  const int lbl_left = Scale(kLbl_Left, dpi), lbl_top = Scale(kLbl_Top, dpi);
+  if (pic_c_ && lbl_msg_ >= 0) {
+    pic_c_->Label(lbl_msg_).font = Ui_Font_For(dpi);
+    pic_c_->Set_Label_Text(lbl_msg_, tavr_b::Msg_Text);
+    label_size_ = pic_c_->Measure_Label(lbl_msg_);
+    pic_c_->Label(lbl_msg_).rect = RECT{lbl_left, lbl_top, lbl_left + label_size_.cx, lbl_top + label_size_.cy};
+  }
+
+  // 4. The panel widens to the label. Its design height holds three lines;
+  //    each further line makes it taller by a line, the buttons staying
+  //    below the text.
+  int width = label_size_.cx + lbl_left + Scale(kLbl_Right_Margin, dpi);
+  if (width < Scale(kMin_Width, dpi)) width = Scale(kMin_Width, dpi);
+  const int lines = Line_Count(tavr_b::Msg_Text);
+  const int line_height = lines > 0 ? label_size_.cy / lines : 0;
+  int extra = lines > kDesign_Lines ? (lines - kDesign_Lines) * line_height : 0;
+  const int cmd_top = Scale(kCmd_Top, dpi);
+  if (lbl_top + label_size_.cy > cmd_top + extra) extra = lbl_top + label_size_.cy - cmd_top;
+  const int height = Scale(kHeight, dpi) + extra;
+  if (pic_c_) pic_c_->Resize(width, height);
+
+  // 5. The window takes the panel's size.
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // 6. Centred, a third down; a window wider than the screen starts at its left edge.
+  const int screen_width = ::GetSystemMetrics(SM_CXSCREEN);
+  if (loading) {
+    POINT place = Dialog_Place(width, height);
+    if (screen_width < width) place.x = 0;
+    ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // 7. Buttons centred while the screen holds the whole dialog; otherwise
+  //    they keep their design places, which stay on the screen.
+  const bool screen_wider = screen_width > width;
+  const int button_top = cmd_top + extra;
+  const int ok_design = Scale(kCmd_OK_Left, dpi);
+  if (kind == kMsg_Question) {
+    const int ok_left = screen_wider ? (width - Scale(195, dpi)) / 2 : ok_design;
+    Move_Button(cmd_ok_, ok_left, button_top);
+    Move_Button(cmd_can_, ok_left + Scale(100, dpi), button_top);
+    if (cmd_ok_) cmd_ok_->Set_Caption(L"Yes");
+  } else {
+    Move_Button(cmd_ok_, screen_wider ? (width - Scale(95, dpi)) / 2 : ok_design, button_top);
+    if (cmd_can_) ::ShowWindow(cmd_can_->Hwnd(), SW_HIDE);
+  }
+  for (Command* button : {cmd_ok_, cmd_can_})
+    if (button)
+      ::SetWindowPos(button->Hwnd(), nullptr, 0, 0, Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Tavr_Msg::Show_Modal() {
@@ -194,6 +233,12 @@ LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Unload();
+      return 0;
+    case WM_DPICHANGED:
+      // Moved to a monitor of another scale: laid out anew for it, in the
+      // rectangle the system suggests.
+      Layout(Dpi_Of_Change(wp));
+      Take_Suggested_Rect(hwnd_, lp);
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -20,9 +20,12 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
   static constexpr int kId_Pic_C = 100;
   static constexpr int kId_Cmd_OK = 1001;
   static constexpr int kId_Cmd_CAN = 1002;
-  // Design sizes and places, pixels.
+  // Design sizes and places, pixels at 96 dpi; every one is scaled by the
+  // window's dpi / 96. A text of more than three lines makes the dialog
+  // taller by its extra lines.
   static constexpr int kMin_Width = 253;
   static constexpr int kHeight = 93;
+  static constexpr int kDesign_Lines = 3;
 
   Tavr_Msg() = default;
   ~Tavr_Msg() override;
@@ -44,6 +47,7 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
   SIZE Label_Size() const noexcept { return label_size_; }
   POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
   HBITMAP Icon() const noexcept;
+  int Dpi() const noexcept { return dpi_; }
 
   // Pic_C covers the whole client area: the form itself draws nothing.
   void Paint(HDC) const {}
@@ -56,6 +60,9 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
   bool Create_Controls();
   void Run_Load_Steps();
   bool Key_Down(WPARAM key);
+  // Steps 2 to 5 and 7 of the load for `dpi`: icon, label, panel and window
+  // size, buttons. Run again when the window's dpi changes.
+  void Layout(int dpi);
 
   Picture_Box* pic_c_ = nullptr;
   Command* cmd_ok_ = nullptr;
@@ -65,6 +72,7 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
   // Img(0) to Img(4): Img(0) starts empty, 1 to 4 hold the kinds' icons.
   std::array<HBITMAP, 5> img_{};
   SIZE label_size_{0, 0};
+  int dpi_ = 96;
   short anim_x_ = 0;
   short anim_y_ = 0;
   bool unloading_ = false;

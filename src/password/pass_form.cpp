@@ -9,53 +9,102 @@
 
 namespace tavrin::pass_form {
 
+namespace {
+// Design places in pixels at 96 dpi.
+constexpr RECT kBox{8, 8, 8 + 97, 8 + 45};
+constexpr RECT kTitle{8, 24, 8 + 97, 24 + 17};
+constexpr int kPic_K_Left = 112, kPic_K_Top = 8, kPic_K_Width = 197;
+constexpr int kOK_Left = 112, kOK_Width = 101, kCAN_Left = 212, kCAN_Width = 97, kButton_Height = 25;
+}  // namespace
+
 HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int width, int height, void* self) {
-  const POINT place = Dialog_Place(width, height);
+  const int dpi = System_Dpi();
+  const int w = Scale(width, dpi), h = Scale(height, dpi);
+  const POINT place = Dialog_Place(w, h);
   return ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, window_class, title.c_str(),
-                           WS_POPUP | WS_CLIPCHILDREN, place.x, place.y, width, height, nullptr, nullptr,
+                           WS_POPUP | WS_CLIPCHILDREN, place.x, place.y, w, h, nullptr, nullptr,
                            ::GetModuleHandleW(nullptr), self);
+}
+
+void Place(HWND child, const RECT& design, int dpi) {
+  if (!child) return;
+  const RECT r = Scale(design, dpi);
+  ::SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Layout(HWND form, Parts& parts, int dpi, int width, int height, int pic_k_height, int buttons_top) {
+  ::SetWindowPos(form, nullptr, 0, 0, Scale(width, dpi), Scale(height, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (Picture_Box* pic_c = parts.pic_c) {
+    pic_c->Set_Dpi(dpi);
+    pic_c->Label(0).rect = Scale(kBox, dpi);
+    pic_c->Label(1).rect = Scale(kTitle, dpi);
+    pic_c->Resize(Scale(width, dpi), Scale(height, dpi));
+  }
+  if (Picture_Box* pic_k = parts.pic_k) {
+    // The border stays one pixel; the client area is what scales.
+    pic_k->Set_Dpi(dpi);
+    ::SetWindowPos(pic_k->Hwnd(), nullptr, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pic_k->Resize(Scale(kPic_K_Width, dpi) - 2, Scale(pic_k_height, dpi) - 2);
+    Pic_Tile(*pic_k);
+  }
+  for (Command* button : {parts.cmd_ok, parts.cmd_can})
+    if (button) button->Set_Dpi(dpi);
+  if (parts.cmd_ok)
+    Place(parts.cmd_ok->Hwnd(), RECT{kOK_Left, buttons_top, kOK_Left + kOK_Width, buttons_top + kButton_Height}, dpi);
+  if (parts.cmd_can)
+    Place(parts.cmd_can->Hwnd(),
+          RECT{kCAN_Left, buttons_top, kCAN_Left + kCAN_Width, buttons_top + kButton_Height}, dpi);
 }
 
 bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& title, Parts& parts) {
   RECT client{};
   ::GetClientRect(form, &client);
-  parts.pic_c = Picture_Box::Create(form, kId_Pic_C, 0, 0, client.right, height);
+  const int dpi = Window_Dpi(form);
+  parts.pic_c = Picture_Box::Create(form, kId_Pic_C, 0, 0, client.right, Scale(height, dpi));
   if (!parts.pic_c) return false;
   Picture_Box* pic_c = parts.pic_c;
   pic_c->On_Resize = [pic_c] { Paint_Band(*pic_c); };
   Paint_Band(*pic_c);
 
   Label_Item box;
-  box.rect = RECT{8, 8, 8 + 97, 8 + 45};
+  box.rect = Scale(kBox, dpi);
   box.border = true;
   pic_c->Add_Label(box);
   Label_Item caption;
-  caption.rect = RECT{8, 24, 8 + 97, 24 + 17};
+  caption.rect = Scale(kTitle, dpi);
   caption.text = title;
   caption.centred = true;
   pic_c->Add_Label(caption);
 
   // The entry panel has a single fixed border inside its design size; the
   // boxes it holds are placed in its client area.
-  parts.pic_k =
-      Picture_Box::Create(pic_c->Hwnd(), kId_Pic_K, 112, 8, 197 - 2, pic_k_height - 2, RGB(0xC0, 0xC0, 0xC0), true);
+  parts.pic_k = Picture_Box::Create(pic_c->Hwnd(), kId_Pic_K, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi),
+                                    Scale(kPic_K_Width, dpi) - 2, Scale(pic_k_height, dpi) - 2,
+                                    RGB(0xC0, 0xC0, 0xC0), true);
   return parts.pic_k != nullptr;
 }
 
 bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts) {
   HWND pic_c = parts.pic_c->Hwnd();
-  parts.cmd_ok = Command::Create(pic_c, kId_Cmd_OK, 112, top, 101, 25, Button_Design(form_name, L"Cmd_OK"));
-  parts.cmd_can = Command::Create(pic_c, kId_Cmd_CAN, 212, top, 97, 25, Button_Design(form_name, L"Cmd_CAN"));
+  const int dpi = parts.pic_c->Dpi();
+  parts.cmd_ok = Command::Create(pic_c, kId_Cmd_OK, Scale(kOK_Left, dpi), Scale(top, dpi), Scale(kOK_Width, dpi),
+                                 Scale(kButton_Height, dpi), Button_Design(form_name, L"Cmd_OK"));
+  parts.cmd_can = Command::Create(pic_c, kId_Cmd_CAN, Scale(kCAN_Left, dpi), Scale(top, dpi), Scale(kCAN_Width, dpi),
+                                  Scale(kButton_Height, dpi), Button_Design(form_name, L"Cmd_CAN"));
   return parts.cmd_ok && parts.cmd_can;
 }
 
 HWND Create_Password_Box(HWND parent, int id, int x, int y, int width, int height) {
+  const int dpi = Window_Dpi(parent);
+  const RECT r = Scale(RECT{x, y, x + width, y + height}, dpi);
   HWND box = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, x, y, width, height,
-                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, r.left, r.top,
+                               r.right - r.left, r.bottom - r.top, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
                                nullptr);
   if (!box) return nullptr;
-  ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+  ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), FALSE);
   ::SendMessageW(box, EM_SETPASSWORDCHAR, L'*', 0);
   return box;
 }

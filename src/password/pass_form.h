@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shared/dpi.h"
 #include "shared/ui.h"
 #include "shared/window_base.h"
 #include "skin/frame.h"
@@ -34,8 +35,9 @@ struct Parts {
   Command* cmd_can = nullptr;
 };
 
-// Creates the borderless tool popup (hidden) of the panel's size at the
-// dialogs' place, with `title` as window text.
+// Creates the borderless tool popup (hidden) of the panel's size (design
+// pixels, scaled for the system's dpi) at the dialogs' place, with `title`
+// as window text.
 HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int width, int height, void* self);
 
 // Pic_C filling the form with its band, the framed box lbl at 8,8 (97 x 45)
@@ -44,8 +46,14 @@ HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int wid
 bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& title, Parts& parts);
 // Cmd_OK at 112,top (101 x 25) and Cmd_CAN at 212,top (97 x 25) on Pic_C.
 bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts);
+// Lays the shared parts out anew for `dpi` (the design places above scaled):
+// the form and Pic_C sized `width` x `height`, the title box and title,
+// Pic_K (`pic_k_height` high) tiled again, and the buttons at `buttons_top`.
+void Layout(HWND form, Parts& parts, int dpi, int width, int height, int pic_k_height, int buttons_top);
+// Places a child window at a design rectangle scaled to `dpi`.
+void Place(HWND child, const RECT& design, int dpi);
 
-// A password box ("*") on `parent`, in the program's font.
+// A password box ("*") on `parent`, in the program's font for the parent's dpi.
 HWND Create_Password_Box(HWND parent, int id, int x, int y, int width, int height);
 // The box's text; the caller wipes it.
 std::wstring Box_Text(HWND box);
@@ -75,6 +83,7 @@ class Pass_Dialog : public Window_Base<Derived> {
     ::DestroyWindow(this->hwnd_);
   }
   const pass_form::Parts& Parts() const noexcept { return parts_; }
+  int Dpi() const noexcept { return dpi_; }
   POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
   // Pic_C covers the whole client area: the form itself draws nothing.
   void Paint(HDC) const {}
@@ -83,6 +92,8 @@ class Pass_Dialog : public Window_Base<Derived> {
   virtual HWND First_Box() const = 0;
   virtual void Commit() = 0;
   virtual void Scrub_Boxes() = 0;
+  // Places and sizes every control for `dpi`.
+  virtual void Layout(int dpi) = 0;
 
   // Each dialog scrubs its boxes in its own destructor (no virtual call
   // reaches it from here).
@@ -139,6 +150,12 @@ class Pass_Dialog : public Window_Base<Derived> {
       case WM_CLOSE:
         Unload();
         return 0;
+      case WM_DPICHANGED:
+        // Moved to a monitor of another scale: laid out anew for it, in the
+        // rectangle the system suggests.
+        Layout(Dpi_Of_Change(wp));
+        Take_Suggested_Rect(this->hwnd_, lp);
+        return 0;
       case WM_ACTIVATE:
         // Give the focus back where it was when a message dialog took it.
         if (LOWORD(wp) == WA_INACTIVE) {
@@ -154,6 +171,7 @@ class Pass_Dialog : public Window_Base<Derived> {
   }
 
   pass_form::Parts parts_;
+  int dpi_ = 96;
   bool unloading_ = false;
 
  private:

@@ -3,6 +3,7 @@
 #include "message/tavr_msg.h"
 #include "password/pass_store.h"
 #include "shared/codepage.h"
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
@@ -12,28 +13,74 @@
 
 namespace tavrin {
 
+namespace {
+// Design places in pixels at 96 dpi. The labels are given at least the room
+// their text measures: "新しいﾊﾟｽﾜｰﾄﾞの確認入力" needs more than its design
+// width of 144 pixels.
+constexpr RECT kLbl_1{8, 4, 8 + 79, 4 + 13};
+constexpr RECT kLbl_3{8, 48, 8 + 144, 48 + 13};
+constexpr RECT kNew1{8, 20, 8 + 177, 20 + 19};
+constexpr RECT kNew2{8, 64, 8 + 177, 64 + 19};
+constexpr int kPic_K_Height = 97;
+constexpr int kButtons_Top = 116;
+
+// The label at its design place scaled, widened and heightened to its text.
+void Fit_Label(Picture_Box& panel, int index, const RECT& design, int dpi) {
+  RECT r = Scale(design, dpi);
+  panel.Label(index).rect = r;
+  const SIZE text = panel.Measure_Label(index);
+  if (r.right - r.left < text.cx) r.right = r.left + text.cx;
+  if (r.bottom - r.top < text.cy) r.bottom = r.top + text.cy;
+  panel.Label(index).rect = r;
+  panel.Refresh();
+}
+}  // namespace
+
 bool Pass_Henko::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
 
 bool Pass_Henko::Load() {
   if (!Register()) return false;
   if (!pass_form::Create_Form(kClass, kTitle, kWidth, kHeight, this)) return false;
-  if (pass_form::Create_Panels(hwnd_, kHeight, 97, kTitle, parts_)) {
+  dpi_ = System_Dpi();
+  if (pass_form::Create_Panels(hwnd_, kHeight, kPic_K_Height, kTitle, parts_)) {
     Picture_Box& pic_k = *parts_.pic_k;
     Label_Item first;
-    first.rect = RECT{8, 4, 8 + 79, 4 + 13};
     first.text = L"新しいﾊﾟｽﾜｰﾄﾞ";
     first.colour = RGB(0, 0, 0);
     pic_k.Add_Label(first);
     Label_Item second = first;
-    second.rect = RECT{8, 48, 8 + 144, 48 + 13};
     second.text = L"新しいﾊﾟｽﾜｰﾄﾞの確認入力";
     pic_k.Add_Label(second);
-    new1_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New1, 8, 20, 177, 19);
-    new2_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New2, 8, 64, 177, 19);
+    Fit_Label(pic_k, 0, kLbl_1, pic_k.Dpi());
+    Fit_Label(pic_k, 1, kLbl_3, pic_k.Dpi());
+    new1_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New1, kNew1.left, kNew1.top,
+                                           kNew1.right - kNew1.left, kNew1.bottom - kNew1.top);
+    new2_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New2, kNew2.left, kNew2.top,
+                                           kNew2.right - kNew2.left, kNew2.bottom - kNew2.top);
   }
-  if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Henko", 116, parts_);
+  if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Henko", kButtons_Top, parts_);
+  // Made for the system's dpi; a monitor of another scale lays it out anew.
+  if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {
+    Layout(dpi);
+    const RECT r = Scale(RECT{0, 0, kWidth, kHeight}, dpi);
+    const POINT place = Dialog_Place(r.right, r.bottom);
+    ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Finish_Load();
   return true;
+}
+
+void Pass_Henko::Layout(int dpi) {
+  dpi_ = dpi;
+  pass_form::Layout(hwnd_, parts_, dpi, kWidth, kHeight, kPic_K_Height, kButtons_Top);
+  if (Picture_Box* pic_k = parts_.pic_k) {
+    Fit_Label(*pic_k, 0, kLbl_1, dpi);
+    Fit_Label(*pic_k, 1, kLbl_3, dpi);
+  }
+  pass_form::Place(new1_, kNew1, dpi);
+  pass_form::Place(new2_, kNew2, dpi);
+  for (HWND box : {new1_, new2_})
+    if (box) ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), TRUE);
 }
 
 void Pass_Henko::Henko_Commit() {

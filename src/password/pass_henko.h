@@ -36,6 +36,7 @@ class Pass_Henko : public Pass_Dialog<Pass_Henko> {
  protected:
   HWND First_Box() const override { return new1_; }
   void Commit() override { Henko_Commit(); }
+  void Layout(int dpi) override;
   void Scrub_Boxes() override {
     pass_form::Scrub_Box(new1_);
     pass_form::Scrub_Box(new2_);

@@ -3,6 +3,7 @@
 #include "message/tavr_msg.h"
 #include "password/pass_store.h"
 #include "shared/codepage.h"
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
@@ -16,6 +17,9 @@ namespace {
 constexpr const wchar_t* kText_Enter = L"ﾊﾟｽﾜｰﾄﾞを入力してください。";
 constexpr const wchar_t* kText_Wrong = L"ﾊﾟｽﾜｰﾄﾞが違います。";
 constexpr const wchar_t* kText_Unreadable = L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。";
+constexpr RECT kPass_W{8, 12, 8 + 177, 12 + 19};
+constexpr int kPic_K_Height = 57;
+constexpr int kButtons_Top = 76;
 
 }  // namespace
 
@@ -27,11 +31,28 @@ bool Pass_Toch::Load() {
   title_ = registration_ ? kTitle_Register : kTitle_Check;
   // Size from Pic_C and the dialogs' place.
   if (!pass_form::Create_Form(kClass, title_, kWidth, kHeight, this)) return false;
-  pass_form::Create_Panels(hwnd_, kHeight, 57, title_, parts_);
-  if (parts_.pic_k) pass_w_ = pass_form::Create_Password_Box(parts_.pic_k->Hwnd(), kId_Pass_W, 8, 12, 177, 19);
-  if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", 76, parts_);
+  dpi_ = System_Dpi();
+  pass_form::Create_Panels(hwnd_, kHeight, kPic_K_Height, title_, parts_);
+  if (parts_.pic_k)
+    pass_w_ = pass_form::Create_Password_Box(parts_.pic_k->Hwnd(), kId_Pass_W, kPass_W.left, kPass_W.top,
+                                             kPass_W.right - kPass_W.left, kPass_W.bottom - kPass_W.top);
+  if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", kButtons_Top, parts_);
+  // Made for the system's dpi; a monitor of another scale lays it out anew.
+  if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {
+    Layout(dpi);
+    const RECT r = Scale(RECT{0, 0, kWidth, kHeight}, dpi);
+    const POINT place = Dialog_Place(r.right, r.bottom);
+    ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   Finish_Load();
   return true;
+}
+
+void Pass_Toch::Layout(int dpi) {
+  dpi_ = dpi;
+  pass_form::Layout(hwnd_, parts_, dpi, kWidth, kHeight, kPic_K_Height, kButtons_Top);
+  pass_form::Place(pass_w_, kPass_W, dpi);
+  if (pass_w_) ::SendMessageW(pass_w_, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), TRUE);
 }
 
 void Pass_Toch::Toch_Commit() {

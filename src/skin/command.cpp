@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "shared/dpi.h"
 #include "shared/text.h"
 #include "shared/ui.h"
 #include "skin/frame.h"
@@ -28,8 +29,8 @@ constexpr COLORREF kGradient_Bottom = RGB(0xC6, 0xC5, 0xD7);
 // The clear step's colour; the gradient and the ring cover it everywhere.
 constexpr COLORREF kFace_Background = RGB(0xEC, 0xE9, 0xD8);
 
-int Px_X(double twips) { return static_cast<int>(std::lround(twips / Twips_Per_Px_X())); }
-int Px_Y(double twips) { return static_cast<int>(std::lround(twips / Twips_Per_Px_Y())); }
+// Twips to pixels at the button's dpi (15 twips a pixel at 96 dpi).
+int Px(double twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
 
 std::wstring Lower(std::wstring_view text) {
   std::wstring out(text);
@@ -133,6 +134,7 @@ Command* Command::Create(HWND parent, int id, int x, int y, int width, int heigh
   std::unique_ptr<Command> owned(new Command());
   owned->width_ = width;
   owned->height_ = height;
+  owned->dpi_ = Window_Dpi(parent);
   // The sizing and every stored property would each paint the face; the
   // last of those paints is the only one anybody sees, so it is made once.
   owned->loading_ = true;
@@ -209,20 +211,34 @@ void Command::Set_Caption(std::wstring caption) {
   }
 }
 
-HFONT Command::Font() const noexcept { return font_ ? font_.Get() : Ui_Font(); }
+HFONT Command::Font() const noexcept { return font_ ? font_.Get() : Ui_Font_For(dpi_); }
 
 void Command::Set_Font(const LOGFONTW& font) {
-  // The form's own font (every button of the program) is shared, not made
-  // again for each button.
-  if (Font_To_Text(font) == Font_To_Text(Form_Font())) {
-    font_.Reset();
-  } else {
-    HFONT made = ::CreateFontIndirectW(&font);
-    if (!made) return;
-    font_.Reset(made);
-  }
+  const LOGFONTW previous = font_spec_;
   font_spec_ = font;
+  Make_Font();
+  if (!font_ && Font_To_Text(font) != Font_To_Text(Form_Font())) font_spec_ = previous;
   if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void Command::Make_Font() {
+  // The form's own font (every button of the program) is shared, not made
+  // again for each button. The stored font is sized for the system's dpi.
+  if (Font_To_Text(font_spec_) == Font_To_Text(Form_Font())) {
+    font_.Reset();
+    return;
+  }
+  LOGFONTW scaled = font_spec_;
+  scaled.lfHeight = ::MulDiv(font_spec_.lfHeight, dpi_, System_Dpi());
+  HFONT made = ::CreateFontIndirectW(&scaled);
+  font_.Reset(made);
+}
+
+void Command::Set_Dpi(int dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  Make_Font();
+  Face_Enabled();
 }
 
 void Command::Set_FontColour(COLORREF colour) {
@@ -270,9 +286,9 @@ void Command::Face_Paint(Picture picture) {
   // command-line mode) shows no face: it is drawn when first painted.
   if (::IsWindowVisible(hwnd_)) Render_Face();
   // The caption: full width, 195 twips high, its top 10 twips above centre.
-  const double h = height_ * Twips_Per_Px_Y();
+  const double h = height_ * 1440.0 / dpi_;
   const double top = (h - kCaption_Height - 20) / 2;
-  caption_rect_ = RECT{0, Px_Y(top), width_, Px_Y(top) + Px_Y(kCaption_Height)};
+  caption_rect_ = RECT{0, Px(top, dpi_), width_, Px(top, dpi_) + Px(kCaption_Height, dpi_)};
   ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -303,11 +319,11 @@ void Command::Render_Face() {
       case Picture::Pressed: id = Skin_Picture::Btn_Pressed; break;
       case Picture::Disable: id = Skin_Picture::Btn_Disable; break;
     }
-    if (HBITMAP image = Skin_Bitmap(id)) {
+    if (HBITMAP image = Skin_Bitmap(id, dpi_)) {
       Memory_Dc src(::CreateCompatibleDC(dc));
       Selected_Object sel(src.Get(), image);
-      const double w = std::round(width_ * Twips_Per_Px_X());
-      const double h = std::round(height_ * Twips_Per_Px_Y());
+      const double w = std::round(width_ * 1440.0 / dpi_);
+      const double h = std::round(height_ * 1440.0 / dpi_);
       const double wi = w - 2 * kCorner;  // W - 120
       const double hi = h - 2 * kCorner;  // H - 120
       const double r = w - kCorner;       // W - 60
@@ -332,8 +348,8 @@ void Command::Render_Face() {
       };
       ::SetStretchBltMode(dc, COLORONCOLOR);
       for (const Slice& s : slices) {
-        ::StretchBlt(dc, Px_X(s.dx), Px_Y(s.dy), Px_X(s.dw), Px_Y(s.dh), src.Get(), Px_X(s.sx), Px_Y(s.sy),
-                     Px_X(s.sw), Px_Y(s.sh), SRCCOPY);
+        ::StretchBlt(dc, Px(s.dx, dpi_), Px(s.dy, dpi_), Px(s.dw, dpi_), Px(s.dh, dpi_), src.Get(), Px(s.sx, dpi_),
+                     Px(s.sy, dpi_), Px(s.sw, dpi_), Px(s.sh, dpi_), SRCCOPY);
       }
     }
   }

@@ -61,6 +61,12 @@ class Command : public Window_Base<Command> {
   static Command* Create(HWND parent, int id, int x, int y, int width, int height, const Property_Bag& stored);
   static Command* From(HWND hwnd);
 
+  // The dpi the button is drawn for (its parent's when made): its twips
+  // geometry, ring depth, state pictures and font. The owner sets it anew
+  // with the layout, then sizes the button.
+  int Dpi() const noexcept { return dpi_; }
+  void Set_Dpi(int dpi);
+
   // Starts hover tracking: Face_State 1 and the 100 ms leave timer.
   void Initialize();
 
@@ -121,6 +127,9 @@ class Command : public Window_Base<Command> {
   void Raise_Click();
   void Draw_Caption(HDC dc) const;
 
+  void Make_Font();
+
+  int dpi_ = 96;
   int width_ = 0;
   int height_ = 0;
   std::wstring caption_ = L"Command1";

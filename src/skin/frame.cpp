@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/ui.h"
 #include "skin/command.h"
 #include "skin/picture_box.h"
+#include "skin/scaled_pictures.h"
 
 namespace tavrin {
 
@@ -24,6 +26,43 @@ HBITMAP Skin_Bitmap(Skin_Picture picture) {
     it = cache.emplace(id, Unique_Bitmap(bmp)).first;
   }
   return it->second.Get();
+}
+
+HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi) {
+  if (dpi == kDesign_Dpi) return Skin_Bitmap(picture);
+  static std::map<std::pair<int, int>, Unique_Bitmap> cache;
+  const std::pair<int, int> key{static_cast<int>(picture), dpi};
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    HBITMAP made = Draw_Scaled_Picture(picture, dpi);
+    if (!made) {
+      // Not drawn at run time: the embedded picture at the scaled size, smoothed.
+      HBITMAP source = Skin_Bitmap(picture);
+      BITMAP bm{};
+      if (source && ::GetObjectW(source, sizeof(bm), &bm)) {
+        const int w = Scale(bm.bmWidth, dpi), h = Scale(bm.bmHeight, dpi);
+        Window_Dc screen(nullptr);
+        made = ::CreateCompatibleBitmap(screen.Get(), w, h);
+        Memory_Dc to(::CreateCompatibleDC(screen.Get()));
+        Memory_Dc from(::CreateCompatibleDC(screen.Get()));
+        if (made && to && from) {
+          Selected_Object to_sel(to.Get(), made);
+          Selected_Object from_sel(from.Get(), source);
+          ::SetStretchBltMode(to.Get(), HALFTONE);
+          ::SetBrushOrgEx(to.Get(), 0, 0, nullptr);
+          ::StretchBlt(to.Get(), 0, 0, w, h, from.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+        }
+      }
+    }
+    it = cache.emplace(key, Unique_Bitmap(made)).first;
+  }
+  return it->second.Get();
+}
+
+HICON Program_Icon_For(int size) {
+  for (int held : {16, 32, 48})
+    if (size <= held) return Program_Icon(held);
+  return Program_Icon(256);
 }
 
 HICON Program_Icon(int size) {
@@ -79,7 +118,7 @@ void Pic_Tile(HDC target, int target_width, int target_height, HDC texture, int 
 }
 
 void Pic_Tile(Picture_Box& target) {
-  HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture);
+  HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture, target.Dpi());
   if (!texture || !target.Surface()) return;
   BITMAP bm{};
   if (!::GetObjectW(texture, sizeof(bm), &bm)) return;
@@ -96,16 +135,30 @@ void Pic_Tile(Picture_Box& target, const Picture_Box& texture) {
 }
 
 Picture_Box* Create_Texture_Holder(HWND form, int id) {
-  HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture);
+  HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture, Window_Dpi(form));
   BITMAP bm{};
   if (!texture || !::GetObjectW(texture, sizeof(bm), &bm)) return nullptr;
   Picture_Box* holder = Picture_Box::Create(form, id, -2 * bm.bmWidth, -2 * bm.bmHeight, bm.bmWidth, bm.bmHeight);
   if (!holder) return nullptr;
   ::ShowWindow(holder->Hwnd(), SW_HIDE);
-  Memory_Dc src(::CreateCompatibleDC(holder->Surface()));
-  Selected_Object sel(src.Get(), texture);
-  ::BitBlt(holder->Surface(), 0, 0, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, SRCCOPY);
+  Fill_Texture_Holder(*holder, holder->Dpi());
   return holder;
+}
+
+void Fill_Texture_Holder(Picture_Box& holder, int dpi) {
+  HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture, dpi);
+  BITMAP bm{};
+  if (!texture || !::GetObjectW(texture, sizeof(bm), &bm)) return;
+  holder.Set_Dpi(dpi);
+  if (holder.Width() != bm.bmWidth || holder.Height() != bm.bmHeight) {
+    holder.Resize(bm.bmWidth, bm.bmHeight);
+    ::SetWindowPos(holder.Hwnd(), nullptr, -2 * bm.bmWidth, -2 * bm.bmHeight, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (!holder.Surface()) return;
+  Memory_Dc src(::CreateCompatibleDC(holder.Surface()));
+  Selected_Object sel(src.Get(), texture);
+  ::BitBlt(holder.Surface(), 0, 0, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, SRCCOPY);
 }
 
 namespace {
@@ -189,8 +242,32 @@ Caption_Strip* Caption_Strip::Create(HWND form, int id, std::function<void()> on
   if (!Register()) return nullptr;
   std::unique_ptr<Caption_Strip> owned(new Caption_Strip());
   owned->On_Exit = std::move(on_exit);
-  return Create_Owned(std::move(owned), 0, kClass, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, kWidth,
-                      kVisible_Height, form, id);
+  owned->dpi_ = Window_Dpi(form);
+  const int width = owned->Width();
+  const int height = owned->Visible_Height();
+  return Create_Owned(std::move(owned), 0, kClass, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, width, height,
+                      form, id);
+}
+
+RECT Caption_Strip::Icon_Rect() const { return Scale(kIcon_Rect, dpi_); }
+RECT Caption_Strip::Caption_Rect() const { return Scale(kCaption_Rect, dpi_); }
+RECT Caption_Strip::Exit_Rect() const { return Scale(kExit_Rect, dpi_); }
+int Caption_Strip::Width() const { return Scale(kWidth, dpi_); }
+int Caption_Strip::Visible_Height() const { return Scale(kVisible_Height, dpi_); }
+
+void Caption_Strip::Set_Dpi(int dpi) {
+  dpi_ = dpi;
+  if (!hwnd_) return;
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, Width(), Visible_Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (tooltip_) {
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = hwnd_;
+    info.uId = 1;
+    info.rect = Exit_Rect();
+    ::SendMessageW(tooltip_.Get(), TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Caption_Strip::Add_Tooltip() {
@@ -206,51 +283,58 @@ void Caption_Strip::Add_Tooltip() {
   info.uFlags = TTF_SUBCLASS;
   info.hwnd = hwnd_;
   info.uId = 1;
-  info.rect = kExit_Rect;
+  info.rect = Exit_Rect();
   info.lpszText = text;
   ::SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 Caption_Strip::Item Caption_Strip::Item_At(POINT client) const {
-  if (::PtInRect(&kExit_Rect, client)) return Item::Exit;
-  if (::PtInRect(&kIcon_Rect, client)) return Item::Icon;
-  if (::PtInRect(&kCaption_Rect, client)) return Item::Caption;
+  const RECT exit = Exit_Rect(), icon = Icon_Rect(), caption = Caption_Rect();
+  if (::PtInRect(&exit, client)) return Item::Exit;
+  if (::PtInRect(&icon, client)) return Item::Icon;
+  if (::PtInRect(&caption, client)) return Item::Caption;
   return Item::Strip;
 }
 
 void Caption_Strip::Paint(HDC dc) const {
   // WM_PRINTCLIENT does not clip to the window: keep to the visible rows.
   const int saved = ::SaveDC(dc);
-  ::IntersectClipRect(dc, 0, 0, kWidth, kVisible_Height);
-  if (HBITMAP strip = Skin_Bitmap(Skin_Picture::Strip)) {
+  const int width = Width();
+  ::IntersectClipRect(dc, 0, 0, width, Visible_Height());
+  // At 96 dpi the 500-pixel picture is stretched along its ridges; at any
+  // other dpi the picture is drawn at the strip's own size.
+  if (HBITMAP strip = Skin_Bitmap(Skin_Picture::Strip, dpi_)) {
     BITMAP bm{};
     ::GetObjectW(strip, sizeof(bm), &bm);
     Memory_Dc src(::CreateCompatibleDC(dc));
     Selected_Object sel(src.Get(), strip);
     ::SetStretchBltMode(dc, COLORONCOLOR);
-    ::StretchBlt(dc, 0, 0, kWidth, kHeight, src.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    ::StretchBlt(dc, 0, 0, width, Scale(kHeight, dpi_), src.Get(), 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
   }
-  if (HICON icon = Program_Icon(32)) {
-    ::DrawIconEx(dc, kIcon_Rect.left, kIcon_Rect.top, icon, kIcon_Rect.right - kIcon_Rect.left,
-                 kIcon_Rect.bottom - kIcon_Rect.top, 0, nullptr, DI_NORMAL);
+  const RECT icon_rect = Icon_Rect();
+  const int icon_size = icon_rect.right - icon_rect.left;
+  if (HICON icon = dpi_ == kDesign_Dpi ? Program_Icon(32) : Program_Icon_For(icon_size)) {
+    ::DrawIconEx(dc, icon_rect.left, icon_rect.top, icon, icon_size, icon_rect.bottom - icon_rect.top, 0, nullptr,
+                 DI_NORMAL);
   }
   {
-    Selected_Object font(dc, Ui_Font());
+    Selected_Object font(dc, Ui_Font_For(dpi_));
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-    RECT rc = kCaption_Rect;
+    RECT rc = Caption_Rect();
     ::DrawTextW(dc, L"Tavrin", -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
   }
   // The exit image shows its picture at the picture's own size. The picture
   // is a round button whose corners are clear (32 bits, premultiplied
   // alpha), so the ridged strip shows around it.
-  if (HBITMAP exit = Skin_Bitmap(exit_pressed_ ? Skin_Picture::Exit_Pressed : Skin_Picture::Exit_Normal)) {
+  if (HBITMAP exit = Skin_Bitmap(exit_pressed_ ? Skin_Picture::Exit_Pressed : Skin_Picture::Exit_Normal, dpi_)) {
     BITMAP bm{};
     ::GetObjectW(exit, sizeof(bm), &bm);
     Memory_Dc src(::CreateCompatibleDC(dc));
     Selected_Object sel(src.Get(), exit);
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    ::GdiAlphaBlend(dc, kExit_Rect.left, kExit_Rect.top, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, bm.bmWidth,
+    const RECT exit_rect = Exit_Rect();
+    ::GdiAlphaBlend(dc, exit_rect.left, exit_rect.top, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, bm.bmWidth,
                     bm.bmHeight, blend);
   }
   ::RestoreDC(dc, saved);
@@ -263,7 +347,8 @@ void Caption_Strip::On_Down(UINT msg, POINT client) {
   ::SetCapture(hwnd_);
   if (item == Item::Exit) {
     exit_pressed_ = true;
-    ::InvalidateRect(hwnd_, &kExit_Rect, FALSE);
+    const RECT exit = Exit_Rect();
+    ::InvalidateRect(hwnd_, &exit, FALSE);
     return;
   }
   if (item != Item::Strip || msg != WM_LBUTTONDOWN) return;
@@ -303,7 +388,8 @@ void Caption_Strip::On_Up(WPARAM keys, POINT client) {
     drag_on_ = 0;
   } else if (item == Item::Exit && exit_pressed_) {
     exit_pressed_ = false;
-    ::InvalidateRect(hwnd_, &kExit_Rect, FALSE);
+    const RECT exit = Exit_Rect();
+    ::InvalidateRect(hwnd_, &exit, FALSE);
     ::UpdateWindow(hwnd_);
     // The callback may destroy this window: nothing of `this` after it.
     if (On_Exit) {

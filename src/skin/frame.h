@@ -49,6 +49,10 @@ enum class Skin_Picture : int {
 };
 // The picture, loaded once and kept for the program's life; nullptr if missing.
 HBITMAP Skin_Bitmap(Skin_Picture picture);
+// The picture made for `dpi` (kept likewise): at 96 dpi the embedded one; at
+// any other dpi drawn for it, its sizes scaled by dpi / 96 (the message icons,
+// which are not drawn at run time, reduced or enlarged with a smoothing stretch).
+HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi);
 
 // Resource ids of the program icon and the hand pointer.
 inline constexpr int kIcon_Program = 101;
@@ -56,6 +60,9 @@ inline constexpr int kCursor_Hand = 102;
 // The program icon at `size` pixels (kept for the program's life), and the
 // hand pointer (32 x 32, hot spot 12, 1). nullptr when missing.
 HICON Program_Icon(int size);
+// The icon's image to draw at `size` pixels: the nearest at least as large
+// (16, 32, 48 or 256), reduced when drawn.
+HICON Program_Icon_For(int size);
 HCURSOR Hand_Cursor();
 
 // Paints the band on `panel`: one line per row i = 0..h of colour (b, b, b+30),
@@ -64,7 +71,8 @@ void Paint_Band(Picture_Box& panel);
 // The b value of row i of an h-row panel (exposed for tests).
 int Band_Value(int row, int height);
 
-// Tiles the panel texture over `target` with BitBlt, from the top-left corner.
+// Tiles the panel texture made for the target's dpi over `target` with
+// BitBlt, from the top-left corner.
 void Pic_Tile(Picture_Box& target);
 // The same with the texture held by a texture holder (Pic_Mbl).
 void Pic_Tile(Picture_Box& target, const Picture_Box& texture);
@@ -72,6 +80,8 @@ void Pic_Tile(HDC target, int target_width, int target_height, HDC texture, int 
 // Pic_Mbl: a hidden panel outside the visible area whose surface holds the
 // texture, pixel scale, no border.
 Picture_Box* Create_Texture_Holder(HWND form, int id);
+// Fills a texture holder anew with the texture made for `dpi`.
+void Fill_Texture_Holder(Picture_Box& holder, int dpi);
 
 // For every Command on `window` (at any depth): init -> Initialize, else Enabled = on.
 void Cmd_Style(HWND window, bool init, bool on);
@@ -107,6 +117,15 @@ class Caption_Strip : public Window_Base<Caption_Strip> {
   static constexpr RECT kExit_Rect{552, 4, 567, 19};
 
   static bool Register();
+  // The places above scaled to the strip's dpi (the same at 96 dpi).
+  int Dpi() const noexcept { return dpi_; }
+  RECT Icon_Rect() const;
+  RECT Caption_Rect() const;
+  RECT Exit_Rect() const;
+  int Width() const;
+  int Visible_Height() const;
+  // Lays the strip out for `dpi`: size, places, pictures and font.
+  void Set_Dpi(int dpi);
   // Creates the strip on `form` at 0, 0; `on_exit` runs when a press on the
   // exit image is released (any button, wherever the pointer is). The object
   // belongs to the window and dies with it.
@@ -141,6 +160,7 @@ class Caption_Strip : public Window_Base<Caption_Strip> {
   void On_Move();
   void On_Up(WPARAM keys, POINT client);
 
+  int dpi_ = 96;
   short drag_on_ = 0;
   int drag_dx_ = 0;
   int drag_dy_ = 0;

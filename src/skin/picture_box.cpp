@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "shared/dpi.h"
 #include "shared/text.h"
 #include "shared/ui.h"
 
@@ -19,6 +20,7 @@ Picture_Box* Picture_Box::Create(HWND parent, int id, int x, int y, int width, i
   box->width_ = width;
   box->height_ = height;
   box->background_ = background;
+  box->dpi_ = Window_Dpi(parent);
   box->Make_Surface();
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   if (border) style |= WS_BORDER;
@@ -52,6 +54,13 @@ void Picture_Box::Resize(int width, int height) {
   if (On_Resize) On_Resize();
   Refresh();
 }
+
+void Picture_Box::Set_Dpi(int dpi) {
+  dpi_ = dpi;
+  Refresh();
+}
+
+HFONT Picture_Box::Label_Font(const Label_Item& label) const { return label.font ? label.font : Ui_Font_For(dpi_); }
 
 void Picture_Box::Refresh() {
   if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
@@ -90,7 +99,7 @@ std::vector<std::wstring> Split_Lines(const std::wstring& text) {
 SIZE Picture_Box::Measure_Label(int index) const {
   const Label_Item& label = labels_.at(static_cast<size_t>(index));
   Window_Dc screen(nullptr);
-  Selected_Object font(screen.Get(), label.font ? label.font : Ui_Font());
+  Selected_Object font(screen.Get(), Label_Font(label));
   TEXTMETRICW tm{};
   ::GetTextMetricsW(screen.Get(), &tm);
   SIZE total{0, 0};
@@ -127,7 +136,7 @@ void Picture_Box::Paint(HDC dc) const {
       ::InflateRect(&rc, -1, -1);
     }
     if (label.text.empty()) continue;
-    Selected_Object font(dc, label.font ? label.font : Ui_Font());
+    Selected_Object font(dc, Label_Font(label));
     ::SetBkMode(dc, TRANSPARENT);
     TEXTMETRICW tm{};
     ::GetTextMetricsW(dc, &tm);

@@ -18,7 +18,7 @@ struct Label_Item {
   RECT rect{};             // pixels, in the panel
   std::wstring text;       // lines separated by CR (code 13)
   COLORREF colour = RGB(0, 0, 0);
-  HFONT font = nullptr;    // nullptr: the program's font
+  HFONT font = nullptr;    // nullptr: the program's font at the panel's dpi
   bool centred = false;
   bool border = false;     // single fixed border
   bool opaque = false;     // filled with `background` (else transparent)
@@ -41,6 +41,10 @@ class Picture_Box : public Window_Base<Picture_Box> {
   static Picture_Box* Create(HWND parent, int id, int x, int y, int width, int height,
                              COLORREF background = RGB(0x80, 0x80, 0x80), bool border = false);
 
+  // The dpi the panel is laid out for (its window's when made); its owner
+  // sets it anew with the layout, and places and sizes the labels itself.
+  int Dpi() const noexcept { return dpi_; }
+  void Set_Dpi(int dpi);
   int Width() const noexcept { return width_; }
   int Height() const noexcept { return height_; }
   // The persistent surface; what is drawn here stays until drawn over.
@@ -75,6 +79,9 @@ class Picture_Box : public Window_Base<Picture_Box> {
   void Make_Surface();
   int Label_At(POINT pt) const;
 
+  HFONT Label_Font(const Label_Item& label) const;
+
+  int dpi_ = 96;
   int width_ = 0;
   int height_ = 0;
   COLORREF background_ = RGB(0x80, 0x80, 0x80);

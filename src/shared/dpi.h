@@ -1,0 +1,46 @@
+// The one rule for every pixel: each window is its 96-dpi design scaled by
+// its own dpi / 96. The window's dpi is the monitor's it stands on (per
+// monitor aware), or the system's where the system cannot tell it.
+#pragma once
+#include <windows.h>
+
+namespace tavrin {
+
+inline constexpr int kDesign_Dpi = 96;
+
+// A design length in pixels at 96 dpi, scaled to `dpi` (rounded to nearest).
+constexpr int Scale(int design_px, int dpi) {
+  // MulDiv's rounding, halves away from zero, without the call.
+  const long long n = static_cast<long long>(design_px) * dpi;
+  return static_cast<int>(n >= 0 ? (n + kDesign_Dpi / 2) / kDesign_Dpi : -((-n + kDesign_Dpi / 2) / kDesign_Dpi));
+}
+// A design rectangle: its corners scaled, so that neighbours stay touching.
+constexpr RECT Scale(const RECT& design, int dpi) {
+  return RECT{Scale(design.left, dpi), Scale(design.top, dpi), Scale(design.right, dpi), Scale(design.bottom, dpi)};
+}
+// Twips (1/1440 inch) to pixels at `dpi`, rounded to nearest.
+constexpr int Twips_To_Px(int twips, int dpi) {
+  const long long n = static_cast<long long>(twips) * dpi;
+  return static_cast<int>(n >= 0 ? (n + 720) / 1440 : -((-n + 720) / 1440));
+}
+
+// The system's dpi (the screen's logical pixels per inch).
+int System_Dpi();
+// The dpi of `window`: GetDpiForWindow where the system has it (Windows 10
+// 1607 on), else the system's.
+int Window_Dpi(HWND window);
+// A metric for `dpi` (GetSystemMetricsForDpi where the system has it, else
+// the system's metric scaled from the system's dpi).
+int Metric_For_Dpi(int index, int dpi);
+
+// The program's font, "ＭＳ Ｐゴシック" 9.75 point, made for `dpi` (kept for the
+// program's life, one per dpi).
+HFONT Ui_Font_For(int dpi);
+HFONT Ui_Font_Underlined_For(int dpi);
+
+// The dpi a WM_DPICHANGED carries, and the window moved to the rectangle it
+// suggests.
+inline int Dpi_Of_Change(WPARAM wp) { return HIWORD(wp) ? HIWORD(wp) : kDesign_Dpi; }
+void Take_Suggested_Rect(HWND window, LPARAM lp);
+
+}  // namespace tavrin

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "main_fixture.h"
+#include "shared/dpi.h"
+#include "shared/handles.h"
 #include "shared/ui.h"
 
 namespace tavrin::test {
@@ -245,6 +247,85 @@ TEST_F(Main_Window_Test, TheStripShowsAroundTheRoundExitButton) {
   }
   ::ReleaseCapture();
   Pump_Messages();
+}
+
+// Moved to monitors of other scales, the prepared window takes the suggested
+// rectangle and every control its twips design converted at the new dpi;
+// back at 96 dpi it is pixel for pixel as prepared.
+TEST_F(Main_Window_Test, ADpiChangeLaysTheWindowOutAnewAtTheNewScale) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND form = f->Hwnd();
+  const auto outer = [](HWND child, HWND container) {
+    RECT rc{};
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(HWND_DESKTOP, container, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+  };
+  // Twips rectangle (left, top, width, height) at `dpi`, as the design converts it.
+  const auto tw = [](int l, int t, int w, int h, int dpi, int shift = 0) {
+    const int x = Twips_To_Px(l, dpi) + shift, y = Twips_To_Px(t, dpi);
+    return RECT{x, y, x + Twips_To_Px(w, dpi), y + Twips_To_Px(h, dpi)};
+  };
+  for (int dpi : {144, 192, 120, 96}) {
+    SCOPED_TRACE(dpi);
+    const RECT suggested{10 + dpi, 20, 10 + dpi + Scale(573, dpi), 20 + Twips_To_Px(5955, dpi) + Scale(20, dpi)};
+    ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    Pump_Messages();
+    RECT wr{};
+    ::GetWindowRect(form, &wr);
+    EXPECT_TRUE(::EqualRect(&wr, &suggested));
+    EXPECT_EQ(f->Dpi(), dpi);
+    const HWND pic_c = f->Pic_C()->Hwnd();
+    const HWND d0 = f->Pic_D(0)->Hwnd();
+    const HWND d1 = f->Pic_D(1)->Hwnd();
+    const int shift = Scale(2, dpi);
+    const struct {
+      const char* name;
+      HWND window, container;
+      RECT rect;
+    } places[] = {
+        {"Pic_C", pic_c, form, tw(0, 300, 8595, 5955, dpi)},
+        {"Pic_D(0)", d0, pic_c, tw(180, 180, 8175, 1515, dpi)},
+        {"Pic_D(1)", d1, pic_c, tw(180, 1860, 8175, 3315, dpi)},
+        {"Cmd(0)", f->Cmd(0)->Hwnd(), d0, tw(720, 600, 1455, 375, dpi)},
+        {"Cmd(1)", f->Cmd(1)->Hwnd(), d0, tw(6480, 600, 1455, 375, dpi)},
+        {"Cmd(2)", f->Cmd(2)->Hwnd(), d1, tw(6480, 2760, 1455, 375, dpi)},
+        {"Cmd(5)", f->Cmd(5)->Hwnd(), pic_c, tw(5460, 5340, 1455, 375, dpi, shift)},
+        {"Cmd(3)", f->Cmd(3)->Hwnd(), pic_c, tw(6900, 5340, 1455, 375, dpi, shift)},
+        {"List_Folder", f->List_Folder(), d1, tw(720, 600, 7215, 2010, dpi)},
+        {"List_Rireki", f->List_Rireki(), form, tw(960, 1500, 7215, 1620, dpi)},
+        {"strip", f->Strip()->Hwnd(), form, RECT{0, 0, Scale(573, dpi), Scale(20, dpi)}},
+    };
+    for (const auto& p : places) {
+      SCOPED_TRACE(p.name);
+      const RECT rc = outer(p.window, p.container);
+      EXPECT_TRUE(::EqualRect(&rc, &p.rect)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
+    }
+    for (int i : {0, 1, 2, 3, 5, 6, 7}) EXPECT_EQ(f->Cmd(i)->Dpi(), dpi) << i;
+    const RECT title = f->Pic_D(0)->Label(0).rect;
+    const RECT want_title = tw(120, 180, 1485, 255, dpi);
+    EXPECT_TRUE(::EqualRect(&title, &want_title));
+    EXPECT_EQ(f->Strip()->Dpi(), dpi);
+    const RECT exit = f->Strip()->Exit_Rect();
+    const RECT want_exit = Scale(RECT{552, 4, 567, 19}, dpi);
+    EXPECT_TRUE(::EqualRect(&exit, &want_exit));
+    EXPECT_EQ(f->List_Extent, Scale(1632, dpi));
+    EXPECT_EQ(::SendMessageW(f->List_Folder(), LB_GETHORIZONTALEXTENT, 0, 0), Scale(1632, dpi));
+    LOGFONTW lf{};
+    ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(f->List_Folder(), WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+    EXPECT_EQ(lf.lfHeight, -::MulDiv(975, dpi, 7200));
+    // The panels are tiled with the texture made for the dpi: the panel's
+    // first row is the texture's first row.
+    HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture, dpi);
+    Window_Dc screen(nullptr);
+    Memory_Dc dc(::CreateCompatibleDC(screen.Get()));
+    Selected_Object sel(dc.Get(), texture);
+    test::Capture panel(d0);
+    const int x = Twips_To_Px(8175, dpi) - 10;  // right of every control
+    EXPECT_EQ(panel.Pixel(x, 1), ::GetPixel(dc.Get(), x, 1));
+  }
 }
 
 }  // namespace

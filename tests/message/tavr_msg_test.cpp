@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "message/tavr_msg.h"
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
@@ -557,6 +558,82 @@ TEST(Tavr_Msg, Animates_From_And_Back_To_The_Pointer_Place_At_Load) {
   EXPECT_TRUE(Same(g_animations[1].from, s.window)) << "closing";
   EXPECT_TRUE(Same(g_animations[1].to, point));
   EXPECT_EQ(g_animations[1].window, g_animations[0].window);
+}
+
+// A failure notice of four lines (headline, path, the system's reason and
+// one more): the dialog grows downward by the fourth line, so that the last
+// line shows above the buttons instead of behind them.
+TEST(Tavr_Msg, Lines_Past_Three_Grow_The_Dialog_Downward_Buttons_Below) {
+  const std::wstring text = L"一覧ファイルに書き込めませんでした。\rC:\\tavrin\\フォルダ\r" +
+                            std::wstring(L"アクセスが拒否されました。 (5)") + L"\r最後の行";
+  const int h = Line_Height();
+  std::optional<Capture> shot;
+  const Seen s = Show_And_Read(text, kMsg_Error, [&](HWND dialog, Seen&) { shot.emplace(dialog); });
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(s.label.cy, 4 * h);
+  EXPECT_EQ(s.window.bottom - s.window.top, 93 + h);
+  EXPECT_EQ(s.ok.top, 56 + h);
+  EXPECT_EQ(s.ok.bottom - s.ok.top, 25);
+  EXPECT_GE(s.ok.top, 12 + s.label.cy) << "the buttons stand below the text";
+  // The fourth line is drawn, in pale yellow, on its own rows.
+  std::vector<COLORREF> last;
+  for (int y = 12 + 3 * h; y < 12 + 4 * h; ++y)
+    for (int x = 48; x < 48 + s.label.cx; ++x) last.push_back(shot->Pixel(x, y));
+  EXPECT_GT(Count(last, [](int r, int g, int b) { return r > 245 && g > 245 && b > 180 && b < 205; }), 5);
+  // The band spans the whole, taller panel, down to its last row.
+  const int panel_height = 93 + h;
+  const int b = Band_Value(panel_height - 1, panel_height);
+  EXPECT_EQ(shot->Pixel(3, panel_height - 1), RGB(b, b, b + 30));
+  EXPECT_EQ(shot->Pixel(3, panel_height / 2), RGB(220, 220, 250));
+}
+
+// Moved to a monitor of 144 dpi: the dialog takes the rectangle the system
+// suggests, and its panel, icon, label and buttons the design x 1.5.
+TEST(Tavr_Msg, Dpi_Change_Takes_The_Suggested_Rectangle_And_Lays_Out_At_The_New_Scale) {
+  const std::wstring text = L"ﾌｫﾙﾀﾞ名 : C:\\a\rを偽装しますか？";
+  struct After {
+    RECT window{}, panel{}, ok{}, can{}, icon{};
+    SIZE label{};
+    int dpi = 0, ok_dpi = 0;
+  } after;
+  const RECT suggested{100, 120, 100 + 400, 120 + 150};
+  Show_And_Read(text, kMsg_Question, [&](HWND dialog, Seen&) {
+    ::SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+    ::GetWindowRect(dialog, &after.window);
+    after.panel = test::Rect_In(msg->Pic_C()->Hwnd(), dialog);
+    ::GetClientRect(msg->Pic_C()->Hwnd(), &after.panel);
+    after.ok = test::Rect_In(msg->Cmd_OK()->Hwnd(), dialog);
+    after.can = test::Rect_In(msg->Cmd_CAN()->Hwnd(), dialog);
+    after.icon = msg->Pic_C()->Image(0).rect;
+    after.label = msg->Label_Size();
+    after.dpi = msg->Dpi();
+    after.ok_dpi = msg->Cmd_OK()->Dpi();
+  });
+  EXPECT_EQ(after.window.left, suggested.left);
+  EXPECT_EQ(after.window.top, suggested.top);
+  EXPECT_EQ(after.window.right, suggested.right);
+  EXPECT_EQ(after.window.bottom, suggested.bottom);
+  EXPECT_EQ(after.dpi, 144);
+  EXPECT_EQ(after.ok_dpi, 144);
+  // The label measured in the font made for 144 dpi.
+  Window_Dc screen(nullptr);
+  Selected_Object font(screen.Get(), Ui_Font_For(144));
+  TEXTMETRICW tm{};
+  ::GetTextMetricsW(screen.Get(), &tm);
+  EXPECT_EQ(after.label.cy, 2 * tm.tmHeight);
+  EXPECT_GT(tm.tmHeight, Line_Height());
+  const int width = std::max(380, static_cast<int>(after.label.cx) + 90);
+  EXPECT_EQ(after.panel.right, width);
+  EXPECT_EQ(after.panel.bottom, 140);
+  EXPECT_EQ(after.icon.left, 12);
+  EXPECT_EQ(after.icon.right - after.icon.left, 48);
+  EXPECT_EQ(after.ok.right - after.ok.left, 146);
+  EXPECT_EQ(after.ok.bottom - after.ok.top, 38);
+  EXPECT_EQ(after.ok.top, 84);
+  EXPECT_EQ(after.can.top, 84);
+  EXPECT_EQ(after.ok.left, (width - 293) / 2);
+  EXPECT_EQ(after.can.left, after.ok.left + 150);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "password/pass_henko.h"
 #include "password/pass_store.h"
 #include "password/pass_toch.h"
+#include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
@@ -522,6 +523,96 @@ TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {
     EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
     EXPECT_FALSE(Shown(Pass_Henko::kClass));
     EXPECT_EQ(test::Read_Bytes(test::Test_Files().pass), before);
+  }
+}
+
+// The change dialog's labels have the room their texts measure: the design's
+// 144 pixels cut the last character of "新しいﾊﾟｽﾜｰﾄﾞの確認入力".
+TEST_F(Pass_Dialog_Test, Change_Labels_Hold_Their_Whole_Text) {
+  std::vector<std::pair<SIZE, RECT>> seen;
+  Script script;
+  script.Step("dialog", Free(Pass_Henko::kClass), [&seen] {
+    Picture_Box* pic_k = Change()->Parts().pic_k;
+    for (int i = 0; i < 2; ++i) seen.push_back({pic_k->Measure_Label(i), pic_k->Label(i).rect});
+    Post_Key(Change()->Pass_W_New1(), VK_ESCAPE);
+  });
+  script.Start();
+  Show_Pass_Henko(test::Test_Files().pass);
+  ASSERT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  ASSERT_EQ(seen.size(), 2u);
+  const RECT design[2] = {{8, 4, 87, 17}, {8, 48, 152, 61}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& [text, rect] = seen[i];
+    EXPECT_EQ(rect.left, design[i].left) << i;
+    EXPECT_EQ(rect.top, design[i].top) << i;
+    EXPECT_GE(rect.right - rect.left, text.cx) << "label " << i << " cuts its text";
+    EXPECT_GE(rect.bottom - rect.top, text.cy) << "label " << i << " cuts its text";
+    // No more room than the design or the text needs.
+    EXPECT_EQ(rect.right, std::max(design[i].right, rect.left + text.cx)) << i;
+  }
+  EXPECT_GT(seen[1].first.cx, 144) << "the text the design's width cut";
+  EXPECT_LE(seen[1].second.right, 197 - 2) << "within the entry panel";
+}
+
+// Moved to monitors of other scales, the gate takes the suggested rectangle
+// and every part its design place x dpi / 96; back at 96 dpi it is as loaded.
+TEST_F(Pass_Dialog_Test, Gate_Lays_Itself_Out_Anew_On_A_Dpi_Change) {
+  tavr_b::Pass_FileExists = false;
+  struct Seen_At {
+    int dpi;
+    RECT window, pic_c, pic_k, box, ok, can, title;
+    LONG font_height;
+  };
+  std::vector<Seen_At> seen;
+  Script script;
+  script.Step("gate", Free(Pass_Toch::kClass), [&seen] {
+    Pass_Toch* gate = Gate();
+    const auto& parts = gate->Parts();
+    for (int dpi : {144, 192, 120, 96}) {
+      const RECT suggested{50 + dpi, 40 + dpi, 50 + dpi + Scale(317, dpi), 40 + dpi + Scale(117, dpi)};
+      ::SendMessageW(gate->Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+      Seen_At at{dpi, {}, {}, {}, {}, {}, {}, parts.pic_c->Label(1).rect, 0};
+      ::GetWindowRect(gate->Hwnd(), &at.window);
+      at.pic_c = test::Rect_In(parts.pic_c->Hwnd(), gate->Hwnd());
+      const auto outer = [](HWND child, HWND in) {
+        RECT rc{};
+        ::GetWindowRect(child, &rc);
+        ::MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&rc), 2);
+        return rc;
+      };
+      at.pic_k = outer(parts.pic_k->Hwnd(), parts.pic_c->Hwnd());
+      at.box = outer(gate->Pass_W(), parts.pic_k->Hwnd());
+      at.ok = outer(parts.cmd_ok->Hwnd(), parts.pic_c->Hwnd());
+      at.can = outer(parts.cmd_can->Hwnd(), parts.pic_c->Hwnd());
+      LOGFONTW lf{};
+      ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(gate->Pass_W(), WM_GETFONT, 0, 0)), sizeof(lf), &lf);
+      at.font_height = lf.lfHeight;
+      seen.push_back(at);
+    }
+    Post_Key(gate->Pass_W(), VK_ESCAPE);
+  });
+  script.Start();
+  Show_Pass_Toch(test::Test_Files().pass);
+  ASSERT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  ASSERT_EQ(seen.size(), 4u);
+  const auto expect_rect = [](const RECT& got, const RECT& want, const char* what, int dpi) {
+    EXPECT_EQ(got.left, want.left) << what << " at " << dpi;
+    EXPECT_EQ(got.top, want.top) << what << " at " << dpi;
+    EXPECT_EQ(got.right, want.right) << what << " at " << dpi;
+    EXPECT_EQ(got.bottom, want.bottom) << what << " at " << dpi;
+  };
+  for (const Seen_At& at : seen) {
+    const int d = at.dpi;
+    expect_rect(at.window, RECT{50 + d, 40 + d, 50 + d + Scale(317, d), 40 + d + Scale(117, d)}, "window", d);
+    expect_rect(at.pic_c, RECT{0, 0, Scale(317, d), Scale(117, d)}, "Pic_C", d);
+    // Pic_K keeps its one-pixel border round the scaled area.
+    expect_rect(at.pic_k, RECT{Scale(112, d), Scale(8, d), Scale(112, d) + Scale(197, d), Scale(8, d) + Scale(57, d)},
+                "Pic_K", d);
+    expect_rect(at.box, Scale(RECT{8, 12, 185, 31}, d), "Pass_W", d);
+    expect_rect(at.ok, Scale(RECT{112, 76, 213, 101}, d), "Cmd_OK", d);
+    expect_rect(at.can, Scale(RECT{212, 76, 309, 101}, d), "Cmd_CAN", d);
+    expect_rect(at.title, Scale(RECT{8, 24, 105, 41}, d), "title", d);
+    EXPECT_EQ(at.font_height, -::MulDiv(975, d, 7200)) << "the box's font at " << d;
   }
 }
 

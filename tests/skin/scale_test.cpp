@@ -1,0 +1,156 @@
+// The skin at other display scales: the pictures drawn at run time for a
+// dpi, and the image button drawn with them on a real window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "shared/dpi.h"
+#include "shared/handles.h"
+#include "skin/command.h"
+#include "skin/frame.h"
+#include "skin/skin_host.h"
+#include "support/test_support.h"
+
+namespace tavrin {
+namespace {
+
+using test::Capture;
+using test::Pump_Messages;
+using test::Skin_Host;
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<unsigned> bgra;  // top-down, straight from the bitmap
+  COLORREF At(int x, int y) const {
+    const unsigned v = bgra[static_cast<size_t>(y) * width + x];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+  int Alpha(int x, int y) const { return static_cast<int>(bgra[static_cast<size_t>(y) * width + x] >> 24); }
+};
+
+Pixels Read(HBITMAP bitmap) {
+  Pixels p;
+  BITMAP bm{};
+  if (!bitmap || !::GetObjectW(bitmap, sizeof(bm), &bm)) return p;
+  p.width = bm.bmWidth;
+  p.height = bm.bmHeight;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = p.width;
+  bi.bmiHeader.biHeight = -p.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  p.bgra.resize(static_cast<size_t>(p.width) * p.height);
+  Window_Dc screen(nullptr);
+  if (::GetDIBits(screen.Get(), bitmap, 0, p.height, p.bgra.data(), &bi, DIB_RGB_COLORS) != p.height) p.bgra.clear();
+  return p;
+}
+
+constexpr COLORREF Hex(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+TEST(Skin_Scale, At_96_Dpi_The_Embedded_Pictures_Serve) {
+  for (Skin_Picture p : {Skin_Picture::Strip, Skin_Picture::Texture, Skin_Picture::Title_Plate,
+                         Skin_Picture::Exit_Normal, Skin_Picture::Btn_Normal, Skin_Picture::Icon_Error})
+    EXPECT_EQ(Skin_Bitmap(p, 96), Skin_Bitmap(p)) << static_cast<int>(p);
+}
+
+TEST(Skin_Scale, Pictures_Are_Made_At_The_Scaled_Size) {
+  const struct {
+    Skin_Picture picture;
+    int dpi, width, height;
+  } cases[] = {
+      {Skin_Picture::Btn_Normal, 144, 96, 38},   {Skin_Picture::Btn_Pressed, 192, 128, 50},
+      {Skin_Picture::Btn_Selected, 120, 80, 31}, {Skin_Picture::Texture, 144, 869, 32},
+      {Skin_Picture::Strip, 120, 716, 28},       {Skin_Picture::Title_Plate, 192, 190, 44},
+      {Skin_Picture::Exit_Normal, 144, 23, 23},  {Skin_Picture::Exit_Pressed, 288, 48, 45},
+      {Skin_Picture::Icon_Question, 144, 48, 48},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.picture));
+    SCOPED_TRACE(c.dpi);
+    const Pixels p = Read(Skin_Bitmap(c.picture, c.dpi));
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_FALSE(p.bgra.empty());
+  }
+}
+
+// The four layers of the ring, each a quarter of the scaled depth.
+TEST(Skin_Scale, The_Ring_Keeps_Its_Layers_At_Every_Depth) {
+  const unsigned top[4] = {0xE0DCC9, 0x003C74, 0xF3F3EE, 0xF3F3EE};
+  const unsigned bottom[4] = {0xF8F7F0, 0x003C74, 0xD5CFC3, 0xE0DED4};
+  for (int dpi : {120, 144, 192, 288}) {
+    SCOPED_TRACE(dpi);
+    const int depth = static_cast<int>(std::lround(60.0 * dpi / 1440));
+    const Pixels p = Read(Skin_Bitmap(Skin_Picture::Btn_Normal, dpi));
+    ASSERT_FALSE(p.bgra.empty());
+    const int mid = p.width / 2;
+    for (int row = 0; row < depth; ++row) {
+      const int layer = static_cast<int>(std::floor((row + 0.5) * 4 / depth));
+      EXPECT_EQ(p.At(mid, row), Hex(top[layer])) << "top row " << row;
+      EXPECT_EQ(p.At(mid, p.height - 1 - row), Hex(bottom[layer])) << "bottom row " << row;
+    }
+    EXPECT_EQ(p.At(mid, depth), Hex(0xF4F3EE)) << "inside the ring";
+  }
+}
+
+TEST(Skin_Scale, The_Texture_Keeps_Its_Look_And_The_Exit_Picture_Its_Round_Clear_Corners) {
+  const Pixels t = Read(Skin_Bitmap(Skin_Picture::Texture, 144));
+  ASSERT_FALSE(t.bgra.empty());
+  double sum[3] = {0, 0, 0}, left = 0, right = 0;
+  for (int y = 0; y < t.height; ++y)
+    for (int x = 0; x < t.width; ++x) {
+      const COLORREF c = t.At(x, y);
+      sum[0] += GetRValue(c);
+      sum[1] += GetGValue(c);
+      sum[2] += GetBValue(c);
+      if (x < 40) left += GetRValue(c);
+      if (x >= t.width - 40) right += GetRValue(c);
+    }
+  const double n = static_cast<double>(t.width) * t.height;
+  EXPECT_NEAR(sum[0] / n, 0xC3, 2.0);
+  EXPECT_NEAR(sum[1] / n, 0xBF, 2.0);
+  EXPECT_NEAR(sum[2] / n, 0xBE, 2.0);
+  EXPECT_GT(left / (40.0 * t.height), right / (40.0 * t.height) + 30) << "lighter at the left";
+
+  const Pixels e = Read(Skin_Bitmap(Skin_Picture::Exit_Normal, 192));
+  ASSERT_FALSE(e.bgra.empty());
+  EXPECT_EQ(e.Alpha(0, 0), 0);
+  EXPECT_EQ(e.Alpha(e.width - 1, e.height - 1), 0);
+  EXPECT_EQ(e.Alpha(e.width / 2, e.height / 2), 255);
+}
+
+// An image button laid out for 144 dpi draws a six-pixel ring round its
+// gradient, with the caption in the font made for 144 dpi.
+TEST(Skin_Scale, A_Button_At_144_Dpi_Draws_The_Scaled_Ring) {
+  Skin_Host host(200, 200, 400, 200);
+  Command* button = Command::Create(host.Hwnd(), 7, 20, 20, 146, 38, Property_Bag{{L"Caption", L"偽装の実行"}});
+  ASSERT_NE(button, nullptr);
+  button->Set_Dpi(144);
+  Pump_Messages();
+  EXPECT_EQ(button->Dpi(), 144);
+  LOGFONTW lf{};
+  ::GetObjectW(button->Font(), sizeof(lf), &lf);
+  EXPECT_EQ(lf.lfHeight, -::MulDiv(975, 144, 7200));
+  const RECT caption = button->Caption_Rect();
+  EXPECT_EQ(caption.bottom - caption.top, 20) << "195 twips at 144 dpi";
+  const Capture shot(button->Hwnd());
+  const Pixels ring = Read(Skin_Bitmap(Skin_Picture::Btn_Normal, 144));
+  ASSERT_FALSE(ring.bgra.empty());
+  const int mid = 146 / 2;
+  for (int row = 0; row < 6; ++row) {
+    EXPECT_EQ(shot.Pixel(mid, row), ring.At(ring.width / 2, row)) << "top row " << row;
+    EXPECT_EQ(shot.Pixel(mid, 37 - row), ring.At(ring.width / 2, ring.height - 1 - row)) << "bottom row " << row;
+    EXPECT_EQ(shot.Pixel(row, 19), ring.At(row, 19)) << "left column " << row;
+  }
+  // Inside the ring: the gradient, white at the top going to lavender grey.
+  const COLORREF face = shot.Pixel(mid, 6);
+  EXPECT_GT(GetBValue(face), 240);
+  EXPECT_NE(face, ring.At(ring.width / 2, 6));
+  ::DestroyWindow(button->Hwnd());
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -15,9 +15,11 @@ import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, PASSWORD, POLL, WINDOW_TIMEOUT, Tavrin_Case, click_button,
-                     key, remove, type_text, unix_path, wait_gone, wait_window, xdotool)
+                     key, program_windows, remove, type_text, unix_path, wait_gone, wait_window, xdotool)
 
-SCALES = (96, 120, 144, 192)
+# The scales a user meets: 100 %, 125 %, 150 % and 200 % (a subset can be
+# named in TAVRIN_E2E_SCALES, e.g. "144", when looking into one).
+SCALES = tuple(int(v) for v in os.environ.get("TAVRIN_E2E_SCALES", "96,120,144,192").split(","))
 ARTIFACTS = os.environ.get("TAVRIN_ARTIFACTS", "")
 EMPTY_ENTRY = "ﾊﾟｽﾜｰﾄﾞを入力してください。"
 CHANGE_DIALOG = "ﾊﾟｽﾜｰﾄﾞの変更"
@@ -59,7 +61,7 @@ class Shot:
         values = dict(line.split("=", 1) for line in out.split() if "=" in line)
         self.width, self.height = int(values["WIDTH"]), int(values["HEIGHT"])
         self.wid = wid
-        r = subprocess.run(["import", "-window", str(wid), "rgb:-"], stdin=subprocess.DEVNULL, capture_output=True,
+        r = subprocess.run(["import", "-window", str(wid), "-depth", "8", "rgb:-"], stdin=subprocess.DEVNULL, capture_output=True,
                            timeout=WINDOW_TIMEOUT)
         if r.returncode != 0 or len(r.stdout) != self.width * self.height * 3:
             raise AssertionError("window %d could not be read" % wid)
@@ -120,8 +122,9 @@ class Display_Scale(Tavrin_Case):
 
     def check_button(self, shot, x, y, w, h, dpi, what):
         """The ring is Px(60 twips) deep at the top edge's middle: the rows
-        above that depth are not the face's gradient, the row at it is; and
-        the caption keeps clear of the ring on both sides."""
+        above that depth are the ring's layers, not the face's gradient, the
+        row at it is the face; and the caption keeps clear of the ring on
+        both sides."""
         depth = T(60, dpi)
         mid = x + w // 2
         for row in range(depth + 1):
@@ -133,6 +136,14 @@ class Display_Scale(Tavrin_Case):
             if row < depth:
                 self.assertFalse(is_face, "%s: row %d of the ring %r is the face already (depth %d)"
                                  % (what, row, seen, depth))
+                # Its four layers a quarter of the depth each: the second
+                # the dark blue border, the inner two light.
+                layer = int((row + 0.5) * 4 / depth)
+                if layer == 1:
+                    self.assertTrue(seen[2] > seen[0] + 60 and seen[0] < 40,
+                                    "%s: row %d %r is not the ring's border" % (what, row, seen))
+                elif layer >= 2:
+                    self.assertGreater(min(seen), 140, "%s: row %d %r is not the ring's inner layer" % (what, row, seen))
             else:
                 self.assertTrue(is_face, "%s: row %d %r is not the face: the ring is deeper than %d"
                                 % (what, row, seen, depth))
@@ -251,7 +262,6 @@ class Display_Scale(Tavrin_Case):
         # The offer of what was found (or the notice of nothing), then the end.
         deadline = time.monotonic() + WINDOW_TIMEOUT
         while run.running() and time.monotonic() < deadline:
-            from harness import program_windows
             for w in program_windows():
                 key(w, "Escape")
             time.sleep(POLL * 4)
@@ -260,6 +270,7 @@ class Display_Scale(Tavrin_Case):
     def test_every_window_at_every_scale(self):
         for dpi in SCALES:
             with self.subTest(dpi=dpi):
+                self.end_runs()
                 set_dpi(dpi)
                 remove(DATA_FOLDER)
                 run = self.start()

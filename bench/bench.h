@@ -41,6 +41,7 @@ struct Paths {
   std::wstring release_exe;  // dist/Tavrin.exe when the release target ran
   std::wstring minimal_exe;  // bench_minimal.exe
   std::wstring floor_exe;    // bench_floor.exe: the manifest and one text box
+  std::wstring baseline_exe; // an earlier build of the program, to compare with (optional)
   std::wstring bench_exe;    // this program (for samples taken in a fresh process)
   std::wstring work;         // a scratch folder on drive C
   Data_Files files;          // the program's files in the user's data folder
@@ -101,5 +102,6 @@ void Bench_Footprint(const Paths& paths, Table& table);
 void Bench_Password(const Paths& paths, Table& table);
 void Bench_Idle(const Paths& paths, Table& table);
 void Bench_Session(const Paths& paths, int runs, Table& table);  // Enter -> main window, the exit
+void Bench_Scale(const Paths& paths, int runs, Table& table);    // exe size and start-up at 96 and 144 dpi
 
 }  // namespace tavrin::bench

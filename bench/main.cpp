@@ -4,6 +4,7 @@
 //
 //   tavrin_bench --tavrin EXE --minimal EXE --floor EXE [--release EXE] [--work DIR]
 //                [--runs N] [--sizes 1000,10000,100000] [--only NAME,...]
+//                [--baseline EXE]   (an earlier build, for the display-scale figures)
 #include <windows.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ int wmain(int argc, wchar_t** argv) {
     else if (key == L"--release") paths.release_exe = value;
     else if (key == L"--minimal") paths.minimal_exe = value;
     else if (key == L"--floor") paths.floor_exe = value;
+    else if (key == L"--baseline") paths.baseline_exe = value;
     else if (key == L"--work") paths.work = value;
     else if (key == L"--runs") runs = std::max(1, _wtoi(value.c_str()));
     else if (key == L"--sizes") {
@@ -96,6 +98,10 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"password")) {
     std::printf("password check\n");
     Bench_Password(paths, table);
+  }
+  if (wanted(L"scale")) {
+    std::printf("display scale (%d runs each, interleaved)\n", runs);
+    Bench_Scale(paths, runs, table);
   }
   if (wanted(L"rescue")) {
     std::printf("rescue search\n");

@@ -4,6 +4,8 @@
 # Xvfb display, and runs tavrin_bench, which prints every figure with its
 # ratio and a Markdown table at the end. Arguments go to tavrin_bench
 # (for instance --runs 41, --sizes 1000,10000, --only startup,lists).
+# TAVRIN_BENCH_BASELINE names an earlier Tavrin.exe for the display-scale
+# figures (exe size and start-up at 96 dpi against it).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 tavrin_packages
@@ -26,4 +28,5 @@ wine "$TAVRIN_BUILD_DIR/bench/tavrin_bench.exe" \
   --release "$(win "$TAVRIN_BUILD_DIR/dist/Tavrin.exe")" \
   --minimal "$(win "$TAVRIN_BUILD_DIR/bench/bench_minimal.exe")" \
   --floor "$(win "$TAVRIN_BUILD_DIR/bench/bench_floor.exe")" \
+  ${TAVRIN_BENCH_BASELINE:+--baseline "$(win "$TAVRIN_BENCH_BASELINE")"} \
   "$@" </dev/null

@@ -197,6 +197,9 @@ void Tavr_Main::Create_Controls() {
     path_caption.text = L"Path :";
     path_caption.centred = true;
     panel->Add_Label(path_caption);  // lbl(1), lbl(3)
+    // The room their texts measure, which the design's labels lack by a pixel.
+    panel->Fit_Label(0);
+    panel->Fit_Label(1);
   }
   if (pic_d_[0]) {
     Label_Item path;
@@ -364,6 +367,8 @@ void Tavr_Main::Layout(int dpi) {
     if (panel->Image(0).bitmap) panel->Image(0).bitmap = Skin_Bitmap(Skin_Picture::Title_Plate, dpi);
     panel->Label(0).rect = Px(kTitle, dpi);
     panel->Label(1).rect = Px(kPath_Caption[i], dpi);
+    panel->Fit_Label(0);
+    panel->Fit_Label(1);
     if (prepared_) {
       if (pic_mbl_)
         Pic_Tile(*panel, *pic_mbl_);

@@ -107,9 +107,11 @@ bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring
                                       ::GetModuleHandleW(nullptr), this);
   if (!hwnd) return false;
   Create_Controls();
-  // Made for the system's dpi; a monitor of another scale lays it out anew.
-  if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {
-    Layout(dpi);
+  // Placed for the system's dpi; a monitor of another scale places it anew.
+  const int dpi = Window_Dpi(hwnd_);
+  const bool other_dpi = dpi != dpi_;
+  Layout(dpi);
+  if (other_dpi) {
     const POINT at = Dialog_Place(Scale(kWidth, dpi), Scale(kHeight, dpi));
     ::SetWindowPos(hwnd_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -129,38 +131,30 @@ bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring
   return true;
 }
 
+// Made without places or sizes: the layout gives them.
 bool Tavr_Rescue::Create_Controls() {
-  const int dpi = dpi_;
-  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, 0, 0, Scale(kWidth, dpi), Scale(kHeight, dpi));
+  pic_c_ = Picture_Box::Create(hwnd_, kId_Pic_C, 0, 0, 1, 1);
   if (!pic_c_) return false;
   pic_c_->On_Resize = [this] { Paint_Band(*pic_c_); };
-  Paint_Band(*pic_c_);
 
-  pic_k_ = Picture_Box::Create(pic_c_->Hwnd(), kId_Pic_K, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi),
-                               Scale(kPic_K_Width, dpi) - 2, Scale(kPic_K_Height, dpi) - 2, kPanel_Background, true);
+  pic_k_ = Picture_Box::Create(pic_c_->Hwnd(), kId_Pic_K, 0, 0, 1, 1, kPanel_Background, true);
   if (pic_k_) {
     Label_Item title;
-    title.rect = Scale(kTitle_Rect, dpi);
     title.text = kText_Searching;
     title.colour = kTitle_Colour;
     lbl_title_ = pic_k_->Add_Label(title);
     Label_Item searched;
-    searched.rect = Scale(kSearched_Rect, dpi);
     searched.text = searched_text_ = Searched_Label(0);
     lbl_searched_ = pic_k_->Add_Label(searched);
     Label_Item found;
-    found.rect = Scale(kFound_Rect, dpi);
     found.text = found_text_ = Found_Label(0);
     lbl_found_ = pic_k_->Add_Label(found);
     Label_Item current;
-    current.rect = Scale(kCurrent_Rect, dpi);
     current.opaque = true;
     current.border = true;
     lbl_current_ = pic_k_->Add_Label(current);
   }
-  cmd_can_ = Command::Create(pic_c_->Hwnd(), kId_Cmd_CAN, Scale((kWidth - kCmd_Width) / 2, dpi), Scale(kCmd_Top, dpi),
-                             Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi),
-                             Button_Design(L"Tavr_Rescue", L"Cmd_CAN"));
+  cmd_can_ = Command::Create(pic_c_->Hwnd(), kId_Cmd_CAN, 0, 0, 1, 1, Button_Design(L"Tavr_Rescue", L"Cmd_CAN"));
   return pic_k_ && cmd_can_;
 }
 
@@ -180,6 +174,8 @@ void Tavr_Rescue::Layout(int dpi) {
     pic_k_->Label(lbl_searched_).rect = Scale(kSearched_Rect, dpi);
     pic_k_->Label(lbl_found_).rect = Scale(kFound_Rect, dpi);
     pic_k_->Label(lbl_current_).rect = Scale(kCurrent_Rect, dpi);
+    // The room their texts measure (the shown folder is shortened to its width).
+    for (int label : {lbl_title_, lbl_searched_, lbl_found_, lbl_current_}) pic_k_->Fit_Label(label, false);
     Pic_Tile(*pic_k_);
     shown_current_.clear();  // shortened anew for the new width
   }

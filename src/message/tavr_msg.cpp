@@ -68,22 +68,17 @@ bool Tavr_Msg::Create_Controls() {
   pic_c_->On_Resize = [this] { Paint_Band(*pic_c_); };
   Paint_Band(*pic_c_);
 
-  Image_Item img0;
-  img0.rect = Scale(RECT{kImg_Left, kImg_Top, kImg_Left + kImg_Size, kImg_Top + kImg_Size}, dpi_);
-  img_0_ = pic_c_->Add_Image(img0);
-
+  // Places, sizes and the label's font are the layout's (the load's steps).
+  img_0_ = pic_c_->Add_Image(Image_Item{});
   Label_Item lbl;
-  lbl.rect = Scale(RECT{kLbl_Left, kLbl_Top, kLbl_Left, kLbl_Top}, dpi_);
   lbl.colour = kLbl_Colour;
-  lbl.font = Ui_Font_For(dpi_);
   lbl_msg_ = pic_c_->Add_Label(lbl);
 
   const HWND panel = pic_c_->Hwnd();
-  const RECT ok = Scale(RECT{kCmd_OK_Left, kCmd_Top, kCmd_OK_Left + kCmd_Width, kCmd_Top + kCmd_Height}, dpi_);
-  const RECT can = Scale(RECT{kCmd_CAN_Left, kCmd_Top, kCmd_CAN_Left + kCmd_Width, kCmd_Top + kCmd_Height}, dpi_);
-  cmd_ok_ = Command::Create(panel, kId_Cmd_OK, ok.left, ok.top, ok.right - ok.left, ok.bottom - ok.top,
+  const int w = Scale(kCmd_Width, dpi_), h = Scale(kCmd_Height, dpi_);
+  cmd_ok_ = Command::Create(panel, kId_Cmd_OK, Scale(kCmd_OK_Left, dpi_), Scale(kCmd_Top, dpi_), w, h,
                             Button_Design(L"Tavr_Msg", L"Cmd_OK"));
-  cmd_can_ = Command::Create(panel, kId_Cmd_CAN, can.left, can.top, can.right - can.left, can.bottom - can.top,
+  cmd_can_ = Command::Create(panel, kId_Cmd_CAN, Scale(kCmd_CAN_Left, dpi_), Scale(kCmd_Top, dpi_), w, h,
                              Button_Design(L"Tavr_Msg", L"Cmd_CAN"));
   return cmd_ok_ && cmd_can_;
 }

@@ -38,6 +38,7 @@ void Layout(HWND form, Parts& parts, int dpi, int width, int height, int pic_k_h
     pic_c->Set_Dpi(dpi);
     pic_c->Label(0).rect = Scale(kBox, dpi);
     pic_c->Label(1).rect = Scale(kTitle, dpi);
+    pic_c->Fit_Label(1, false);  // centred in its box: taller only
     pic_c->Resize(Scale(width, dpi), Scale(height, dpi));
   }
   if (Picture_Box* pic_k = parts.pic_k) {

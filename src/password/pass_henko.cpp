@@ -26,13 +26,8 @@ constexpr int kButtons_Top = 116;
 
 // The label at its design place scaled, widened and heightened to its text.
 void Fit_Label(Picture_Box& panel, int index, const RECT& design, int dpi) {
-  RECT r = Scale(design, dpi);
-  panel.Label(index).rect = r;
-  const SIZE text = panel.Measure_Label(index);
-  if (r.right - r.left < text.cx) r.right = r.left + text.cx;
-  if (r.bottom - r.top < text.cy) r.bottom = r.top + text.cy;
-  panel.Label(index).rect = r;
-  panel.Refresh();
+  panel.Label(index).rect = Scale(design, dpi);
+  panel.Fit_Label(index);
 }
 }  // namespace
 

@@ -40,7 +40,20 @@ HFONT Font_For(int dpi, bool underline) {
   return it->second.Get();
 }
 
+// n / d rounded to nearest, halves away from zero (d > 0).
+int Divide_Rounded(long long n, long long d) {
+  return static_cast<int>(n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d));
+}
+
 }  // namespace
+
+int Scale(int design_px, int dpi) { return Divide_Rounded(static_cast<long long>(design_px) * dpi, kDesign_Dpi); }
+
+RECT Scale(const RECT& design, int dpi) {
+  return RECT{Scale(design.left, dpi), Scale(design.top, dpi), Scale(design.right, dpi), Scale(design.bottom, dpi)};
+}
+
+int Twips_To_Px(int twips, int dpi) { return Divide_Rounded(static_cast<long long>(twips) * dpi, 1440); }
 
 int System_Dpi() { return Screen_Dpi_Y(); }
 

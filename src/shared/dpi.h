@@ -8,21 +8,13 @@ namespace tavrin {
 
 inline constexpr int kDesign_Dpi = 96;
 
-// A design length in pixels at 96 dpi, scaled to `dpi` (rounded to nearest).
-constexpr int Scale(int design_px, int dpi) {
-  // MulDiv's rounding, halves away from zero, without the call.
-  const long long n = static_cast<long long>(design_px) * dpi;
-  return static_cast<int>(n >= 0 ? (n + kDesign_Dpi / 2) / kDesign_Dpi : -((-n + kDesign_Dpi / 2) / kDesign_Dpi));
-}
+// A design length in pixels at 96 dpi, scaled to `dpi` (rounded to nearest,
+// halves away from zero, as MulDiv rounds).
+int Scale(int design_px, int dpi);
 // A design rectangle: its corners scaled, so that neighbours stay touching.
-constexpr RECT Scale(const RECT& design, int dpi) {
-  return RECT{Scale(design.left, dpi), Scale(design.top, dpi), Scale(design.right, dpi), Scale(design.bottom, dpi)};
-}
-// Twips (1/1440 inch) to pixels at `dpi`, rounded to nearest.
-constexpr int Twips_To_Px(int twips, int dpi) {
-  const long long n = static_cast<long long>(twips) * dpi;
-  return static_cast<int>(n >= 0 ? (n + 720) / 1440 : -((-n + 720) / 1440));
-}
+RECT Scale(const RECT& design, int dpi);
+// Twips (1/1440 inch) to pixels at `dpi`, rounded likewise.
+int Twips_To_Px(int twips, int dpi);
 
 // The system's dpi (the screen's logical pixels per inch).
 int System_Dpi();

@@ -214,10 +214,8 @@ void Command::Set_Caption(std::wstring caption) {
 HFONT Command::Font() const noexcept { return font_ ? font_.Get() : Ui_Font_For(dpi_); }
 
 void Command::Set_Font(const LOGFONTW& font) {
-  const LOGFONTW previous = font_spec_;
   font_spec_ = font;
   Make_Font();
-  if (!font_ && Font_To_Text(font) != Font_To_Text(Form_Font())) font_spec_ = previous;
   if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -226,12 +224,11 @@ void Command::Make_Font() {
   // again for each button. The stored font is sized for the system's dpi.
   if (Font_To_Text(font_spec_) == Font_To_Text(Form_Font())) {
     font_.Reset();
-    return;
+  } else {
+    LOGFONTW scaled = font_spec_;
+    scaled.lfHeight = ::MulDiv(font_spec_.lfHeight, dpi_, System_Dpi());
+    font_.Reset(::CreateFontIndirectW(&scaled));
   }
-  LOGFONTW scaled = font_spec_;
-  scaled.lfHeight = ::MulDiv(font_spec_.lfHeight, dpi_, System_Dpi());
-  HFONT made = ::CreateFontIndirectW(&scaled);
-  font_.Reset(made);
 }
 
 void Command::Set_Dpi(int dpi) {

@@ -112,6 +112,15 @@ SIZE Picture_Box::Measure_Label(int index) const {
   return total;
 }
 
+void Picture_Box::Fit_Label(int index, bool width) {
+  Label_Item& label = Label(index);
+  const SIZE text = Measure_Label(index);
+  const LONG frame = label.border ? 2 : 0;
+  if (label.rect.bottom - label.rect.top < text.cy + frame) label.rect.bottom = label.rect.top + text.cy + frame;
+  if (width && label.rect.right - label.rect.left < text.cx + frame) label.rect.right = label.rect.left + text.cx + frame;
+  Refresh();
+}
+
 void Picture_Box::Paint(HDC dc) const {
   ::BitBlt(dc, 0, 0, width_, height_, surface_dc_.Get(), 0, 0, SRCCOPY);
   for (const auto& image : images_) {

@@ -59,6 +59,9 @@ class Picture_Box : public Window_Base<Picture_Box> {
   void Set_Label_Text(int index, std::wstring text);
   // Measures `text` in the label's font: widest line and lines' height.
   SIZE Measure_Label(int index) const;
+  // Gives the label at least the room its text measures (and its border):
+  // taller downward, and with `width` wider to the right.
+  void Fit_Label(int index, bool width = true);
   int Add_Image(Image_Item image);
   Image_Item& Image(int index) { return images_.at(static_cast<size_t>(index)); }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "shared/dpi.h"
@@ -29,9 +28,12 @@ std::uint8_t Clamp(double v) { return static_cast<std::uint8_t>(std::clamp(std::
 int Px_Of_Twips(double twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
 int Px_Of(double design_px, int dpi) { return static_cast<int>(std::lround(design_px * dpi / kDesign_Dpi)); }
 
-// A top-down DIB section filled pixel by pixel: BGR (24 bits) or
-// premultiplied BGRA (32 bits).
-using Pixel_Fn = std::function<void(int x, int y, std::uint8_t* bgra)>;
+// A whole number of a value known to be at least -1 (truncation, no libm).
+int Whole(double v) { return static_cast<int>(v); }
+
+// A top-down DIB section filled pixel by pixel by `pixel(x, y, bgra)`: BGR
+// (24 bits) or premultiplied BGRA (32 bits).
+template <class Pixel_Fn>
 HBITMAP Make_Dib(int w, int h, bool alpha, const Pixel_Fn& pixel) {
   if (w <= 0 || h <= 0) return nullptr;
   BITMAPINFO info{};
@@ -99,7 +101,7 @@ HBITMAP State_Picture(const Ring& ring, int dpi) {
   const int depth = Px_Of_Twips(60, dpi);
   const double d = depth;
   auto layer = [&](const std::array<std::uint32_t, 4>& side, double from_edge) {
-    const int i = std::clamp(static_cast<int>(std::floor(from_edge * 4.0 / d)), 0, 3);
+    const int i = std::clamp(Whole(from_edge * 4.0 / d), 0, 3);
     return Hex(side[static_cast<size_t>(i)]);
   };
   return Make_Dib(w, h, false, [&](int x, int y, std::uint8_t* px) {
@@ -146,7 +148,7 @@ HBITMAP Strip_Picture(int dpi) {
   return Make_Dib(w, h, false, [&](int, int y, std::uint8_t* px) {
     const double design_y = (y + 0.5) * kDesign_Dpi / dpi - 0.5;
     const Rgb c = Mix(top, bottom, std::clamp(design_y, 0.0, 21.0) / 21.0);
-    const int row = static_cast<int>(std::floor((y + 0.5) * kDesign_Dpi / dpi));
+    const int row = Whole((y + 0.5) * kDesign_Dpi / dpi);
     const double ridge = row % 2 == 0 ? 10 : -6;
     Put(px, Rgb{c.r + ridge, c.g + ridge, c.b + ridge});
   });
@@ -163,7 +165,8 @@ HBITMAP Texture_Picture(int dpi) {
     return lo + (hi - lo) * ((seed >> 8) / 16777216.0);
   };
   const Rgb left = Hex(0xDED9DC), right = Hex(0xAFA9A8);
-  const double keep = std::pow(0.92, static_cast<double>(kDesign_Dpi) / dpi);
+  // The streaks' memory per pixel, 0.92 a design pixel: about as long at every scale.
+  const double keep = 1.0 - 0.08 * kDesign_Dpi / dpi;
   std::vector<double> streak(static_cast<size_t>(w) * h);
   double sum = 0;
   for (int y = 0; y < h; ++y) {
@@ -242,12 +245,9 @@ HBITMAP Exit_Picture(int dpi, bool pressed) {
 }  // namespace
 
 HBITMAP Draw_Scaled_Picture(Skin_Picture picture, int dpi) {
+  const int ring = static_cast<int>(picture) - static_cast<int>(Skin_Picture::Btn_Normal);
+  if (ring >= 0 && ring < 5) return State_Picture(kRings[ring], dpi);
   switch (picture) {
-    case Skin_Picture::Btn_Normal: return State_Picture(kRings[0], dpi);
-    case Skin_Picture::Btn_HighLight: return State_Picture(kRings[1], dpi);
-    case Skin_Picture::Btn_Selected: return State_Picture(kRings[2], dpi);
-    case Skin_Picture::Btn_Pressed: return State_Picture(kRings[3], dpi);
-    case Skin_Picture::Btn_Disable: return State_Picture(kRings[4], dpi);
     case Skin_Picture::Strip: return Strip_Picture(dpi);
     case Skin_Picture::Texture: return Texture_Picture(dpi);
     case Skin_Picture::Title_Plate: return Title_Plate_Picture(dpi);

@@ -1,4 +1,5 @@
 // The prepared main window: every control at its place with its look.
+#include <algorithm>
 #include <cmath>
 
 #include "main_fixture.h"
@@ -107,12 +108,16 @@ TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
     COLORREF colour;
     bool centred, opaque, border;
   };
+  // "Path :" measures a pixel more than its 35 x 13 design in each
+  // direction: its labels get the room the text measures.
+  const SIZE path_text = f->Pic_D(0)->Measure_Label(1);
+  const LONG path_w = std::max(35L, path_text.cx), path_h = std::max(13L, path_text.cy);
   const Label_Spec labels[] = {
       {"lbl(0)", f->Pic_D(0), 0, {8, 12, 107, 29}, L"ﾌｫﾙﾀﾞの偽装", RGB(64, 0, 64), true, false, false},
-      {"lbl(1)", f->Pic_D(0), 1, {8, 68, 43, 81}, L"Path :", RGB(0, 0, 0), true, false, false},
+      {"lbl(1)", f->Pic_D(0), 1, {8, 68, 8 + path_w, 68 + path_h}, L"Path :", RGB(0, 0, 0), true, false, false},
       {"Path", f->Pic_D(0), f->Path_Label(), {48, 68, 529, 85}, L"", RGB(0, 0, 0), false, true, true},
       {"lbl(2)", f->Pic_D(1), 0, {8, 12, 107, 29}, L"偽装の解除", RGB(64, 0, 64), true, false, false},
-      {"lbl(3)", f->Pic_D(1), 1, {8, 40, 43, 53}, L"Path :", RGB(0, 0, 0), true, false, false},
+      {"lbl(3)", f->Pic_D(1), 1, {8, 40, 8 + path_w, 40 + path_h}, L"Path :", RGB(0, 0, 0), true, false, false},
   };
   for (const Label_Spec& l : labels) {
     SCOPED_TRACE(l.name);
@@ -316,6 +321,29 @@ TEST_F(Main_Window_Test, ADpiChangeLaysTheWindowOutAnewAtTheNewScale) {
     LOGFONTW lf{};
     ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(f->List_Folder(), WM_GETFONT, 0, 0)), sizeof(lf), &lf);
     EXPECT_EQ(lf.lfHeight, -::MulDiv(975, dpi, 7200));
+    // No text is cut: every label's text measures within its rectangle, and
+    // every caption within its button's ring and caption area.
+    for (Picture_Box* box : {f->Pic_D(0), f->Pic_D(1), f->Pic_C()}) {
+      for (int i = 0; i < 4; ++i) {
+        if (box == f->Pic_C() && i != f->Url_Label()) continue;
+        if (box != f->Pic_C() && i > 1) continue;
+        const SIZE text = box->Measure_Label(i);
+        const RECT r = box->Label(i).rect;
+        EXPECT_LE(text.cx, r.right - r.left) << "label " << i;
+        EXPECT_LE(text.cy, r.bottom - r.top) << "label " << i;
+      }
+    }
+    for (int i : {0, 1, 2, 3, 5, 6, 7}) {
+      Command* button = f->Cmd(i);
+      Window_Dc screen(nullptr);
+      Selected_Object font(screen.Get(), button->Font());
+      SIZE text{};
+      ::GetTextExtentPoint32W(screen.Get(), button->Caption().c_str(), static_cast<int>(button->Caption().size()),
+                              &text);
+      RECT client{};
+      ::GetClientRect(button->Hwnd(), &client);
+      EXPECT_LE(text.cx, client.right - 2 * Twips_To_Px(60, dpi)) << "Cmd(" << i << ")";
+    }
     // The panels are tiled with the texture made for the dpi: the panel's
     // first row is the texture's first row.
     HBITMAP texture = Skin_Bitmap(Skin_Picture::Texture, dpi);

@@ -67,6 +67,16 @@ void Tell(const Tell_Fn& tell, const std::wstring& notice) {
   if (tell) tell(notice);
 }
 
+// After a rename back: the records of `entry` go, and a rewrite that failed
+// is told, since the user would otherwise believe the list clean.
+void Remove_Released(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
+  const Rewrite_Result removed = Remove_ListEntry(files, entry);
+  if (removed == Rewrite_Result::Rewritten || removed == Rewrite_Result::No_List) return;
+  DWORD error = ::GetLastError();
+  if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+  Tell(tell, Record_Not_Removed_Text(entry, files.list, error));
+}
+
 }  // namespace
 
 bool Is_Disguised(std::wstring_view path) { return path.find(L".{") != std::wstring_view::npos; }
@@ -165,6 +175,11 @@ std::wstring Release_Failed_Text(const std::wstring& path, DWORD error) {
   return Failure_Notice(L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。", path, error);
 }
 
+std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
+  return L"ﾌｫﾙﾀﾞの偽装は解除しましたが、一覧ﾌｧｲﾙから記録を消せませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
+         L"\r" + System_Error_Text(error);
+}
+
 std::wstring Unrecordable_Path_Text(const std::wstring& path) {
   return Failure_Notice(L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。", path,
                         ERROR_NO_UNICODE_TRANSLATION);
@@ -205,7 +220,7 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
       Tell(tell, Release_Failed_Text(entry, error));
       return kRelease_Found;
     }
-    Remove_ListEntry(files, entry);
+    Remove_Released(files, entry, tell);
     return kRelease_Renamed;
   }
   return kRelease_Nothing;
@@ -232,7 +247,7 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
     }
   }
   if (state == kRelease_Renamed) {
-    Remove_ListEntry(files, released);
+    Remove_Released(files, released, tell);
   } else if (state == kRelease_Nothing && Cp932_Can_Hold(path)) {
     const std::wstring name = Cut_Before_Marker(path);
     if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") && !Rename(path, name)) {

@@ -66,6 +66,9 @@ using Tell_Fn = std::function<void(const std::wstring& notice)>;
 std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
 std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error);
 std::wstring Release_Failed_Text(const std::wstring& path, DWORD error);
+// The folder was renamed back but its records could not be taken out of the
+// list file (they stay; the closing drops them, as their folder is gone).
+std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
 // For a path with a character code page 932 cannot hold: such a folder
 // could never be recorded in the list file, or found there.
 std::wstring Unrecordable_Path_Text(const std::wstring& path);
@@ -89,8 +92,9 @@ inline constexpr int kRelease_Renamed = 2;
 // Main window's release of listed `entry` (undisguised path). Renames the
 // first matching record's folder back; the records go only when that worked.
 // Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.
-// A rename back that failed, and a list file that exists but cannot be
-// read, are told through `tell`.
+// A rename back that failed, a list file that exists but cannot be read,
+// and records that could not be removed after the rename back are told
+// through `tell`.
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
 // A Yes/No question to the user; true for Yes.
@@ -99,7 +103,8 @@ using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // matching record (or the "ReName : " question when none is listed).
 // Records go only when the rename back worked. A path code page 932
 // cannot hold is not asked about and not renamed. A rename answered Yes
-// that failed is told through `tell`. Returns Release_State.
+// that failed, and records that could not be removed after the rename back,
+// are told through `tell`. Returns Release_State.
 int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell = {});
 
 // Rewrites the list file without the records equal to `entry`.

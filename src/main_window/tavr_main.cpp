@@ -127,6 +127,9 @@ std::optional<std::wstring> Browse_For_Folder(HWND owner) {
 }
 
 void Open_Web_Address(HWND owner, const std::wstring& address) {
+  // The shell may hand the address to an extension that needs a
+  // single-threaded apartment on the calling thread.
+  Com_Scope com;
   ::ShellExecuteW(owner, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 

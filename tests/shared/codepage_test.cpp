@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "shared/codepage.h"
 
 namespace tavrin {
 namespace {
 
-TEST(Platform, AnsiCodePageIsJapanese) { EXPECT_EQ(::GetACP(), 932u); }
+// The suite's own runs name the code page they set up; a machine set to
+// another language (a Windows developer's) is told so instead of failing.
+TEST(Platform, AnsiCodePageIsJapanese) {
+  if (!std::getenv("TAVRIN_EXPECT_ACP") && ::GetACP() != 932)
+    GTEST_SKIP() << "the ANSI code page here is " << ::GetACP() << ", not 932 (Japanese)";
+  EXPECT_EQ(::GetACP(), 932u);
+}
 
 TEST(Codepage, JapaneseTextRoundTripsThroughShiftJis) {
   const std::wstring text = L"C:\\データ\\ﾌｫﾙﾀﾞ 表";

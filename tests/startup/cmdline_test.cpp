@@ -163,7 +163,12 @@ class Hostile_Paths : public Startup_Test {
     // A folder inside the Windows folder, so that a rule that let it pass
     // would reach the question with an existing folder.
     windows_child_ = L"C:\\windows\\tavrin_rule_" + std::to_wstring(::GetCurrentProcessId());
-    ASSERT_TRUE(::CreateDirectoryW(windows_child_.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    if (!::CreateDirectoryW(windows_child_.c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      // Only an administrator may write there on Windows.
+      if (error == ERROR_ACCESS_DENIED) GTEST_SKIP() << "C:\\windows is not writable here (a standard user)";
+      ASSERT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    }
   }
   void TearDown() override {
     ::SetCurrentDirectoryW(old_cwd_.c_str());

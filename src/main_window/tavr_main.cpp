@@ -95,10 +95,6 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::InvalidateRect(list, nullptr, TRUE);
 }
 
-struct Id_List_Deleter {
-  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
-};
-
 }  // namespace
 
 const Transition& Transition_Of(Main_Event event) {
@@ -335,14 +331,21 @@ void Tavr_Main::Load_History() {
 }
 
 void Tavr_Main::Query_Unload() {
+  closed_ = true;
   if (On_QueryUnload) On_QueryUnload();
 }
 
 void Tavr_Main::Unload() {
   if (unloading_ || !hwnd_) return;
   unloading_ = true;
-  Query_Unload();
+  if (!closed_) Query_Unload();
   ::DestroyWindow(hwnd_);
+}
+
+void Tavr_Main::End_Session() {
+  if (closed_ || unloading_ || !hwnd_) return;
+  Query_Unload();
+  closed_ = true;
 }
 
 void Tavr_Main::Exit_Program() {
@@ -393,6 +396,7 @@ void Tavr_Main::Cmd_Click(int index) {
       const std::wstring path = Path();
       // A record or rename that failed is told; the lists are refilled all the same.
       if (!path.empty()) Disguise_Folder(files_, path, Show_Error_Notice);
+      if (Gone()) return;  // closed while a notice was up
       Load_FolderList();
       if (!path.empty()) Add_History(files_, path);
       Load_History();
@@ -402,6 +406,7 @@ void Tavr_Main::Cmd_Click(int index) {
     case 2: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
       if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), Show_Error_Notice);
+      if (Gone()) return;
       Load_FolderList();
       Load_History();
       Apply(Main_Event::Release);
@@ -412,6 +417,7 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case 5:
       Show_Pass_Henko(files_.pass);
+      if (Gone()) return;
       Apply(Main_Event::Password);
       break;
     case 6: {
@@ -425,6 +431,7 @@ void Tavr_Main::Cmd_Click(int index) {
     }
     case 7:
       Delete_History(files_, Show_Error_Notice);
+      if (Gone()) return;
       Apply(Main_Event::History_Delete);
       break;
     default:
@@ -434,6 +441,8 @@ void Tavr_Main::Cmd_Click(int index) {
 
 void Tavr_Main::Folder_Browse() {
   const std::optional<std::wstring> chosen = Browser ? Browser(hwnd_) : std::nullopt;
+  // The browser is the form's: a form closed meanwhile took it along.
+  if (Gone()) return;
   Check_Chosen_Folder(chosen);
 }
 
@@ -447,6 +456,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     // While the notice is up, Path shows the folder's plain path.
     Set_Path(Cut_Before_Marker(path));
     Show_Notice(Refusal_Text(Refusal::Already_Disguised, path), kMsg_Error);
+    if (Gone()) return;
     Apply(Main_Event::Browse_Refused);
     return;
   }
@@ -455,6 +465,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
   // told, and refused as the rules refuse.
   if (!Cp932_Can_Hold(path)) {
     Show_Error_Notice(Unrecordable_Path_Text(path));
+    if (Gone()) return;
     Apply(Main_Event::Browse_Refused);
     return;
   }
@@ -467,6 +478,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
   }
   if (*verdict != Refusal::None) {
     Show_Notice(Refusal_Text(*verdict, Path()), kMsg_Error);
+    if (Gone()) return;
     Apply(Main_Event::Browse_Refused);
     return;
   }
@@ -592,8 +604,24 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_ENDSESSION:
       // The process may be ended as soon as this returns: the closing step
-      // runs now (once: a later close finds the form unloaded).
-      if (wp) Exit_Program();
+      // runs now, and only it. A dialog or the folder browser may be open
+      // over the form, its command waiting in a nested loop for it to
+      // return; the form stays, so that nothing of it goes under that
+      // command, and Windows ends the process (no DestroyWindow and no
+      // PostQuitMessage are needed at the end of a session).
+      if (wp) End_Session();
+      return 0;
+    case WM_DESTROY:
+      // The controls are deleted after this: whatever still runs (a command
+      // back from a nested loop) finds none of them (window_base.h).
+      pic_c_ = nullptr;
+      pic_d_ = {};
+      pic_mbl_ = nullptr;
+      strip_ = nullptr;
+      cmd_ = {};
+      list_folder_ = nullptr;
+      list_rireki_ = nullptr;
+      custom_pointers_ = false;
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -166,6 +166,12 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   std::function<void()> On_End_Program = [] { ::PostQuitMessage(0); };
   // Unload, then the end of the program.
   void Exit_Program();
+  // The end of the Windows session: the closing step only, once; the form
+  // and whatever is open over it stay until the system ends the process.
+  void End_Session();
+  // True once the form's window is gone: a command back from a nested loop
+  // (a dialog, the browser, the search) then returns at once.
+  bool Gone() const { return hwnd_ == nullptr; }
 
   // The Click event of the Cmd array.
   void Cmd_Click(int index);
@@ -212,6 +218,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   int path_label_ = -1;   // label index in Pic_D(0)
   int url_label_ = -1;    // label index in Pic_C
   bool unloading_ = false;
+  bool closed_ = false;  // the closing step has run
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
 };
 

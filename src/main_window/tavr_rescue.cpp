@@ -49,12 +49,6 @@ std::wstring Cut(const std::wstring& text, size_t kept) {
   return text.substr(0, head) + L"..." + text.substr(tail_start);
 }
 
-struct Menu_Traits {
-  using type = HMENU;
-  static type Invalid() noexcept { return nullptr; }
-  static void Close(type h) noexcept { ::DestroyMenu(h); }
-};
-using Unique_Menu = Unique_Handle<Menu_Traits>;
 constexpr UINT kMenu_Rescue = 1;
 
 // One more line for the final notice, when anything could not be searched
@@ -233,7 +227,7 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots) {
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form) {
   Rescue_Result result;
   {
     Tavr_Rescue window;
@@ -241,6 +235,7 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
     window.Show_Modal();
     result = window.Result();
   }
+  if (form && form->Gone()) return 0;
   const std::wstring counts = Counts_Text(result);
   const std::wstring stopped = result.cancelled ? L"検索を中止しました。\r" : L"";
   if (result.found.empty()) {
@@ -261,13 +256,14 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
 
 void Rescue_From_Menu(Tavr_Main& form) {
   const std::optional<std::wstring> chosen = form.Browser ? form.Browser(form.Hwnd()) : std::nullopt;
-  if (!chosen || chosen->empty()) return;
+  if (form.Gone() || !chosen || chosen->empty()) return;
   const std::optional<std::wstring> root = Rescue_Root(*chosen);
   if (!root) {
     Show_Notice(L"ﾌｫﾙﾀﾞが見つかりません。\r" + *chosen, kMsg_Error);
     return;
   }
-  Run_Rescue(form.Files(), {*root});
+  Run_Rescue(form.Files(), {*root}, &form);
+  if (form.Gone()) return;
   // What was added shows at once and releases like any other entry.
   form.Load_FolderList();
 }

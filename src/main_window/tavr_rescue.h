@@ -95,8 +95,9 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
 
 // The whole search as the user meets it: the search window over `roots`,
 // then the question and the notices; on Yes the found folders are added to
-// the list in one rewrite. Returns how many were added.
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots);
+// the list in one rewrite. Returns how many were added. With `form`, nothing
+// more is asked or told once that form has gone during the search.
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form = nullptr);
 
 // The right-click menu of the main window's List_Folder: its one item
 // "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches

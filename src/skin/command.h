@@ -39,6 +39,8 @@ LOGFONTW Form_Font();
 // thread share one GetCursorPos and WindowFromPoint per tick (under Wine each
 // is a trip to the wineserver, the first also to the X server); nothing when
 // the position cannot be read.
+// A Wine workaround: on Windows both calls read the system's own state in
+// the process, and each button could ask them for itself at every tick.
 struct Pointer_Sample {
   POINT at;
   HWND under;

@@ -8,31 +8,11 @@
 #include <vector>
 
 #include "shared/com_scope.h"
+#include "shared/handles.h"
 #include "shared/retry.h"
 #include "shared/text.h"
 
 namespace tavrin {
-namespace {
-
-// Owner of one COM interface pointer.
-template <typename T>
-class Com_Ptr {
- public:
-  Com_Ptr() = default;
-  ~Com_Ptr() {
-    if (p_) p_->Release();
-  }
-  Com_Ptr(const Com_Ptr&) = delete;
-  Com_Ptr& operator=(const Com_Ptr&) = delete;
-  T* operator->() const { return p_; }
-  T* Get() const { return p_; }
-  void** Out() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
-};
-
-}  // namespace
 
 std::wstring Send_To_Folder() {
   PWSTR raw = nullptr;

@@ -32,6 +32,8 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
   // another program must not bring up registration.
   tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass);
   Show_Pass_Toch(form.Files().pass);
+  // A form closed while the gate was up has had its closing step.
+  if (form.Gone()) return false;
   if (!tavr_b::Pass_Accepted) {
     form.Unload();
     return false;

@@ -15,6 +15,7 @@
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
+#include "startup/dll_search.h"
 #include "startup/rescue_switch.h"
 #include "startup/send_to.h"
 #include "startup/take_over.h"
@@ -48,6 +49,8 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
 }
 
 int Main() {
+  // Before any library is loaded: System32 only, never the exe's folder.
+  Restrict_Dll_Search();
   // A second copy ends before it touches any file or shows any window.
   ::SetLastError(ERROR_SUCCESS);
   Kernel_Handle instance(::CreateMutexW(nullptr, FALSE, kInstance_Mutex));

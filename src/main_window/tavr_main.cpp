@@ -345,7 +345,6 @@ void Tavr_Main::Unload() {
 void Tavr_Main::End_Session() {
   if (closed_ || unloading_ || !hwnd_) return;
   Query_Unload();
-  closed_ = true;
 }
 
 void Tavr_Main::Exit_Program() {

@@ -147,12 +147,18 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   Temp_Folder elsewhere;
   const std::wstring& t = tree.Path();
   // Disguised at several depths, one inside another, one with the suffix in
-  // small letters, one hidden.
+  // small letters; one inside a hidden folder.
   tree.Make(L"写真" + kSuffix + L"\\inner" + kSuffix);
   tree.Make(L"x\\y\\z\\deep" + kSuffix);
   tree.Make(L"small.{645ff040-5081-101b-9f08-00aa002f954e}");
+  const std::wstring hidden_parent = tree.Make(L"hidden_parent");
+  tree.Make(L"hidden_parent\\in_hidden" + kSuffix);
+  ::SetFileAttributesW(hidden_parent.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  // Hidden or system themselves: the list would never show them.
   const std::wstring hidden = tree.Make(L"hid" + kSuffix);
   ::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  const std::wstring system = tree.Make(L"sys" + kSuffix);
+  ::SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_SYSTEM);
   // Listed already.
   tree.Make(L"listed" + kSuffix);
   tree.Make(L"Cased" + kSuffix);
@@ -181,16 +187,18 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   const Rescue_Result result = Find_Disguised({t}, Listed_Records(Test_Files()), &progress);
 
   const std::vector<std::wstring> expected = {t + L"\\写真", t + L"\\写真" + kSuffix + L"\\inner",
-                                              t + L"\\x\\y\\z\\deep", t + L"\\small", t + L"\\hid"};
+                                              t + L"\\x\\y\\z\\deep", t + L"\\small",
+                                              t + L"\\hidden_parent\\in_hidden"};
   EXPECT_EQ(Sorted(result.found), Sorted(expected));
   EXPECT_FALSE(result.cancelled);
   EXPECT_EQ(result.listed, 2u);
   EXPECT_EQ(result.unholdable, 1u);
   EXPECT_EQ(result.unreadable, 1u);
-  // The root, 写真 and its inner folder, x, y, z, deep, small, hid, listed,
-  // Cased, 한글 and the bare suffix; not the locked one, the junction or the
-  // two system folders.
-  EXPECT_EQ(result.searched, 13u);
+  EXPECT_EQ(result.hidden, 2u);
+  // The root, 写真 and its inner folder, x, y, z, deep, small, hidden_parent
+  // and in_hidden, hid, sys, listed, Cased, 한글 and the bare suffix; not the
+  // locked one, the junction or the two system folders.
+  EXPECT_EQ(result.searched, 16u);
   EXPECT_EQ(progress.searched.load(), result.searched);
   EXPECT_EQ(progress.found.load(), result.found.size());
   EXPECT_FALSE(progress.Current().empty());
@@ -201,15 +209,14 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   for (const std::wstring& path : result.found) added += Record_Line(path);
   EXPECT_EQ(List_Bytes(), added);
   EXPECT_FALSE(Exists(Test_Files().list_temp));
-  // The list now shows them, and a second search finds nothing more.
+  // The list now shows every one of them, and a second search finds nothing more.
   std::vector<std::wstring> shown = Listed_Folders(Test_Files());
-  for (const std::wstring& path : expected) {
-    if (path == t + L"\\hid") continue;  // the list shows no hidden folder
+  for (const std::wstring& path : expected)
     EXPECT_NE(std::find(shown.begin(), shown.end(), path), shown.end()) << Cp932(path);
-  }
   const Rescue_Result again = Find_Disguised({t}, Listed_Records(Test_Files()));
   EXPECT_TRUE(again.found.empty());
   EXPECT_EQ(again.listed, 7u);
+  EXPECT_EQ(again.hidden, 2u);
 }
 
 TEST_F(Rescue_Test, ReadsFoldersDeeperThanMaxPath) {

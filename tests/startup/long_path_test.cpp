@@ -80,6 +80,8 @@ TEST_F(Long_Paths, AFolderDeeperThanMaxPathIsFoundListedPrunedAndReleased) {
     const Max_Path_Limit limit;
     ASSERT_TRUE(limit.Active());
 
+    // A root that deep is taken too.
+    EXPECT_EQ(Rescue_Root(deep + L"\\"), deep);
     // Found by the search and added.
     const Rescue_Result result = Find_Disguised({tree.Path()}, Listed_Records(files));
     EXPECT_EQ(Sorted(result.found), Sorted({kept, gone, asked}));

@@ -153,6 +153,30 @@ class Rescue(Tavrin_Case):
         self.assertTrue(os.path.isdir(unix_path(lost)))
         self.assertEqual(read_bytes(LIST_FILE), b"")
 
+    def test_a_folder_deeper_than_max_path_is_found_listed_released_and_pruned(self):
+        self.register()
+        deep = self.ROOT + "\\" + "\\".join(letter * 100 for letter in "xyz")
+        kept, gone = deep + "\\kept", deep + "\\gone"
+        for path in (kept, gone):
+            os.makedirs(unix_path(path + SUFFIX))
+        self.assertGreater(len(kept), 300)
+        run = self.start("/rescue", self.ROOT)
+        pass_gate(run)
+        answer(question(2), ["Return"], run=run)
+        answer(added(2), ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(sorted(list_records()), sorted([kept, gone]))
+        # One is released by hand; the window lists the other and releases it,
+        # and its closing drops the record of the first.
+        os.rename(unix_path(gone + SUFFIX), unix_path(gone))
+        run = self.start()
+        pass_gate(run)
+        main = wait_window("Tavrin", run=run)
+        self.release_first(main, kept)
+        click(main, *CMD_3)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), b"")
+
     def test_right_click_menu_on_the_list_searches_a_chosen_folder(self):
         self.register()
         lost = self.disguised("lost")

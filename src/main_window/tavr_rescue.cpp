@@ -282,13 +282,14 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
       return 0;
     }
     window.Show_Modal();
+    // The form gone meanwhile: nothing more is asked or told.
+    if (form && form->Gone()) return 0;
     if (window.Walk_Failed()) {
       Show_Notice(L"ﾒﾓﾘが足りないため、検索を続けられませんでした。", kMsg_Error);
       return 0;
     }
     result = window.Result();
   }
-  if (form && form->Gone()) return 0;
   const std::wstring counts = Counts_Text(result);
   const std::wstring stopped = result.cancelled ? L"検索を中止しました。\r" : L"";
   if (result.found.empty()) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "shared/device_path.h"
 
 namespace tavrin {
 
@@ -34,7 +35,11 @@ size_t Last_Level(const std::wstring& path) {
 class Gone_Test {
  public:
   bool Known_Gone(const std::wstring& text) {
-    const std::wstring disguised = text + std::wstring(kDisguise_Suffix);
+    // A device spelling is looked for in its plain form; any other device
+    // path cannot be looked for.
+    const std::optional<std::wstring> plain = Reduce_Device_Path(text);
+    if (!plain) return false;
+    const std::wstring disguised = *plain + std::wstring(kDisguise_Suffix);
     if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
     const size_t level = Last_Level(disguised);
     if (level == std::wstring::npos) return false;

@@ -122,8 +122,10 @@ bool Rename(const std::wstring& from, const std::wstring& to) {
     ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
-  // A scanner or indexer looking into the folder holds it for a moment.
-  return Retry_While_Busy([&] { return ::MoveFileW(from.c_str(), to.c_str()) != FALSE; });
+  // A scanner or indexer looking into the folder holds it for a moment; one
+  // that has a file inside it open makes the rename say access denied.
+  return Retry_While_Busy([&] { return ::MoveFileW(from.c_str(), to.c_str()) != FALSE; },
+                          Busy_Errors::Sharing_Or_Denied);
 }
 
 void Tell(const Tell_Fn& tell, const std::wstring& notice) {
@@ -256,22 +258,32 @@ std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::w
   return Final_Path_Rules(path, guarded);
 }
 
+std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error) {
+  // The system's "no mapping for the Unicode character" tells a user nothing:
+  // the characters are named instead.
+  if (error == ERROR_NO_UNICODE_TRANSLATION) {
+    const std::wstring unwritable = Cp932_Unwritable(path);
+    if (!unwritable.empty()) return L"表せない文字 : " + unwritable;
+  }
+  return System_Error_Text(error);
+}
+
 std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
   return L"一覧ﾌｧｲﾙに記録できないため、ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
-         L"\r" + System_Error_Text(error);
+         L"\r" + Failure_Reason_Text(path, error);
 }
 
 std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error) {
-  return Failure_Notice(L"ﾌｫﾙﾀﾞを偽装できませんでした。", path, error);
+  return L"ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r" + Failure_Reason_Text(path, error);
 }
 
 std::wstring Release_Failed_Text(const std::wstring& path, DWORD error) {
-  return Failure_Notice(L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。", path, error);
+  return L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。\r" + path + L"\r" + Failure_Reason_Text(path, error);
 }
 
 std::wstring Unrecordable_Path_Text(const std::wstring& path) {
-  return Failure_Notice(L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。", path,
-                        ERROR_NO_UNICODE_TRANSLATION);
+  return L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。\r" + path + L"\r" +
+         Failure_Reason_Text(path, ERROR_NO_UNICODE_TRANSLATION);
 }
 
 Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell) {

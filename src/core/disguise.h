@@ -85,6 +85,10 @@ using Tell_Fn = std::function<void(const std::wstring& notice)>;
 // folder's path (for a record, the list file's too) and the system's reason
 // for `error` on lines of their own.
 std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
+// The reason line of those notices: the system's text for `error`, but for
+// a name code page 932 cannot hold (ERROR_NO_UNICODE_TRANSLATION) the
+// characters it cannot hold ("表せない文字 : é (U+00E9)").
+std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error);
 std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error);
 std::wstring Release_Failed_Text(const std::wstring& path, DWORD error);
 // For a path with a character code page 932 cannot hold: such a folder

@@ -63,7 +63,9 @@ class Gone_Test {
 }  // namespace
 
 Rewrite_Result Prune_FolderList(const Data_Files& files) {
-  if (!File_Exists(files.list)) return Rewrite_Result::No_List;
+  // No first look of its own: the rewrite's read tells a missing list (no
+  // list is then made) from one another program holds for a moment, which it
+  // waits out like every other step.
   // Only a record known to be stale goes: one that cannot be decoded, or
   // whose folder cannot be looked for now (a USB stick or network drive that
   // is away), stays for the day it can. A record read two ways goes only

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "shared/file_bytes.h"
 #include "shared/handles.h"
 #include "shared/retry.h"
 #include "support/test_support.h"
@@ -59,6 +60,70 @@ TEST(Retry, OtherErrorsAreNotRetried) {
   }));
   EXPECT_EQ(tries, 1);
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// A range of the file locked by another handle (a program that locks what
+// it reads): the lock violation is a brief hold too, waited out.
+TEST(Retry, ALockedRangeIsWaitedFor) {
+  test::Temp_Folder root;
+  const std::wstring file = root.Path() + L"\\locked.dat";
+  test::Write_Bytes(file, "locked bytes");
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  File_Handle locker(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(locker);
+  ASSERT_TRUE(::LockFile(locker.Get(), 0, 0, 12, 0));
+  HANDLE raw = locker.Get();
+  std::thread release([raw] {
+    ::Sleep(300);
+    ::UnlockFile(raw, 0, 0, 12, 0);
+  });
+  File_Handle mine(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(mine);
+  int tries = 0;
+  DWORD first_error = ERROR_SUCCESS;
+  const bool done = Retry_While_Busy([&] {
+    if (::LockFile(mine.Get(), 0, 0, 12, 0)) return true;
+    if (++tries == 1) first_error = ::GetLastError();
+    return false;
+  });
+  release.join();
+  EXPECT_EQ(first_error, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  EXPECT_TRUE(done);
+  EXPECT_GT(tries, 1);
+  ::UnlockFile(mine.Get(), 0, 0, 12, 0);
+}
+
+// A real denial is no brief hold: it fails at the first try, where access
+// denied is not one of the errors Windows gives for a moment. Here a folder
+// read as a file, which every system refuses.
+int g_opens = 0;
+using Create_File_Fn = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+Create_File_Fn g_create_file = nullptr;
+HANDLE WINAPI Counting_Create_File(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
+                                   DWORD flags, HANDLE model) {
+  ++g_opens;
+  return g_create_file(name, access, share, sa, how, flags, model);
+}
+
+TEST(Retry, ARealDenialFailsAtOnce) {
+  test::Temp_Folder root;
+  int tries = 0;
+  EXPECT_FALSE(Retry_While_Busy([&] {
+    ++tries;
+    File_Handle h(::CreateFileW(root.Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(h);
+  }));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(tries, 1);
+  // The program's reads: one open, not a second of them.
+  test::Import_Hook hook("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&Counting_Create_File));
+  ASSERT_TRUE(hook.Hooked());
+  g_create_file = reinterpret_cast<Create_File_Fn>(hook.Original());
+  g_opens = 0;
+  DWORD error = 0;
+  EXPECT_FALSE(Read_File_Bytes(root.Path(), error).has_value());
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(g_opens, 1);
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ int Main() {
   const std::wstring command_line = Command_Line_Text(::GetCommandLineW());
   // The Send To switches only set up the shell's shortcut to the program; no
   // list, history or password file is touched, so they ask no password.
-  if (const auto done = Run_Setup_Switch(command_line)) {
-    Show_Notice(Setup_Switch_Message(command_line, *done), *done ? kMsg_Information : kMsg_Error);
+  if (const auto outcome = Run_Setup_Switch(command_line)) {
+    Show_Notice(Setup_Switch_Message(*outcome), outcome->Done() ? kMsg_Information : kMsg_Error);
     return 0;
   }
 

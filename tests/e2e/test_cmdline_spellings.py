@@ -83,6 +83,23 @@ class Spellings(Tavrin_Case):
         self.assertFalse(os.path.lexists(victim + SUFFIX))
         self.assertIsNone(read_bytes(LIST_FILE))
 
+    def test_rescue_searches_the_plain_form_of_a_device_spelling(self):
+        self.register()
+        lost = self.folder("lost" + SUFFIX)[:-len(SUFFIX)]
+        run = self.start("/rescue", "\\\\?\\" + self.ROOT)
+        pass_gate(run)
+        answer("一覧にない偽装ﾌｫﾙﾀﾞが 1 個見つかりました。\r一覧に追加しますか？", ["Return"], run=run)
+        answer("1 個のﾌｫﾙﾀﾞを一覧に追加しました。", ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(lost))
+        self.refused_rescue("\\\\.\\PhysicalDrive0")
+
+    def refused_rescue(self, folder):
+        run = self.start("/rescue", folder)
+        pass_gate(run)
+        answer(DEVICE_PATH + folder, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+
     def test_a_file_with_the_marker_is_not_released(self):
         self.register()
         target = self.ROOT + "\\note.{x}"

@@ -126,5 +126,57 @@ TEST(Retry, ARealDenialFailsAtOnce) {
   EXPECT_EQ(g_opens, 1);
 }
 
+// Windows' answers while another program still holds a temporary file that
+// was deleted (its deletion pending, which Wine does not show): a look at it
+// and a creation at its name both say access denied until it lets go.
+std::wstring g_pending_name;
+int g_pending_creates = 0;  // creations still to be refused
+bool g_pending_looks = false;
+using Attributes_Fn = DWORD(WINAPI*)(LPCWSTR);
+Attributes_Fn g_attributes = nullptr;
+DWORD WINAPI Pending_Attributes(LPCWSTR name) {
+  if (!g_pending_looks || g_pending_creates == 0 || g_pending_name != name) return g_attributes(name);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_FILE_ATTRIBUTES;
+}
+HANDLE WINAPI Pending_Create_File(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
+                                  DWORD flags, HANDLE model) {
+  ++g_opens;
+  if (how == CREATE_NEW && g_pending_creates > 0 && g_pending_name == name) {
+    --g_pending_creates;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return g_create_file(name, access, share, sa, how, flags, model);
+}
+
+TEST(Retry, ATemporaryFileWhoseDeletionIsPendingIsWaitedOutAndARealDenialIsNot) {
+  test::Temp_Folder root;
+  const std::wstring target = root.Path() + L"\\file.dat";
+  g_pending_name = root.Path() + L"\\file.tmp";
+  test::Import_Hook create("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(&Pending_Create_File));
+  test::Import_Hook look("kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(&Pending_Attributes));
+  ASSERT_TRUE(create.Hooked() && look.Hooked());
+  g_create_file = reinterpret_cast<Create_File_Fn>(create.Original());
+  g_attributes = reinterpret_cast<Attributes_Fn>(look.Original());
+
+  g_pending_looks = true;
+  g_pending_creates = 3;
+  EXPECT_EQ(Replace_File(target, g_pending_name, "new"), Replace_Result::Replaced);
+  EXPECT_EQ(g_pending_creates, 0);
+  EXPECT_EQ(test::Read_Bytes(target), "new");
+
+  // Nothing stands at the name and the creation is denied: the folder is
+  // not writable, which no wait mends.
+  g_pending_looks = false;
+  g_pending_creates = 100;
+  g_opens = 0;
+  EXPECT_EQ(Replace_File(target, g_pending_name, "newer"), Replace_Result::Temp_Failed);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(g_pending_creates, 99);
+  g_pending_creates = 0;
+  EXPECT_EQ(test::Read_Bytes(target), "new");
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -470,7 +470,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
   }
   // A path that cannot be checked ends the browse here, without a message.
   // The shown path was never accepted, so Cmd(1) must not disguise it.
-  const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder());
+  const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder(), files_.folder);
   if (!verdict) {
     if (Command* c = Cmd(1)) c->Set_Enabled(false);
     return;

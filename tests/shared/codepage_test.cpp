@@ -39,6 +39,24 @@ TEST(Codepage, CharactersOutsideTheCodePageAreRefusedNotReplaced) {
   }
 }
 
+// What a notice names for a folder the list file could not hold.
+TEST(Codepage, TheCharactersTheCodePageCannotHoldAreNamedOnce) {
+  const struct {
+    std::wstring text;
+    std::wstring named;
+  } cases[] = {
+      {L"C:\\写真\\ﾃｽﾄ", L""},
+      {L"C:\\caf\u00e9\\\u00e9t\u00e9", L"\u00e9 (U+00E9)"},
+      {L"C:\\\u00c5ngstr\u00f6m", L"\u00c5 (U+00C5)、\u00f6 (U+00F6)"},
+      {L"C:\\\U0001F600x\u2665", L"\U0001F600 (U+1F600)、\u2665 (U+2665)"},
+      {std::wstring(L"C:\\a") + static_cast<wchar_t>(0xD800), L"U+D800"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Cp932_Unwritable(c.text), c.named);
+  }
+}
+
 TEST(Codepage, InvalidShiftJisBytesAreRefused) {
   EXPECT_FALSE(From_Cp932(std::string("\x83")).has_value());       // lead byte alone
   EXPECT_FALSE(From_Cp932(std::string("ab\x81\x20")).has_value());  // bad trail byte

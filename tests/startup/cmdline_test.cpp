@@ -123,6 +123,9 @@ TEST_F(Short_Names, Long_PathName_Cases) {
   EXPECT_EQ(Long_PathName(short_inner + L"\\"), std::optional<std::wstring>(inner_ + L"\\"));
   EXPECT_EQ(Long_PathName(Short_Of(file_)), std::optional<std::wstring>(file_));
   EXPECT_EQ(Long_PathName(short_inner + L"\\missing~1"), std::nullopt);
+  // A device spelling is made long in its plain form; other device paths have none.
+  EXPECT_EQ(Long_PathName(L"\\\\?\\" + short_inner), std::optional<std::wstring>(inner_));
+  EXPECT_EQ(Long_PathName(L"\\\\?\\GLOBALROOT\\x~1"), std::nullopt);
   // A real name holding "~" is its own long form.
   const std::wstring tilde = root_.Make(L"a~b");
   EXPECT_EQ(Long_PathName(tilde), std::optional<std::wstring>(tilde));

@@ -1,6 +1,7 @@
 // What the start costs in DLLs: when the gate is on screen, the real program
 // has loaded none of the system DLLs it needs only later (the folder browser,
-// the web link and the Send To shortcut, COM, the password hash) and not
+// the web link and the Send To shortcut, COM, the password hash, what a
+// screen reader asks) and not
 // msimg32, whose gradient gdi32 draws itself.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -66,7 +67,8 @@ TEST_F(Start_Modules, TheGateShowsWithoutTheDllsUsedOnlyLater) {
   auto loaded = [&](const wchar_t* dll) { return std::find(names.begin(), names.end(), dll) != names.end(); };
   EXPECT_TRUE(loaded(L"user32.dll")) << "the list is read from the real process";
   EXPECT_TRUE(loaded(L"comctl32.dll")) << "the gate's text box comes from common controls 6";
-  for (const wchar_t* later : {L"shell32.dll", L"ole32.dll", L"bcrypt.dll", L"msimg32.dll"}) {
+  for (const wchar_t* later :
+       {L"shell32.dll", L"ole32.dll", L"bcrypt.dll", L"msimg32.dll", L"oleacc.dll", L"oleaut32.dll"}) {
     EXPECT_FALSE(loaded(later)) << std::string(later, later + std::wcslen(later));
   }
 }

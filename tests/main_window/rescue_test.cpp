@@ -177,9 +177,19 @@ void CALLBACK Heard_Name(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG chil
   if (hwnd && hwnd == g_names_of && object == OBJID_CLIENT) g_names.emplace_back(child, ::GetTickCount());
 }
 
+decltype(&::FindFirstFileExW) g_first_unslowed = nullptr;
+HANDLE WINAPI Slow_First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op, LPVOID filter,
+                         DWORD flags) {
+  ::Sleep(5);  // a slow disk: the counts keep changing for seconds
+  return g_first_unslowed(path, level, data, op, filter, flags);
+}
+
 TEST_F(Main_Window_Test, SearchWindowAnnouncesItsCountsAtMostTwiceASecond) {
-  for (int i = 0; i < 600; ++i) temp.Make(L"g" + std::to_wstring(i % 20) + L"\\f" + std::to_wstring(i));
+  for (int i = 0; i < 400; ++i) temp.Make(L"g" + std::to_wstring(i % 20) + L"\\f" + std::to_wstring(i));
   temp.Make(L"g0\\h" + kSuffix);
+  const Import_Hook slow("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&Slow_First));
+  ASSERT_TRUE(slow.Hooked());
+  g_first_unslowed = reinterpret_cast<decltype(&::FindFirstFileExW)>(slow.Original());
   g_names.clear();
   Tavr_Rescue window;
   ASSERT_TRUE(window.Load({temp.Path()}, {}));
@@ -195,7 +205,9 @@ TEST_F(Main_Window_Test, SearchWindowAnnouncesItsCountsAtMostTwiceASecond) {
   g_names_of = nullptr;
   std::map<LONG, std::vector<DWORD>> by_label;
   for (const auto& [child, tick] : g_names) by_label[child].push_back(tick);
+  ASSERT_GE(took, 1500u) << "the walk was not slow enough to show the pace";
   ASSERT_FALSE(by_label.empty()) << "the last counts are announced";
+  EXPECT_GE(by_label.begin()->second.size(), 3u) << "the counts are announced while the search runs";
   for (const auto& [child, ticks] : by_label) {
     // One at the end, else one per interval at most (a little slack for the timer).
     EXPECT_LE(ticks.size(), took / (Tavr_Rescue::kAnnounce_Interval_Ms - 50) + 2) << "label " << child << ", " << took << " ms";

@@ -6,6 +6,7 @@
 
 #include "main_fixture.h"
 #include "shared/com_scope.h"
+#include "shared/handles.h"
 
 namespace tavrin::test {
 namespace {
@@ -110,6 +111,53 @@ TEST_F(Main_Window_Test, ArrowsInTheReleaseListArmTheReleaseAndSpaceReleases) {
   EXPECT_TRUE(::IsWindow(f->Hwnd()));
   EXPECT_EQ(f.query_unloads, 0);
   EXPECT_EQ(f.program_ends, 0);
+}
+
+// The field over `Path` shows on the screen exactly what the panel draws
+// there (the look at rest is the label's), and a focus rectangle only while
+// it has the keyboard.
+TEST_F(Main_Window_Test, ThePathFieldLooksLikeTheLabelUnderItUntilItHasTheFocus) {
+  const std::wstring chosen = temp.Make(L"a folder with a long name");
+  Main_Form f;
+  ASSERT_TRUE(f);
+  f->Browser = [chosen](HWND) { return std::optional<std::wstring>(chosen); };
+  f.Click(0);
+  ::SetFocus(f->Hwnd());
+  Pump_Messages();
+  Picture_Box* panel = f->Pic_D(0);
+  const RECT label = panel->Label(f->Path_Label()).rect;
+  const int w = label.right - label.left;
+  const int h = label.bottom - label.top;
+  // What the panel itself draws at the label's place.
+  Window_Dc screen(nullptr);
+  Memory_Dc drawn(::CreateCompatibleDC(screen.Get()));
+  Unique_Bitmap drawn_bits(::CreateCompatibleBitmap(screen.Get(), panel->Width(), panel->Height()));
+  Selected_Object keep(drawn.Get(), drawn_bits.Get());
+  panel->Paint(drawn.Get());
+  // What the screen shows there, read back from the display.
+  const auto on_screen = [&] {
+    ::UpdateWindow(f->Hwnd());
+    ::RedrawWindow(f->Path_Window(), nullptr, nullptr, RDW_UPDATENOW);
+    POINT at{0, 0};
+    ::ClientToScreen(f->Path_Window(), &at);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (::GetPixel(screen.Get(), at.x + x, at.y + y) != ::GetPixel(drawn.Get(), label.left + x, label.top + y))
+          ++differing;
+    return differing;
+  };
+  RECT field{};
+  ::GetWindowRect(f->Path_Window(), &field);
+  ::MapWindowPoints(HWND_DESKTOP, panel->Hwnd(), reinterpret_cast<POINT*>(&field), 2);
+  EXPECT_TRUE(::EqualRect(&field, &label)) << "the field lies exactly over the label";
+  EXPECT_EQ(on_screen(), 0) << "at rest the field looks like the label";
+  ::SetFocus(f->Path_Window());
+  Pump_Messages();
+  EXPECT_GT(on_screen(), 0) << "with the focus it shows a focus rectangle";
+  ::SetFocus(f->Cmd(0)->Hwnd());
+  Pump_Messages();
+  EXPECT_EQ(on_screen(), 0);
 }
 
 std::wstring Text_Of(IAccessible* object, HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {

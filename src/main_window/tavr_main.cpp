@@ -12,6 +12,7 @@
 
 #include "core/disguise.h"
 #include "core/history.h"
+#include "main_window/path_field.h"
 #include "main_window/tavr_rescue.h"
 #include "message/tavr_msg.h"
 #include "password/pass_henko.h"
@@ -21,6 +22,7 @@
 #include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/command.h"
 #include "skin/design.h"
 #include "skin/frame.h"
@@ -190,6 +192,11 @@ void Tavr_Main::Create_Controls() {
     path.background = RGB(255, 255, 255);
     path.border = true;
     path_label_ = pic_d_[0]->Add_Label(path);
+    if (Path_Field* field = Path_Field::Create(pic_d_[0]->Hwnd(), kId_Path_Field, Px(kPath))) {
+      path_field_ = field->Hwnd();
+      // The field speaks for the label; the panel does not read it again.
+      pic_d_[0]->Label(path_label_).announced = false;
+    }
   }
 
   Label_Item url;
@@ -235,6 +242,9 @@ void Tavr_Main::Create_Controls() {
                                    ::GetModuleHandleW(nullptr), nullptr);
   for (HWND list : {list_folder_, list_rireki_})
     if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+  // A reader names a list box by a static window before it; these have none.
+  Name_For_Reader(list_folder_, L"偽装の解除");
+  Name_For_Reader(list_rireki_, L"履歴");
   // A right click on List_Folder offers the search for folders the list lost.
   Attach_Rescue_Menu(*this);
   if (list_rireki_) {
@@ -262,8 +272,12 @@ const std::wstring& Tavr_Main::Path() const {
 
 void Tavr_Main::Set_Path(std::wstring path) {
   if (pic_d_[0] && path_label_ >= 0) {
+    if (path_field_) {
+      if (Path_Field* field = Path_Field::From_Hwnd(path_field_)) field->Set_Text(path);
+    }
     pic_d_[0]->Set_Label_Text(path_label_, std::move(path));
     ::UpdateWindow(pic_d_[0]->Hwnd());
+    if (path_field_) ::UpdateWindow(path_field_);
   }
 }
 
@@ -538,12 +552,74 @@ LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       }
       return result;
     }
+    case WM_KEYDOWN:
+      // Enter picks from the list as a press does; the keyboard then goes
+      // back where the list dropped from.
+      if (wp == VK_RETURN) {
+        auto* self = reinterpret_cast<Tavr_Main*>(data);
+        try {
+          self->List_Rireki_Mouse_Down();
+          if (::GetFocus() != hwnd || !::IsWindowVisible(hwnd)) {
+            if (self->path_field_) ::SetFocus(self->path_field_);
+          }
+        } catch (...) {
+          // Nothing may leave a window procedure.
+        }
+        return 0;
+      }
+      return ::DefSubclassProc(hwnd, msg, wp, lp);
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(hwnd, &Rireki_Proc, id);
       return ::DefSubclassProc(hwnd, msg, wp, lp);
     default:
       return ::DefSubclassProc(hwnd, msg, wp, lp);
   }
+}
+
+std::vector<HWND> Tavr_Main::Tab_Order() const {
+  std::vector<HWND> order;
+  const auto add = [&order](HWND hwnd) {
+    if (hwnd) order.push_back(hwnd);
+  };
+  const auto add_cmd = [this, &add](int index) {
+    if (Command* c = Cmd(index)) add(c->Hwnd());
+  };
+  for (int index : {0, 6, 7, 1}) add_cmd(index);
+  add(path_field_);
+  add(list_rireki_);
+  add(list_folder_);
+  for (int index : {2, 5, 3}) add_cmd(index);
+  return order;
+}
+
+void Tavr_Main::Move_Focus(bool backwards) {
+  const std::vector<HWND> order = Tab_Order();
+  if (order.empty()) return;
+  const HWND focus = ::GetFocus();
+  const auto n = static_cast<long>(order.size());
+  long at = -1;
+  for (long i = 0; i < n; ++i)
+    if (order[static_cast<size_t>(i)] == focus) at = i;
+  // From nowhere in the order, Tab starts at the first control and
+  // Shift+Tab at the last.
+  if (at < 0) at = backwards ? 0 : n - 1;
+  for (long step = 1; step <= n; ++step) {
+    const long i = ((at + (backwards ? -step : step)) % n + n) % n;
+    const HWND next = order[static_cast<size_t>(i)];
+    if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
+      ::SetFocus(next);
+      return;
+    }
+  }
+}
+
+bool Tavr_Main::Tab_Key(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !hwnd_) return false;
+  if (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd)) return false;
+  // Ctrl+Tab and Alt+Tab are not the window's.
+  if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
+  Move_Focus(::GetKeyState(VK_SHIFT) < 0);
+  return true;
 }
 
 void Tavr_Main::Paint(HDC dc) const {
@@ -591,6 +667,17 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
+      return Default(msg, wp, lp);
+    case WM_ACTIVATE:
+      // A dialog or the folder browser takes the focus while it is open;
+      // it comes back to the control that had it, as in any dialog box.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        last_focus_ = focus && ::IsChild(hwnd_, focus) ? focus : nullptr;
+      } else if (last_focus_ && ::IsWindow(last_focus_) && ::IsWindowVisible(last_focus_)) {
+        ::SetFocus(last_focus_);
+        return 0;
+      }
       return Default(msg, wp, lp);
     case kMsg_Exit:
       Exit_Program();

@@ -189,9 +189,21 @@ bool Tavr_Rescue::Create_Controls() {
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
   const std::wstring searched = Searched_Label(progress_.searched.load(std::memory_order_relaxed));
-  if (searched != searched_text_) pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched);
+  // Ten times a second on screen; a reader is told at its own pace.
+  const auto changed = [this](int label) {
+    for (int seen : unannounced_)
+      if (seen == label) return;
+    unannounced_.push_back(label);
+  };
+  if (searched != searched_text_) {
+    pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched, false);
+    changed(lbl_searched_);
+  }
   const std::wstring found = Found_Label(progress_.found.load(std::memory_order_relaxed));
-  if (found != found_text_) pic_k_->Set_Label_Text(lbl_found_, found_text_ = found);
+  if (found != found_text_) {
+    pic_k_->Set_Label_Text(lbl_found_, found_text_ = found, false);
+    changed(lbl_found_);
+  }
   const std::wstring current = progress_.Current();
   progress_.Want_Current();
   if (current != shown_current_) {
@@ -206,8 +218,20 @@ void Tavr_Rescue::Show_Progress() {
       return static_cast<int>(s.cx);
     };
     current_text_ = Shorten_Middle(current, room, width_of);
-    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_);
+    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_, false);
+    changed(lbl_current_);
   }
+  Announce_Progress(false);
+}
+
+void Tavr_Rescue::Announce_Progress(bool now) {
+  if (!pic_k_ || unannounced_.empty()) return;
+  const DWORD tick = ::GetTickCount();
+  if (!now && announced_once_ && tick - last_announce_ < kAnnounce_Interval_Ms) return;
+  for (int label : unannounced_) pic_k_->Announce_Label(label);
+  unannounced_.clear();
+  last_announce_ = tick;
+  announced_once_ = true;
 }
 
 void Tavr_Rescue::Show_Modal() {
@@ -232,6 +256,7 @@ void Tavr_Rescue::Finish() {
   Stop_Walk();
   ::KillTimer(hwnd_, kTmr_Progress);
   Show_Progress();
+  Announce_Progress(true);
   ::UpdateWindow(hwnd_);
   Anim_Close(hwnd_, anim_x_, anim_y_);
   ::DestroyWindow(hwnd_);

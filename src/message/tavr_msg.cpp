@@ -235,6 +235,12 @@ LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       Layout(Dpi_Of_Change(wp));
       Take_Suggested_Rect(hwnd_, lp);
       return 0;
+    case WM_DESTROY:
+      // The controls are deleted after this (window_base.h).
+      pic_c_ = nullptr;
+      cmd_ok_ = nullptr;
+      cmd_can_ = nullptr;
+      return 0;
     default:
       return Default(msg, wp, lp);
   }

@@ -8,6 +8,7 @@
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/frame.h"
 #include "skin/picture_box.h"
 
@@ -52,6 +53,9 @@ bool Pass_Henko::Load() {
                                            kNew1.right - kNew1.left, kNew1.bottom - kNew1.top);
     new2_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New2, kNew2.left, kNew2.top,
                                            kNew2.right - kNew2.left, kNew2.bottom - kNew2.top);
+    // Each box is read with the label above it.
+    Name_For_Reader(new1_, first.text);
+    Name_For_Reader(new2_, second.text);
   }
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Henko", kButtons_Top, parts_);
   // Made for the system's dpi; a monitor of another scale lays it out anew.

@@ -8,6 +8,7 @@
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/frame.h"
 #include "skin/picture_box.h"
 
@@ -36,6 +37,8 @@ bool Pass_Toch::Load() {
   if (parts_.pic_k)
     pass_w_ = pass_form::Create_Password_Box(parts_.pic_k->Hwnd(), kId_Pass_W, kPass_W.left, kPass_W.top,
                                              kPass_W.right - kPass_W.left, kPass_W.bottom - kPass_W.top);
+  // The box is read with the dialog's title.
+  Name_For_Reader(pass_w_, title_);
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", kButtons_Top, parts_);
   // Made for the system's dpi; a monitor of another scale lays it out anew.
   if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {

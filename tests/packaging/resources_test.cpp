@@ -51,6 +51,7 @@ TEST_F(Program_Resources, Manifest_Asks_For_What_The_Windows_Need) {
            ">PerMonitorV2, PerMonitor</dpiAwareness>",
            "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
            ">true/pm</dpiAware>",
+           "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
            "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
            "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "shared/dpi.h"
 #include "shared/handles.h"
 
 #include "main_fixture.h"
@@ -166,6 +167,43 @@ TEST_F(Main_Window_Test, SearchWindowShowsItsCountsAndGoesWhenTheWalkEnds) {
   EXPECT_EQ(window.Searched_Text(), L"検索したﾌｫﾙﾀﾞ : 38");
   EXPECT_EQ(window.Found_Text(), L"見つかったﾌｫﾙﾀﾞ : 4");
   EXPECT_FALSE(window.Current_Text().empty());
+}
+
+// Moved to a monitor of 144 dpi while it searches, the search window takes
+// the suggested rectangle and its panel, labels and button the design x 1.5.
+TEST_F(Main_Window_Test, SearchWindowLaysItselfOutAnewOnADpiChange) {
+  for (int i = 0; i < 3; ++i) temp.Make(L"f" + std::to_wstring(i));
+  Tavr_Rescue window;
+  ASSERT_TRUE(window.Load({temp.Path()}, {}));
+  const RECT suggested{30, 40, 30 + Scale(Tavr_Rescue::kWidth, 144), 40 + Scale(Tavr_Rescue::kHeight, 144)};
+  ::SendMessageW(window.Hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT wr{};
+  ::GetWindowRect(window.Hwnd(), &wr);
+  EXPECT_TRUE(::EqualRect(&wr, &suggested));
+  EXPECT_EQ(window.Dpi(), 144);
+  const auto outer = [](HWND child) {
+    RECT rc{};
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+  };
+  const RECT k = outer(window.Pic_K()->Hwnd());
+  const RECT want_k = Scale(RECT{8, 8, 8 + 384, 8 + 73}, 144);
+  EXPECT_TRUE(::EqualRect(&k, &want_k));
+  const RECT can = outer(window.Cmd_CAN()->Hwnd());
+  // The button at its scaled place, with the scaled size every button of its design has.
+  const RECT want_can{Scale(151, 144), Scale(88, 144), Scale(151, 144) + Scale(97, 144),
+                      Scale(88, 144) + Scale(25, 144)};
+  EXPECT_TRUE(::EqualRect(&can, &want_can));
+  EXPECT_EQ(window.Cmd_CAN()->Dpi(), 144);
+  // Each label holds its text's line in the font made for 144 dpi.
+  for (int i = 0; i < 3; ++i) {
+    const RECT r = window.Pic_K()->Label(i).rect;
+    EXPECT_GE(r.bottom - r.top, window.Pic_K()->Measure_Label(i).cy) << i;
+    EXPECT_EQ(r.left, Scale(i == 2 ? 196 : 8, 144)) << i;
+  }
+  window.Show_Modal();
+  EXPECT_FALSE(::IsWindow(window.Hwnd()));
 }
 
 // What a screen reader hears of the search: the counts' changes as

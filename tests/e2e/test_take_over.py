@@ -11,8 +11,9 @@ import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, HISTORY_FILE, LIST_FILE, PASS_FILE, PASSWORD, POLL,
-                     SEVERAL_PATHS, WINDOW_TIMEOUT, Second_Process_Hold, Tavrin_Case, answer, key, program_windows,
-                     read_bytes, record_line, remove, type_text, wait_gone, wait_window, write_bytes)
+                     SEVERAL_PATHS, SUFFIX, WINDOW_TIMEOUT, Second_Process_Hold, Tavrin_Case, answer, key,
+                     program_windows, read_bytes, record_line, remove, type_text, wait_gone, wait_window,
+                     write_bytes)
 
 VIRTUAL_STORE = DATA_FOLDER.rsplit("\\", 1)[0] + "\\VirtualStore"
 OLD_NAMES = ("5_TavrFL.dat", "5_TavrFL.his", "5_TavrPW.dat")
@@ -87,11 +88,17 @@ class Take_Over(Tavrin_Case):
         self.assertEqual(run.wait_exit(), 0)
         return told
 
+    def disguised(self, name):
+        """A disguised folder in C:\\tavrin_e2e (the closing keeps its record); its plain path."""
+        self.folder(name + SUFFIX)
+        return self.ROOT + "\\" + name
+
     def test_a_held_password_at_c_keeps_counting_and_is_taken_next_start(self):
+        c_folder, store_folder = self.disguised("c folder"), self.disguised("store folder")
         originals = self.seed({
-            "C:\\5_TavrFL.dat": record_line("C:\\c folder"),
+            "C:\\5_TavrFL.dat": record_line(c_folder),
             "C:\\5_TavrPW.dat": hashed_record(PASSWORD),
-            VIRTUAL_STORE + "\\5_TavrFL.dat": record_line("C:\\store folder"),
+            VIRTUAL_STORE + "\\5_TavrFL.dat": record_line(store_folder),
             VIRTUAL_STORE + "\\5_TavrPW.dat": hashed_record(OTHER),
         })
         hold = Second_Process_Hold("C:\\5_TavrPW.dat")
@@ -121,13 +128,13 @@ class Take_Over(Tavrin_Case):
 
         self.start_and_leave(GATE_CHECK, [(OTHER, WRONG), (PASSWORD, None)])
         self.assertEqual(read_bytes(PASS_FILE), hashed_record(PASSWORD))
-        self.assertEqual(read_bytes(LIST_FILE), record_line("C:\\c folder") + record_line("C:\\store folder"))
+        self.assertEqual(read_bytes(LIST_FILE), record_line(c_folder) + record_line(store_folder))
         self.assertTrue(read_bytes(STATE_FILE).endswith(b'"*done"\r\n'))
         self.assertEqual({p: read_bytes(p) for p in originals}, originals)
 
     def test_a_start_ended_between_its_copies_is_completed_by_the_next(self):
-        c_list = b"".join(record_line("C:\\c %d" % i) for i in range(20))
-        store_list = b"".join(record_line("C:\\s %d" % i) for i in range(20))
+        c_list = b"".join(record_line(self.disguised("c %d" % i)) for i in range(20))
+        store_list = b"".join(record_line(self.disguised("s %d" % i)) for i in range(20))
         originals = self.seed({
             "C:\\5_TavrFL.dat": c_list,
             "C:\\5_TavrFL.his": record_line("C:\\c history"),

@@ -354,10 +354,11 @@ TEST_F(Pass_Dialog_Test, A_Password_File_That_Appeared_Is_Kept_And_Checked) {
             [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
   script.Step("wrong", Message_Up(), Note_Message());
   Type_Then(script, "owner", Free(Pass_Toch::kClass), Gate_Box, L"owner", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  // Only so that a gate that does not pass ends the test (no step makes progress) instead of hanging.
   script.Step("passed", [] { return !Shown(Pass_Toch::kClass); }, [] {});
   script.Start();
   Show_Pass_Toch(pass);
-  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(script.Waiting_For(), "passed");
   EXPECT_EQ(messages_, (std::vector<Shown_Message>{{std::wstring(Pass_Toch::kText_Appeared) + L"\r" + pass, kMsg_Error},
                                                    {L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error}}));
   EXPECT_TRUE(tavr_b::Pass_Accepted);
@@ -389,10 +390,10 @@ TEST_F(Pass_Dialog_Test, An_Older_Password_Is_Checked_Where_It_Stands) {
   Type_Then(script, "wrong", Free(Pass_Toch::kClass), Gate_Box, L"stranger", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
   script.Step("wrong told", Message_Up(), Note_Message());
   Type_Then(script, "right", Free(Pass_Toch::kClass), Gate_Box, L"oldpass", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
-  script.Step("passed", [] { return !Shown(Pass_Toch::kClass); }, [] {});
+  script.Step("passed", [] { return !Shown(Pass_Toch::kClass); }, [] {});  // as above
   script.Start();
   Show_Pass_Toch(pass, older);
-  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_EQ(script.Waiting_For(), "passed");
   EXPECT_EQ(messages_,
             (std::vector<Shown_Message>{{Failure_Notice(L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。", older, ERROR_SHARING_VIOLATION), kMsg_Error},
                                         {L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error}}));

@@ -4,6 +4,7 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/long_path.h"
 #include "shared/retry.h"
 #include "shared/system_error.h"
 
@@ -60,7 +61,9 @@ bool Rename(const std::wstring& from, const std::wstring& to) {
     return false;
   }
   // A scanner or indexer looking into the folder holds it for a moment.
-  return Retry_While_Busy([&] { return ::MoveFileW(from.c_str(), to.c_str()) != FALSE; });
+  const std::wstring long_from = Long_Form(from);
+  const std::wstring long_to = Long_Form(to);
+  return Retry_While_Busy([&] { return ::MoveFileW(long_from.c_str(), long_to.c_str()) != FALSE; });
 }
 
 void Tell(const Tell_Fn& tell, const std::wstring& notice) {
@@ -88,7 +91,7 @@ bool Path_Exists(const std::wstring& path) {
     // entry the directory search would (short names included), at a fraction
     // of its cost.
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!::GetFileAttributesExW(Long_Form(name).c_str(), GetFileExInfoStandard, &data)) return false;
     return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
   }
   WIN32_FIND_DATAW fd{};
@@ -105,14 +108,15 @@ bool File_Exists(const std::wstring& path) {
   std::wstring name = path;
   if (!name.empty() && name.back() == L'\\') name.pop_back();
   if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
-  File_Handle h(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  File_Handle h(::CreateFileW(Long_Form(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Device names (CON, NUL, COM1) open too but are no files.
   return h && ::GetFileType(h.Get()) == FILE_TYPE_DISK;
 }
 
 bool Entry_Exists(const std::wstring& path) {
-  return path.find(L'\0') == std::wstring::npos && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return path.find(L'\0') == std::wstring::npos &&
+         ::GetFileAttributesW(Long_Form(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Disguised_Exists(const std::wstring& record) { return Entry_Exists(record + std::wstring(kDisguise_Suffix)); }
@@ -135,7 +139,7 @@ std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
 }
 
 Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder) {
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(path.c_str())
+  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
                                                              : INVALID_FILE_ATTRIBUTES;
   if (attrs != INVALID_FILE_ATTRIBUTES) {
     if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
@@ -145,7 +149,7 @@ Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& progra
 
 std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder) {
   if (Is_Disguised(path)) return Refusal::Already_Disguised;
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(path.c_str())
+  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
                                                              : INVALID_FILE_ATTRIBUTES;
   if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;

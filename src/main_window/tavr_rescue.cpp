@@ -66,6 +66,10 @@ std::wstring Counts_Text(const Rescue_Result& r) {
     if (!text.empty()) text += L"、";
     text += L"名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : " + std::to_wstring(r.unholdable) + L" 個";
   }
+  if (r.hidden > 0) {
+    if (!text.empty()) text += L"、";
+    text += L"一覧に出せない隠し属性・ｼｽﾃﾑ属性の偽装ﾌｫﾙﾀﾞ (追加しません) : " + std::to_wstring(r.hidden) + L" 個";
+  }
   return text.empty() ? text : L"\r" + text;
 }
 
@@ -89,12 +93,41 @@ std::wstring Shorten_Middle(const std::wstring& text, int max_width,
 bool Tavr_Rescue::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
 
 Tavr_Rescue::~Tavr_Rescue() {
-  // Only reached with a running walk when the modal loop was left by WM_QUIT.
-  if (worker_.joinable()) {
-    progress_.cancel = true;
-    worker_.join();
-  }
+  // Only reached with a running walk when Show_Modal was never called.
+  Stop_Walk();
   if (hwnd_) ::DestroyWindow(hwnd_);
+}
+
+void Tavr_Rescue::Walk(HWND hwnd, const std::vector<std::wstring>& roots, const std::vector<std::wstring>& listed) {
+  // A handle of its own to this thread, by which a cancel cuts short the
+  // file call it is blocked in.
+  worker_handle_ = ::OpenThread(THREAD_TERMINATE, FALSE, ::GetCurrentThreadId());
+  try {
+    result_ = Find_Disguised(roots, listed, &progress_);
+  } catch (...) {
+    // Out of memory: the window must still hear of the end.
+    walk_failed_ = true;
+  }
+  walk_ended_ = true;
+  // The window waits for this message: a full queue is waited out a while.
+  for (int tries = 0; tries < 500 && !::PostMessageW(hwnd, kMsg_Walk_Done, 0, 0) && ::IsWindow(hwnd); ++tries)
+    ::Sleep(10);
+}
+
+void Tavr_Rescue::Cut_Blocked_Call() {
+  if (const HANDLE thread = worker_handle_.load()) ::CancelSynchronousIo(thread);
+}
+
+void Tavr_Rescue::Stop_Walk() {
+  if (!worker_.joinable()) return;
+  progress_.cancel = true;
+  // Again and again: a blocking call may begin just after a cut.
+  while (!walk_ended_.load()) {
+    Cut_Blocked_Call();
+    ::Sleep(20);
+  }
+  worker_.join();
+  if (const HANDLE thread = worker_handle_.exchange(nullptr)) ::CloseHandle(thread);
 }
 
 bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring> listed) {
@@ -110,10 +143,15 @@ bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring
   ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
   ::SetTimer(hwnd_, kTmr_Progress, kTmr_Progress_Period, nullptr);
   // The walk reads its own copies; the window hears of its end by a message.
-  worker_ = std::thread([this, hwnd = hwnd_, roots = std::move(roots), listed = std::move(listed)] {
-    result_ = Find_Disguised(roots, listed, &progress_);
-    ::PostMessageW(hwnd, kMsg_Walk_Done, 0, 0);
-  });
+  try {
+    worker_ = std::thread(
+        [this, hwnd = hwnd_, roots = std::move(roots), listed = std::move(listed)] { Walk(hwnd, roots, listed); });
+  } catch (...) {
+    // No thread (the system is out of resources): no window either.
+    ::KillTimer(hwnd_, kTmr_Progress);
+    ::DestroyWindow(hwnd_);
+    return false;
+  }
   const POINT at = tavrin::Anim_Point();
   anim_x_ = static_cast<short>(at.x);
   anim_y_ = static_cast<short>(at.y);
@@ -182,18 +220,22 @@ void Tavr_Rescue::Show_Modal() {
   if (!hwnd_) return;
   // Keys go to the form, which answers Escape whatever the focus.
   Show_Modal_Dialog(hwnd_, hwnd_);
+  // Left early (WM_QUIT) with the walk still running: its result is read
+  // only once it has ended.
+  Stop_Walk();
 }
 
 void Tavr_Rescue::Cancel() {
   if (unloading_ || progress_.cancel.load()) return;
   progress_.cancel = true;
+  Cut_Blocked_Call();
   if (pic_k_ && lbl_title_ >= 0) pic_k_->Set_Label_Text(lbl_title_, kText_Stopping);
 }
 
 void Tavr_Rescue::Finish() {
   if (unloading_) return;
   unloading_ = true;
-  if (worker_.joinable()) worker_.join();
+  Stop_Walk();
   ::KillTimer(hwnd_, kTmr_Progress);
   Show_Progress();
   ::UpdateWindow(hwnd_);
@@ -214,7 +256,11 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kId_Cmd_CAN) Cancel();
       return 0;
     case WM_TIMER:
-      if (wp == kTmr_Progress && !unloading_) Show_Progress();
+      if (wp == kTmr_Progress && !unloading_) {
+        // A call that began just after the cancel's cut is cut at the next tick.
+        if (progress_.cancel.load() && !walk_ended_.load()) Cut_Blocked_Call();
+        Show_Progress();
+      }
       return 0;
     case kMsg_Walk_Done:
       Finish();
@@ -237,8 +283,15 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
   Rescue_Result result;
   {
     Tavr_Rescue window;
-    if (!window.Load(roots, Listed_Records(files))) return 0;
+    if (!window.Load(roots, Listed_Records(files))) {
+      Show_Notice(L"検索を始められませんでした。", kMsg_Error);
+      return 0;
+    }
     window.Show_Modal();
+    if (window.Walk_Failed()) {
+      Show_Notice(L"ﾒﾓﾘが足りないため、検索を続けられませんでした。", kMsg_Error);
+      return 0;
+    }
     result = window.Result();
   }
   const std::wstring counts = Counts_Text(result);

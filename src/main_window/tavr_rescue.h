@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,14 +47,18 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   ~Tavr_Rescue() override;
 
   // Creates the hidden window and starts the walk of `roots`; false when the
-  // window could not be made (nothing is walked then).
+  // window or the walk's thread could not be made (nothing is walked then).
   bool Load(std::vector<std::wstring> roots, std::vector<std::wstring> listed);
-  // Shows the window and waits until the walk has ended and the window gone.
+  // Shows the window and waits until the walk has ended and the window gone;
+  // a loop left early (WM_QUIT) stops the walk and waits for its end.
   void Show_Modal();
-  // Asks the walk to stop; the window goes when it has.
+  // Asks the walk to stop, cutting short a file call it is blocked in; the
+  // window goes when it has.
   void Cancel();
   // What the walk found; complete once Show_Modal has returned.
   const Rescue_Result& Result() const noexcept { return result_; }
+  // True when the walk failed (it ran out of memory): Result() then holds nothing.
+  bool Walk_Failed() const noexcept { return walk_failed_; }
 
   // What the window's tests read.
   Command* Cmd_CAN() const noexcept { return cmd_can_; }
@@ -73,6 +78,10 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   bool Create_Controls();
   void Show_Progress();
   void Finish();
+  void Cut_Blocked_Call();
+  void Stop_Walk();
+  // The worker thread's whole work; `hwnd` hears of its end.
+  void Walk(HWND hwnd, const std::vector<std::wstring>& roots, const std::vector<std::wstring>& listed);
 
   Picture_Box* pic_c_ = nullptr;
   Picture_Box* pic_k_ = nullptr;
@@ -86,8 +95,11 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   std::wstring found_text_;
   std::wstring current_text_;
   Rescue_Progress progress_;
-  Rescue_Result result_;
+  Rescue_Result result_;       // written by the walk; read only after the join
+  bool walk_failed_ = false;   // likewise
   std::thread worker_;
+  std::atomic<HANDLE> worker_handle_{nullptr};  // the walk's thread, for CancelSynchronousIo; closed after the join
+  std::atomic<bool> walk_ended_{false};
   short anim_x_ = 0;
   short anim_y_ = 0;
   bool unloading_ = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "shared/long_path.h"
 
 namespace tavrin {
 
@@ -38,12 +39,12 @@ class Gone_Test {
     if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
     const size_t level = Last_Level(disguised);
     if (level == std::wstring::npos) return false;
-    if (::GetFileAttributesW(disguised.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    if (::GetFileAttributesW(Long_Form(disguised).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     std::wstring parent = disguised.substr(0, level);
     if (parent.size() > 3 && parent.back() == L'\\') parent.pop_back();
     if (parent != parent_) {
-      const DWORD attrs = ::GetFileAttributesW(parent.c_str());
+      const DWORD attrs = ::GetFileAttributesW(Long_Form(parent).c_str());
       parent_is_folder_ = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
       parent_ = std::move(parent);
     }

@@ -6,6 +6,7 @@
 #include "message/tavr_msg.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/long_path.h"
 #include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
@@ -24,7 +25,8 @@ bool Ends_With_Quote(const std::wstring& token) { return !token.empty() && token
 std::optional<std::wstring> Found_Name(const std::wstring& path, bool folders) {
   if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
   WIN32_FIND_DATAW fd{};
-  Find_Handle find(::FindFirstFileExW(path.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+  Find_Handle find(
+      ::FindFirstFileExW(Long_Form(path).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
   if (!find) return std::nullopt;
   if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return std::nullopt;
   if (!folders && (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
@@ -81,7 +83,8 @@ std::wstring True_Case(std::wstring full) {
     if (level.empty() || level.find_first_of(L"*?") != std::wstring_view::npos) break;
     WIN32_FIND_DATAW fd{};
     Find_Handle find(
-        ::FindFirstFileExW(full.substr(0, end).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+        ::FindFirstFileExW(Long_Form(full.substr(0, end)).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                           nullptr, 0));
     if (!find) break;
     const std::wstring_view found = fd.cFileName;
     if (found.size() == level.size() && Same_Ignoring_Case(found, level)) full.replace(start, level.size(), found);
@@ -132,7 +135,7 @@ std::optional<std::wstring> Long_PathName(const std::wstring& given) {
   for (size_t i = 3; i < path.size(); ++i) {
     if (path[i] == L'\\') Append_Level(result, path.substr(0, i), true);
   }
-  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  const DWORD attrs = ::GetFileAttributesW(Long_Form(path).c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || path.find(L'\0') != std::wstring::npos) return std::nullopt;
   Append_Level(result, path, (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0);
   return result;

@@ -7,6 +7,7 @@
 #include "message/tavr_msg.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
+#include "startup/cmdline.h"
 
 namespace tavrin {
 
@@ -45,7 +46,9 @@ bool Run_Rescue_Switch(const Data_Files& files, const std::wstring& command_line
   if (request->folder.empty()) {
     roots = Rescue_Drives();
   } else if (const auto root = Rescue_Root(request->folder)) {
-    roots.push_back(*root);
+    // Recorded as the command line records ("c:\data" as "C:\Data"), so
+    // that a later release from the command line finds the record.
+    roots.push_back(Canonical_Path(*root));
   } else {
     Show_Notice(L"ﾌｫﾙﾀﾞが見つかりません。\r" + request->folder, kMsg_Error);
     return true;

@@ -291,5 +291,34 @@ class Standard_User(Tavrin_Case):
         self.assertEqual(self.originals(seeds), before)
         self.assert_root_unchanged()
 
+    def test_a_data_folder_the_account_cannot_write_keeps_the_old_password_counting(self):
+        kept = self.disguised("書けない")
+        seeds = {"C:\\5_TavrFL.dat": record_line(kept), "C:\\5_TavrPW.dat": hashed_record(PASSWORD)}
+        for path, data in seeds.items():
+            self.seed(path, data, (0, 0))
+        os.makedirs(unix_path(DATA_FOLDER))  # root's, 755: the account reads it and cannot write there
+        self.root_entries = sorted(os.listdir(DRIVE_C))
+        before = self.originals(seeds)
+
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        wid, told = wait_window_starting(INCOMPLETE, run)
+        self.assertEqual(told.split("\r")[1], LIST_FILE)
+        key(wid, "Return")
+        wait_gone(wid)
+        self.enter_wrong_then_right(run)  # never registration
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(os.listdir(unix_path(DATA_FOLDER)), [])
+
+        os.chown(unix_path(DATA_FOLDER), self.uid, self.gid)
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        self.enter_wrong_then_right(run)
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(kept))
+        self.assertEqual(read_bytes(PASS_FILE), hashed_record(PASSWORD))
+        self.assertEqual(self.originals(seeds), before)
+        self.assert_root_unchanged()
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

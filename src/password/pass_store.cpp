@@ -160,16 +160,21 @@ std::string Record_Field(std::string_view bytes) {
 namespace {
 
 // Whether the bytes hold a record as this program or an earlier version
-// writes it: a quoted, non-empty field on the first line, in the code page,
-// without control characters (a password typed at the gate has none, and
-// the scrambler keeps a code within its block of sixteen).
+// writes it: a non-empty first field in the code page, without control
+// characters (a password typed at the gate has none, and the scrambler keeps
+// a code within its block of sixteen); quoted and closed on its line, or a
+// bare hashed record.
 bool Well_Formed(std::string_view bytes, const std::string& field, const std::optional<std::wstring>& text) {
-  if (bytes.empty() || bytes[0] != '"' || field.empty() || !text) return false;
-  const std::size_t close = bytes.find('"', 1);
-  const std::size_t eol = bytes.find_first_of("\r\n");
-  if (close == std::string_view::npos || (eol != std::string_view::npos && close > eol)) return false;
+  if (field.empty() || !text) return false;
+  if (bytes[0] == '"') {
+    const std::size_t close = bytes.find('"', 1);
+    const std::size_t eol = bytes.find_first_of("\r\n");
+    if (close == std::string_view::npos || (eol != std::string_view::npos && close > eol)) return false;
+  } else if (!field.starts_with(kPass_Hash_Prefix)) {
+    return false;
+  }
   for (const wchar_t c : *text)
-    if (c < 0x20 || c == 0x7F) return false;
+    if (c < 0x20) return false;
   return true;
 }
 

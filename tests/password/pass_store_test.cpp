@@ -339,12 +339,14 @@ TEST_F(Pass_File_Test, A_Damaged_File_Is_Told_Apart_From_A_Wrong_Entry) {
        "\"$pbkdf2-sha256$i=6000001$AAECAwQFBgcICQoLDA0ODw$sv2z6QC96BXjVuf/MI+3QUh0hHNieDlwA1+QvPLi1xw\"\r\n",
        Pass_Check::Damaged},
       {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Pass_Check::Damaged},
+      {"a NUL", std::string("\"ab\0cd\"\r\n", 9), Pass_Check::Damaged},
       {"unquoted text", "secret,more\r\n", Pass_Check::Damaged},
       {"a control character", "\"ab\x01" "cd\"\r\n", Pass_Check::Damaged},
       {"not code page 932", "\"ab\x81\"\r\n", Pass_Check::Damaged},
       {"legacy record", legacy + "\r\n", Pass_Check::Refused},
       {"legacy record without its line end", legacy, Pass_Check::Refused},
       {"hashed record", hashed + "\r\n", Pass_Check::Refused},
+      {"bare hashed record", hashed.substr(1, hashed.size() - 2) + ",x\r\n", Pass_Check::Refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

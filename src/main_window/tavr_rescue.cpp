@@ -49,12 +49,6 @@ std::wstring Cut(const std::wstring& text, size_t kept) {
   return text.substr(0, head) + L"..." + text.substr(tail_start);
 }
 
-struct Menu_Traits {
-  using type = HMENU;
-  static type Invalid() noexcept { return nullptr; }
-  static void Close(type h) noexcept { ::DestroyMenu(h); }
-};
-using Unique_Menu = Unique_Handle<Menu_Traits>;
 constexpr UINT kMenu_Rescue = 1;
 
 // One more line for the final notice, when anything could not be searched
@@ -195,9 +189,21 @@ bool Tavr_Rescue::Create_Controls() {
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
   const std::wstring searched = Searched_Label(progress_.searched.load(std::memory_order_relaxed));
-  if (searched != searched_text_) pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched);
+  // Ten times a second on screen; a reader is told at its own pace.
+  const auto changed = [this](int label) {
+    for (int seen : unannounced_)
+      if (seen == label) return;
+    unannounced_.push_back(label);
+  };
+  if (searched != searched_text_) {
+    pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched, false);
+    changed(lbl_searched_);
+  }
   const std::wstring found = Found_Label(progress_.found.load(std::memory_order_relaxed));
-  if (found != found_text_) pic_k_->Set_Label_Text(lbl_found_, found_text_ = found);
+  if (found != found_text_) {
+    pic_k_->Set_Label_Text(lbl_found_, found_text_ = found, false);
+    changed(lbl_found_);
+  }
   const std::wstring current = progress_.Current();
   progress_.Want_Current();
   if (current != shown_current_) {
@@ -212,8 +218,20 @@ void Tavr_Rescue::Show_Progress() {
       return static_cast<int>(s.cx);
     };
     current_text_ = Shorten_Middle(current, room, width_of);
-    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_);
+    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_, false);
+    changed(lbl_current_);
   }
+  Announce_Progress(false);
+}
+
+void Tavr_Rescue::Announce_Progress(bool now) {
+  if (!pic_k_ || unannounced_.empty()) return;
+  const DWORD tick = ::GetTickCount();
+  if (!now && announced_once_ && tick - last_announce_ < kAnnounce_Interval_Ms) return;
+  for (int label : unannounced_) pic_k_->Announce_Label(label);
+  unannounced_.clear();
+  last_announce_ = tick;
+  announced_once_ = true;
 }
 
 void Tavr_Rescue::Show_Modal() {
@@ -238,6 +256,7 @@ void Tavr_Rescue::Finish() {
   Stop_Walk();
   ::KillTimer(hwnd_, kTmr_Progress);
   Show_Progress();
+  Announce_Progress(true);
   ::UpdateWindow(hwnd_);
   Anim_Close(hwnd_, anim_x_, anim_y_);
   ::DestroyWindow(hwnd_);
@@ -279,7 +298,7 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots) {
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form) {
   Rescue_Result result;
   {
     Tavr_Rescue window;
@@ -288,6 +307,8 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
       return 0;
     }
     window.Show_Modal();
+    // The form gone meanwhile: nothing more is asked or told.
+    if (form && form->Gone()) return 0;
     if (window.Walk_Failed()) {
       Show_Notice(L"ﾒﾓﾘが足りないため、検索を続けられませんでした。", kMsg_Error);
       return 0;
@@ -314,13 +335,14 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
 
 void Rescue_From_Menu(Tavr_Main& form) {
   const std::optional<std::wstring> chosen = form.Browser ? form.Browser(form.Hwnd()) : std::nullopt;
-  if (!chosen || chosen->empty()) return;
+  if (form.Gone() || !chosen || chosen->empty()) return;
   const std::optional<std::wstring> root = Rescue_Root(*chosen);
   if (!root) {
     Show_Notice(L"ﾌｫﾙﾀﾞが見つかりません。\r" + *chosen, kMsg_Error);
     return;
   }
-  Run_Rescue(form.Files(), {*root});
+  Run_Rescue(form.Files(), {*root}, &form);
+  if (form.Gone()) return;
   // What was added shows at once and releases like any other entry.
   form.Load_FolderList();
 }

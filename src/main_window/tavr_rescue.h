@@ -42,6 +42,8 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   static constexpr int kHeight = 121;
   static constexpr UINT_PTR kTmr_Progress = 1;
   static constexpr UINT kTmr_Progress_Period = 100;
+  // A screen reader hears of changed counts and folder at most this often.
+  static constexpr DWORD kAnnounce_Interval_Ms = 500;
 
   Tavr_Rescue() = default;
   ~Tavr_Rescue() override;
@@ -77,6 +79,9 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   static bool Register();
   bool Create_Controls();
   void Show_Progress();
+  // Announces the labels changed since the last announcement, when the
+  // interval has passed (or at once with `now`).
+  void Announce_Progress(bool now);
   void Finish();
   void Cut_Blocked_Call();
   void Stop_Walk();
@@ -94,6 +99,9 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   std::wstring searched_text_;
   std::wstring found_text_;
   std::wstring current_text_;
+  std::vector<int> unannounced_;  // labels changed since the last announcement
+  DWORD last_announce_ = 0;
+  bool announced_once_ = false;
   Rescue_Progress progress_;
   Rescue_Result result_;       // written by the walk; read only after the join
   bool walk_failed_ = false;   // likewise
@@ -107,8 +115,9 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
 
 // The whole search as the user meets it: the search window over `roots`,
 // then the question and the notices; on Yes the found folders are added to
-// the list in one rewrite. Returns how many were added.
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots);
+// the list in one rewrite. Returns how many were added. With `form`, nothing
+// more is asked or told once that form has gone during the search.
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form = nullptr);
 
 // The right-click menu of the main window's List_Folder: its one item
 // "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches

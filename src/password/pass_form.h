@@ -141,6 +141,10 @@ class Pass_Dialog : public Window_Base<Derived> {
       case WM_CLOSE:
         Unload();
         return 0;
+      case WM_DESTROY:
+        // The controls are deleted after this (window_base.h).
+        parts_ = pass_form::Parts{};
+        return 0;
       case WM_ACTIVATE:
         // Give the focus back where it was when a message dialog took it.
         if (LOWORD(wp) == WA_INACTIVE) {

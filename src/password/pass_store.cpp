@@ -70,23 +70,6 @@ std::span<const unsigned char> Bytes_Of(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-struct Algorithm_Closer {
-  BCRYPT_ALG_HANDLE h = nullptr;
-  ~Algorithm_Closer() {
-    if (h) ::BCryptCloseAlgorithmProvider(h, 0);
-  }
-};
-
-struct Hash_Closer {
-  BCRYPT_HASH_HANDLE h = nullptr;
-  Hash_Closer() = default;
-  Hash_Closer(const Hash_Closer&) = delete;
-  Hash_Closer& operator=(const Hash_Closer&) = delete;
-  ~Hash_Closer() {
-    if (h) ::BCryptDestroyHash(h);
-  }
-};
-
 struct Parsed_Record {
   std::uint64_t iterations = 0;
   std::string salt;

@@ -7,6 +7,7 @@
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/frame.h"
 #include "skin/picture_box.h"
 
@@ -29,6 +30,8 @@ bool Pass_Toch::Load() {
   if (!pass_form::Create_Form(kClass, title_, kWidth, kHeight, this)) return false;
   pass_form::Create_Panels(hwnd_, kHeight, 57, title_, parts_);
   if (parts_.pic_k) pass_w_ = pass_form::Create_Password_Box(parts_.pic_k->Hwnd(), kId_Pass_W, 8, 12, 177, 19);
+  // The box is read with the dialog's title.
+  Name_For_Reader(pass_w_, title_);
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", 76, parts_);
   Finish_Load();
   return true;

@@ -53,6 +53,7 @@ double Twips_Per_Px_Y() { return 1440.0 / Screen_Dpi_Y(); }
 void Show_Then_Activate(HWND window) {
   ::ShowWindow(window, SW_SHOWNA);
   ::UpdateWindow(window);
+  // For Wine (see ui.h); on Windows the showing itself would activate.
   ::SetForegroundWindow(window);
 }
 

@@ -19,10 +19,11 @@ constexpr const char* kState_Done = "*done";
 
 // True only when nothing at all stands at `path`: a file that is there but
 // cannot be looked at counts as present, so it is never written over.
+bool Is_Absent_Error(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 bool Surely_Absent(const std::wstring& path) {
   if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-  const DWORD error = ::GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return Is_Absent_Error(::GetLastError());
 }
 
 // A record worth taking names a folder: a drive or UNC form (a device path
@@ -77,6 +78,11 @@ bool Read_Source(const std::wstring& path, Source& source, std::vector<Take_Over
   DWORD error = 0;
   auto bytes = Read_File_Bytes(path, error);
   if (!bytes) {
+    // The open's "not found" settles what a look that was denied could not.
+    if (Is_Absent_Error(error)) {
+      source.present = false;
+      return true;
+    }
     failures.push_back({path, error});
     return false;
   }
@@ -94,13 +100,15 @@ bool Merge_Into(const Source& older, const std::wstring& target, const std::wstr
   if (!Surely_Absent(target)) {
     DWORD error = 0;
     const auto own = Read_File_Bytes(target, error);
-    if (!own) {
+    if (!own && !Is_Absent_Error(error)) {
       failures.push_back({target, error});
       return false;
     }
     // The data folder's own records stay as every rewrite keeps them.
-    for (const Record& r : Parse_Records(*own))
-      if (seen.insert(r.raw).second) Append_Line(merged, r.raw);
+    if (own) {
+      for (const Record& r : Parse_Records(*own))
+        if (seen.insert(r.raw).second) Append_Line(merged, r.raw);
+    }
   }
   bool added = false;
   for (const Record& r : Older_Records(older.bytes)) {

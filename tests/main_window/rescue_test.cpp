@@ -3,6 +3,8 @@
 // right-click menu driven by posted input through to the refilled list.
 #include <atomic>
 #include <cerrno>
+#include <iostream>
+#include <map>
 #include <new>
 #include <set>
 #include <thread>
@@ -164,6 +166,55 @@ TEST_F(Main_Window_Test, SearchWindowShowsItsCountsAndGoesWhenTheWalkEnds) {
   EXPECT_EQ(window.Searched_Text(), L"検索したﾌｫﾙﾀﾞ : 38");
   EXPECT_EQ(window.Found_Text(), L"見つかったﾌｫﾙﾀﾞ : 4");
   EXPECT_FALSE(window.Current_Text().empty());
+}
+
+// What a screen reader hears of the search: the counts' changes as
+// EVENT_OBJECT_NAMECHANGE of their labels, at most twice a second each (the
+// screen shows them ten times a second), the last counts always.
+std::vector<std::pair<LONG, DWORD>> g_names;  // label child, tick
+HWND g_names_of = nullptr;
+void CALLBACK Heard_Name(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (hwnd && hwnd == g_names_of && object == OBJID_CLIENT) g_names.emplace_back(child, ::GetTickCount());
+}
+
+decltype(&::FindFirstFileExW) g_first_unslowed = nullptr;
+HANDLE WINAPI Slow_First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op, LPVOID filter,
+                         DWORD flags) {
+  ::Sleep(5);  // a slow disk: the counts keep changing for seconds
+  return g_first_unslowed(path, level, data, op, filter, flags);
+}
+
+TEST_F(Main_Window_Test, SearchWindowAnnouncesItsCountsAtMostTwiceASecond) {
+  for (int i = 0; i < 400; ++i) temp.Make(L"g" + std::to_wstring(i % 20) + L"\\f" + std::to_wstring(i));
+  temp.Make(L"g0\\h" + kSuffix);
+  const Import_Hook slow("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&Slow_First));
+  ASSERT_TRUE(slow.Hooked());
+  g_first_unslowed = reinterpret_cast<decltype(&::FindFirstFileExW)>(slow.Original());
+  g_names.clear();
+  Tavr_Rescue window;
+  ASSERT_TRUE(window.Load({temp.Path()}, {}));
+  g_names_of = window.Pic_K()->Hwnd();
+  const HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &Heard_Name,
+                                               ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  const DWORD start = ::GetTickCount();
+  window.Show_Modal();
+  Pump_Messages();
+  const DWORD took = ::GetTickCount() - start;
+  ::UnhookWinEvent(hook);
+  g_names_of = nullptr;
+  std::map<LONG, std::vector<DWORD>> by_label;
+  for (const auto& [child, tick] : g_names) by_label[child].push_back(tick);
+  ASSERT_GE(took, 1500u) << "the walk was not slow enough to show the pace";
+  ASSERT_FALSE(by_label.empty()) << "the last counts are announced";
+  EXPECT_GE(by_label.begin()->second.size(), 3u) << "the counts are announced while the search runs";
+  for (const auto& [child, ticks] : by_label) {
+    // One at the end, else one per interval at most (a little slack for the timer).
+    EXPECT_LE(ticks.size(), took / (Tavr_Rescue::kAnnounce_Interval_Ms - 50) + 2) << "label " << child << ", " << took << " ms";
+    for (size_t i = 1; i + 1 < ticks.size(); ++i)
+      EXPECT_GE(ticks[i] - ticks[i - 1], Tavr_Rescue::kAnnounce_Interval_Ms - 50) << "label " << child;
+  }
+  std::cout << "[ info ] the search took " << took << " ms and announced " << g_names.size() << " changes\n";
 }
 
 TEST_F(Main_Window_Test, ClickOnCancelStopsAWalkBlockedInAFileCall) {

@@ -414,7 +414,9 @@ TEST_F(Pass_File_Test, Store_Waits_Out_A_Brief_Hold_And_Fails_On_One_For_Good) {
     ASSERT_TRUE(hold.Holding());
     ::SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(Store_Password(L"for good", pass, 1000));
-    EXPECT_TRUE(Is_Busy_Error(::GetLastError())) << ::GetLastError();
+    // The replacing move's reason: a sharing violation, or access denied,
+    // which Wine (and Windows, for a file open with deletion shared) gives there.
+    EXPECT_TRUE(Is_Busy_Error(::GetLastError(), Busy_Errors::Sharing_Or_Denied)) << ::GetLastError();
   }
   EXPECT_EQ(Read_Bytes(pass), brief_bytes);
   EXPECT_NE(brief_bytes, old_bytes);

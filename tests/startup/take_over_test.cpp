@@ -235,6 +235,56 @@ TEST_F(Take_Over, AHeldSourceKeepsItsPlaceOutIsToldAndIsTakenNextStart) {
   }
 }
 
+// The data folder's files as Windows shows them to an account that may not
+// look into the folder, or while a file's deletion is pending: the attribute
+// queries say access denied. Such a file is there all the same.
+std::wstring g_unseen_folder;
+using Attributes_Fn = DWORD(WINAPI*)(LPCWSTR);
+using Attributes_Ex_Fn = BOOL(WINAPI*)(LPCWSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
+Attributes_Fn g_attributes = nullptr;
+Attributes_Ex_Fn g_attributes_ex = nullptr;
+
+bool Unseen(LPCWSTR name) {
+  const std::wstring_view n(name ? name : L"");
+  return !g_unseen_folder.empty() && n.size() > g_unseen_folder.size() &&
+         n.substr(0, g_unseen_folder.size() + 1) == g_unseen_folder + L"\\";
+}
+DWORD WINAPI Denied_Attributes(LPCWSTR name) {
+  if (!Unseen(name)) return g_attributes(name);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_FILE_ATTRIBUTES;
+}
+BOOL WINAPI Denied_Attributes_Ex(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+  if (!Unseen(name)) return g_attributes_ex(name, level, info);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+TEST_F(Take_Over, AFileThatCannotBeLookedAtCountsAsThereAndIsNeverWrittenOver) {
+  Seed(old_c.list, "\"C:\\old\"\r\n");
+  Seed(old_c.history, "\"C:\\old\"\r\n");
+  Seed(old_c.pass, kHashed);
+  ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
+  Write_Bytes(files.list, "\"C:\\mine\"\r\n");
+  Write_Bytes(files.pass, "my own password");
+  Take_Over_Result result;
+  {
+    Import_Hook plain("kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(&Denied_Attributes));
+    Import_Hook ex("kernel32.dll", "GetFileAttributesExW", reinterpret_cast<void*>(&Denied_Attributes_Ex));
+    ASSERT_TRUE(plain.Hooked());
+    g_attributes = reinterpret_cast<Attributes_Fn>(plain.Original());
+    if (ex.Hooked()) g_attributes_ex = reinterpret_cast<Attributes_Ex_Fn>(ex.Original());
+    g_unseen_folder = files.folder;
+    result = Take_Over_Earlier_Files(files, Places());
+    g_unseen_folder.clear();
+  }
+  EXPECT_TRUE(result.failures.empty());
+  // The data folder's own records stay, first; its own password stays.
+  EXPECT_EQ(Read_Bytes(files.list), "\"C:\\mine\"\r\n\"C:\\old\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.history), "\"C:\\old\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.pass), "my own password");
+}
+
 TEST_F(Take_Over, AFailedWriteIsToldAndTheNextStartTriesAgain) {
   Seed(old_c.list, "\"C:\\old\"\r\n");
   Seed(old_c.history, "\"C:\\old history\"\r\n");

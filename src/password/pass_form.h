@@ -40,6 +40,8 @@ struct Parts {
 // as window text.
 HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int width, int height, void* self);
 
+// The index of the title among Pic_C's labels (the framed box comes first).
+inline constexpr int kLabel_Title = 1;
 // Pic_C filling the form with its band, the framed box lbl at 8,8 (97 x 45)
 // with the centred title at 8,24 (97 x 17), and Pic_K at 112,8 (197 wide,
 // `pic_k_height` high, a single border included).

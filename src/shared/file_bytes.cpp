@@ -63,7 +63,8 @@ bool Write_All(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes) {
+Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes,
+                            Replace_Mode mode) {
   // The data folder is made at its first write.
   if (!Make_Folder_Of(path)) return Replace_Result::Temp_Failed;
   // The reason of a failure outlives the removal of the temporary file.
@@ -110,19 +111,19 @@ Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, 
   if (!written) return failed(Replace_Result::Temp_Failed);
   // Windows refuses to replace a read-only file; Wine does not. The mark is
   // the user's, so it is kept on both.
-  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  const DWORD attrs = mode == Replace_Mode::Replace_Existing ? ::GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
     ::SetLastError(ERROR_ACCESS_DENIED);
     return failed(Replace_Result::Replace_Failed);
   }
   // Another program may hold the old file for a moment (a scanner, an
   // indexer); one that has it open with deletion shared gives access denied.
-  if (!Retry_While_Busy(
-          [&] {
-            return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-                   FALSE;
-          },
-          Busy_Errors::Sharing_Or_Denied))
+  // Without the replacing flag the move itself is the test that nothing
+  // stands at `path`, in the same step that puts the file there.
+  const DWORD move_flags =
+      MOVEFILE_WRITE_THROUGH | (mode == Replace_Mode::Replace_Existing ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!Retry_While_Busy([&] { return ::MoveFileExW(temp.c_str(), path.c_str(), move_flags) != FALSE; },
+                        Busy_Errors::Sharing_Or_Denied))
     return failed(Replace_Result::Replace_Failed);
   return Replace_Result::Replaced;
 }

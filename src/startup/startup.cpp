@@ -64,13 +64,14 @@ void Bring_Running_Copy_Forward() {
 }
 }  // namespace
 
-bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
+bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std::wstring& older_pass) {
   Cmd_Style(form.Hwnd(), true, true);
   tavr_b::Pass_Accepted = false;
   // Registered is what is there, not what opens: a password file held by
-  // another program must not bring up registration.
-  tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass);
-  Show_Pass_Toch(form.Files().pass);
+  // another program must not bring up registration, and neither must an
+  // earlier version's one that is not taken over yet.
+  tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass) || !older_pass.empty();
+  Show_Pass_Toch(form.Files().pass, older_pass);
   // A form closed while the gate was up has had its closing step.
   if (form.Gone()) return false;
   if (!tavr_b::Pass_Accepted) {
@@ -113,12 +114,14 @@ int Main() {
     return 1;
   }
   const Data_Files files = Data_Files_In(data_folder);
-  // A first start after an earlier version finds that version's files.
-  Take_Over_Earlier_Files(files, Earlier_Places());
+  // A first start after an earlier version finds that version's files; the
+  // take-over is tried at every start until it has completed once.
+  const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
+  if (!take_over.failures.empty()) Show_Notice(Take_Over_Notice(take_over.failures), kMsg_Error);
   std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files));
   if (!form) return 1;
   form->On_QueryUnload = [&files = form->Files()] { Prune_FolderList(files); };
-  if (!Tavr_Main_Load(*form, command_line)) return 0;
+  if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) return 0;
 
   MSG msg;
   while (::IsWindow(form->Hwnd())) {

@@ -41,7 +41,10 @@ bool Levels_Kept_Plain(std::wstring_view rest) {
   return true;
 }
 
+}  // namespace
+
 std::optional<std::wstring> Full_Path(const std::wstring& path) {
+  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::nullopt;
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
@@ -53,8 +56,6 @@ std::optional<std::wstring> Full_Path(const std::wstring& path) {
     buf.assign(n, L'\0');
   }
 }
-
-}  // namespace
 
 bool Is_Device_Path(const std::wstring& path) {
   if (path.rfind(L"\\??\\", 0) == 0) return true;

@@ -11,6 +11,10 @@ namespace tavrin {
 // then "?" or "." and a separator, or "\??\".
 bool Is_Device_Path(const std::wstring& path);
 
+// GetFullPathNameW's answer for `path` (made full against the current folder,
+// "." and ".." levels resolved), or nothing when it gives none.
+std::optional<std::wstring> Full_Path(const std::wstring& path);
+
 // The plain form every rule judges: `path` itself when it is no device path;
 // "X:\..." for "\\?\X:\...", "\??\X:\..." and "\\.\X:\..."; "\\server\share\..."
 // for "\\?\UNC\server\share\..." (and its "\??\" and "\\.\" forms). Nothing

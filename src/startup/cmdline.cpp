@@ -105,21 +105,6 @@ bool Names_File(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// GetFullPathNameW's answer for `path`, or nothing when it gives none.
-std::optional<std::wstring> Full_Path(const std::wstring& path) {
-  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::nullopt;
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.assign(n, L'\0');
-  }
-}
-
 }  // namespace
 
 std::wstring Canonical_Path(const std::wstring& path) {

@@ -184,7 +184,21 @@ Property_Bag Command::Stored_Properties() const {
 
 void Command::Initialize() {
   face_state_ = 1;
-  if (hwnd_) ::SetTimer(hwnd_, kTmrMouse, kTmrMouse_Period, nullptr);
+  Follow_Timer();
+}
+
+void Command::Follow_Timer() {
+  // Only the faces under the pointer (2, 4) can change at a tick; in every
+  // other state, and while disabled, a tick would change nothing, so no
+  // timer wakes the program then.
+  const bool wanted = hwnd_ && enabled_ && (face_state_ == 2 || face_state_ == 4);
+  if (wanted == timer_on_) return;
+  if (wanted)
+    timer_on_ = ::SetTimer(hwnd_, kTmrMouse, tmr_mouse_period_, nullptr) != 0;
+  else {
+    ::KillTimer(hwnd_, kTmrMouse);
+    timer_on_ = false;
+  }
 }
 
 bool Command::Enabled() {
@@ -199,6 +213,7 @@ bool Command::Enabled() {
 void Command::Set_Enabled(bool on) {
   enabled_ = on;
   Face_Enabled();
+  Follow_Timer();
 }
 
 void Command::Set_Caption(std::wstring caption) {
@@ -365,6 +380,7 @@ void Command::Mouse_Leave() {
     face_state_ = 3;
     Face_Paint(Picture::Selected);
   }
+  Follow_Timer();
 }
 
 void Command::On_Mouse_Move() {
@@ -377,6 +393,7 @@ void Command::On_Mouse_Move() {
     face_state_ = 4;
     Face_Paint(Picture::HighLightSelect);
   }
+  Follow_Timer();
 }
 
 void Command::On_Button_Down(UINT msg) {
@@ -411,6 +428,7 @@ void Command::On_Focus_Gained() {
     face_state_ = 4;
     Face_Paint(Picture::Pressed);
   }
+  Follow_Timer();
 }
 
 void Command::On_Focus_Lost() {
@@ -419,12 +437,14 @@ void Command::On_Focus_Lost() {
     // longer has: a button disabled in state 4 would otherwise take its
     // next press for a focus arrival (state 3) and swallow that Click.
     if (face_state_ > 1) face_state_ = 1;
+    Follow_Timer();
     return;
   }
   if (face_state_ != 1) {
     face_state_ = 1;
     Face_Paint(Picture::Normal);
   }
+  Follow_Timer();
 }
 
 std::optional<Pointer_Sample> Pointer_For_Tick() {
@@ -569,6 +589,7 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_DESTROY:
       ::KillTimer(hwnd_, kTmrMouse);
+      timer_on_ = false;
       return 0;
     default:
       return Default(msg, wp, lp);

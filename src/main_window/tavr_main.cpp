@@ -236,8 +236,6 @@ void Tavr_Main::Create_Controls() {
                                    ::GetModuleHandleW(nullptr), nullptr);
   for (HWND list : {list_folder_, list_rireki_})
     if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
-  // A right click on List_Folder offers the search for folders the list lost.
-  Attach_Rescue_Menu(*this);
   if (list_rireki_) {
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -323,7 +321,11 @@ void Tavr_Main::Load_FolderList() {
 void Tavr_Main::Load_History() {
   LRESULT count = 0;
   if (list_rireki_) {
+    // A subclassed list box pays for the subclass at every add (under Wine
+    // many times the add itself): the press handler is off while it fills.
+    ::RemoveWindowSubclass(list_rireki_, &Rireki_Proc, 1);
     Fill_List(list_rireki_, Existing_History(files_));
+    ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     count = ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0);
   }
   const bool any = count != LB_ERR && count > 0;
@@ -508,6 +510,18 @@ bool Tavr_Main::Set_Cursor(HWND over) {
   return false;
 }
 
+bool Tavr_Main::Menu_From_List_Folder(HWND source, LPARAM at) const {
+  if (!list_folder_ || !source) return false;
+  if (source == list_folder_) return true;
+  // Wine hands the message up naming the window that passed it on (the
+  // list's panels), where Windows names the list: then where it was asked.
+  if (!::IsChild(source, list_folder_)) return false;
+  if (at == -1) return ::GetFocus() == list_folder_;
+  RECT rc{};
+  const POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  return ::GetWindowRect(list_folder_, &rc) && ::PtInRect(&rc, p);
+}
+
 LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
   switch (msg) {
     case WM_LBUTTONDOWN:
@@ -575,6 +589,15 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return Default(msg, wp, lp);
     }
+    case WM_CONTEXTMENU:
+      // A right click on List_Folder (or the menu key in it) reaches the form
+      // through the list's own default handling; the list is not subclassed,
+      // which would slow every add of its fill.
+      if (Menu_From_List_Folder(reinterpret_cast<HWND>(wp), lp)) {
+        Show_Rescue_Menu(*this, lp);
+        return 0;
+      }
+      return Default(msg, wp, lp);
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);

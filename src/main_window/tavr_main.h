@@ -199,6 +199,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   void Create_Controls();
   void Query_Unload();
   bool Set_Cursor(HWND over);
+  // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
+  bool Menu_From_List_Folder(HWND source, LPARAM at) const;
   static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
 
   Data_Files files_;

@@ -41,6 +41,8 @@ double Peak_Working_Set_Mib(HANDLE process) {
   return counters.PeakWorkingSetSize / (1024.0 * 1024.0);
 }
 
+}  // namespace
+
 HWND Child_With_Id(HWND parent, int id) {
   struct Search {
     int id;
@@ -57,6 +59,23 @@ HWND Child_With_Id(HWND parent, int id) {
       reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
+
+bool Wait_Settled(HWND window, double timeout_seconds) {
+  const double start = Now();
+  for (;;) {
+    DWORD_PTR ignored = 0;
+    // Answered once the thread is back in its loop; a window still to be
+    // painted shows an update region.
+    const double left = timeout_seconds - (Now() - start);
+    if (left <= 0) return false;
+    if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(left * 1000) + 1, &ignored))
+      return false;
+    if (!::GetUpdateRect(window, nullptr, FALSE)) return true;
+    ::Sleep(1);
+  }
+}
+
+namespace {
 
 // Waits `seconds`, or less when `process` ends.
 void Wait(HANDLE process, double seconds) { ::WaitForSingleObject(process, static_cast<DWORD>(seconds * 1000)); }
@@ -206,15 +225,6 @@ Session_Cpu Read_Session_Cpu(const std::wstring& exe_name) {
 
 namespace {
 
-// The real program started and answered at its gate as a user would (the
-// password typed, then Enter), up to its main window on screen.
-struct Opened_Main {
-  Launched program;
-  HWND main = nullptr;
-  double enter_seconds = 0;  // Enter posted -> main window visible
-  std::string failure;
-};
-
 HWND Main_Window_Of(DWORD pid) {
   for (HWND w = ::FindWindowExW(nullptr, nullptr, Tavr_Main::kClass, nullptr); w;
        w = ::FindWindowExW(nullptr, w, Tavr_Main::kClass, nullptr)) {
@@ -225,8 +235,10 @@ HWND Main_Window_Of(DWORD pid) {
   return nullptr;
 }
 
+}  // namespace
+
 Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
-  Opened_Main run{Launch_Until_Visible(exe, L"", Pass_Toch::kClass), nullptr, 0, {}};
+  Opened_Main run{Launch_Until_Visible(exe, L"", Pass_Toch::kClass), nullptr, 0, 0, {}};
   if (!run.program.failure.empty()) {
     run.failure = run.program.failure;
     return run;
@@ -238,6 +250,7 @@ Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
   }
   ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
   const double start = Now();
+  run.enter_start = start;
   ::PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
   ::PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
   while (!run.main && Now() - start < 30) {
@@ -249,10 +262,8 @@ Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
   return run;
 }
 
-// A click on 終了 (Cmd(3)) as the mouse makes it: the pointer comes over
-// the button, a move, a press and a release.
-void Click_Exit(HWND main) {
-  const HWND button = Child_With_Id(main, 3);
+void Click_Button(HWND main, int id) {
+  const HWND button = Child_With_Id(main, id);
   if (!button) return;
   RECT rc{};
   ::GetWindowRect(button, &rc);
@@ -261,6 +272,21 @@ void Click_Exit(HWND main) {
   ::PostMessageW(button, WM_MOUSEMOVE, 0, centre);
   ::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
   ::PostMessageW(button, WM_LBUTTONUP, 0, centre);
+}
+
+namespace {
+
+void Click_Exit(HWND main) { Click_Button(main, 3); }
+
+// The pointer brought to rest on button `id` of `form`, with the move the
+// button sees as it comes.
+void Rest_Pointer_On(HWND form, int id) {
+  const HWND button = Child_With_Id(form, id);
+  if (!button) return;
+  RECT rc{};
+  ::GetWindowRect(button, &rc);
+  ::SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  ::PostMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM((rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2));
 }
 
 void Idle_Real_Program(const Paths& paths, Table& table) {
@@ -283,6 +309,13 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   const Session_Cpu p0 = Read_Session_Cpu(exe_name);
   Wait(program.process.hProcess, kIdle_Seconds);
   const Session_Cpu p1 = Read_Session_Cpu(exe_name);
+  // The same with the pointer resting on Cmd(0), whose timer runs then.
+  Rest_Pointer_On(opened.main, 0);
+  Wait(program.process.hProcess, kSettle_Seconds);
+  const Session_Cpu r0 = Read_Session_Cpu(exe_name);
+  Wait(program.process.hProcess, kIdle_Seconds);
+  const Session_Cpu r1 = Read_Session_Cpu(exe_name);
+  ::SetCursorPos(1, 1);
   const bool alive = ::WaitForSingleObject(program.process.hProcess, 0) == WAIT_TIMEOUT;
   // Peak working set beside the bare program loading the same DLLs.
   Launched minimal = Launch_Until_Visible(paths.minimal_exe, Dll_List_Of(exe), L"Tavrin.Bench_Minimal");
@@ -326,7 +359,14 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
     };
     table.Add({"CPU of the session, main window idle 10 s, pointer away", Fixed(program_ms, 0) + " ms",
                "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? program_ms / floor_ms : 0,
-               "<= 0.3x", floor_ms > 0 && program_ms <= 0.3 * floor_ms});
+               "<= 0.1x", floor_ms > 0 && program_ms <= 0.1 * floor_ms});
+    if (r0.Complete() && r1.Complete()) {
+      const double resting_ms = (r1.Total() - r0.Total()) * 1000;
+      table.Add({"CPU of the session, idle 10 s, pointer resting on a button", Fixed(resting_ms, 0) + " ms",
+                 "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? resting_ms / floor_ms : 0,
+                 "(one timer runs)", std::nullopt});
+      table.Note("session CPU in 10 s, pointer on a button: Tavrin " + parts(r0, r1) + " ms");
+    }
     if (o0.Complete() && o1.Complete()) {
       const double own_ms = (o1.Total() - o0.Total()) * 1000;
       table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(own_ms, 0) + " ms",
@@ -374,12 +414,25 @@ void Idle_Faces(const Paths& paths, Table& table) {
     paints += count;
     which += (which.empty() ? "" : ", ") + Narrow(name) + " " + std::to_string(count);
   }
-  table.Add({"paints of any face in 10 s idle", std::to_string(paints), std::to_string(g_timers) + " timer ticks",
-             g_timers ? static_cast<double>(paints) / g_timers : 0, "0", paints == 0});
+  const int away_ticks = g_timers;
+  table.Add({"timer messages in 10 s idle, pointer away", std::to_string(away_ticks),
+             "7 buttons' 100 ms timers 700", away_ticks / 700.0, "0", away_ticks == 0});
+  table.Add({"paints of any face in 10 s idle", std::to_string(paints), "700 ticks of 7 timers", paints / 700.0, "0",
+             paints == 0});
   table.Add({"CPU of the main window's thread idle 10 s (in process)", Fixed(cpu_ms, 1) + " ms",
              "7 bare leave-check timers' thread " + Fixed(floor_ms, 1) + " ms", floor_ms > 0 ? cpu_ms / floor_ms : 0,
              "(explains)", std::nullopt});
   if (!which.empty()) table.Note("faces painted while idle: " + which);
+  // The pointer resting on Cmd(0): its timer alone runs.
+  hook = ::SetWindowsHookExW(WH_GETMESSAGE, Count_Retrieved, nullptr, ::GetCurrentThreadId());
+  Rest_Pointer_On(form->Hwnd(), 0);
+  Pump_For(kSettle_Seconds);
+  g_timers = 0;
+  Pump_For(kIdle_Seconds);
+  ::UnhookWindowsHookEx(hook);
+  ::SetCursorPos(1, 1);
+  table.Add({"timer messages in 10 s idle, pointer resting on a button", std::to_string(g_timers),
+             "7 buttons' 100 ms timers 700", g_timers / 700.0, "(one timer: about 100)", std::nullopt});
   form->Unload();
   delete form;
   Pump_For(0.05);
@@ -416,12 +469,13 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
     if (::WaitForSingleObject(opened.program.process.hProcess, 30000) == WAIT_OBJECT_0)
       exits.push_back(Now() - exit_start);
     opened.program.End();
-    // The floor of an exit: the minimal program leaving its message loop
-    // (closing its window would add Wine's wait for a window manager).
-    Launched floor = Launch_Until_Visible(paths.minimal_exe, L"", L"Tavrin.Bench_Minimal");
+    // The floor of an exit: the same click on the minimal program's push
+    // button, which destroys its window and ends it.
+    Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/exit-button", L"Tavrin.Bench_Minimal");
     if (floor.failure.empty()) {
+      Pump_For(0.3);
       const double close_start = Now();
-      ::PostThreadMessageW(floor.process.dwThreadId, WM_QUIT, 0, 0);
+      Click_Exit(floor.window);
       if (::WaitForSingleObject(floor.process.hProcess, 30000) == WAIT_OBJECT_0)
         floor_exits.push_back(Now() - close_start);
     }
@@ -440,6 +494,8 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
     table.Add({"click on 終了 -> process ended (median of " + std::to_string(exits.size()) + ")",
                Fixed(exit * 1000, 1) + " ms", "minimal program ending " + Fixed(floor_exit * 1000, 1) + " ms",
                exit / floor_exit, "(a few ms)", std::nullopt});
+  } else if (!exits.empty()) {
+    table.Note("the exit's floor not measured: the minimal program's button did not end it");
   }
 }
 

@@ -130,7 +130,7 @@ void Open_Web_Address(HWND owner, const std::wstring& address) {
   ::ShellExecuteW(owner, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
-Tavr_Main* Tavr_Main::Load(Data_Files files) {
+Tavr_Main* Tavr_Main::Load(Data_Files files, bool controls) {
   if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
   auto* form = new Tavr_Main();
   form->files_ = std::move(files);
@@ -141,7 +141,7 @@ Tavr_Main* Tavr_Main::Load(Data_Files files) {
     delete form;
     return nullptr;
   }
-  form->Create_Controls();
+  if (controls) form->Create_Controls();
   return form;
 }
 
@@ -153,6 +153,8 @@ Tavr_Main::~Tavr_Main() {
 }
 
 void Tavr_Main::Create_Controls() {
+  if (controls_made_ || !hwnd_) return;
+  controls_made_ = true;
   strip_ = Caption_Strip::Create(hwnd_, kId_Strip, [hwnd = hwnd_] { ::PostMessageW(hwnd, kMsg_Exit, 0, 0); });
   pic_mbl_ = Create_Texture_Holder(hwnd_, kId_Pic_Mbl);
 

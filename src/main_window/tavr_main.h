@@ -121,9 +121,14 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // for it (a button's or the exit image's) has returned.
   static constexpr UINT kMsg_Exit = WM_APP + 0x201;
 
-  // Loads the form over the program's files: creates the window and its
-  // controls, not shown.
-  static Tavr_Main* Load(Data_Files files);
+  // Loads the form over the program's files: creates the window, not shown,
+  // and its controls unless `controls` is false (see Create_Controls).
+  static Tavr_Main* Load(Data_Files files, bool controls = true);
+  // Creates the window's controls, panels, pictures and fonts, once. The
+  // start makes them only after the password gate, for the window mode;
+  // until then the hidden form works without them.
+  void Create_Controls();
+  bool Has_Controls() const { return controls_made_; }
   ~Tavr_Main() override;
 
   // The files every command of the form reads and writes.
@@ -196,7 +201,6 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
 
  private:
   Tavr_Main() = default;
-  void Create_Controls();
   void Query_Unload();
   bool Set_Cursor(HWND over);
   // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
@@ -214,6 +218,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   int path_label_ = -1;   // label index in Pic_D(0)
   int url_label_ = -1;    // label index in Pic_C
   bool unloading_ = false;
+  bool controls_made_ = false;
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
 };
 

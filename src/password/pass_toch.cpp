@@ -46,8 +46,13 @@ void Pass_Toch::Toch_Commit() {
     // A failed store passes the gate all the same, but is told; with no file
     // written the next start registers again, and an old file is never left
     // half-written.
-    const bool stored = Store_Password(entry, pass_file_);
-    const DWORD error = ::GetLastError();
+    bool stored = false;
+    DWORD error = 0;
+    {
+      Wait_Cursor wait;  // the hash takes a good part of a second
+      stored = Store_Password(entry, pass_file_);
+      error = ::GetLastError();
+    }
     Wipe(entry);
     if (!stored) Show_Notice(Failure_Notice(kText_Register_Failed, pass_file_, error), kMsg_Error);
     Unload();
@@ -55,7 +60,11 @@ void Pass_Toch::Toch_Commit() {
   }
   // The file is read anew at every try.
   DWORD error = 0;
-  const Pass_Check check = Check_Password_File(entry, pass_file_, error);
+  Pass_Check check = Pass_Check::Refused;
+  {
+    Wait_Cursor wait;
+    check = Check_Password_File(entry, pass_file_, error);
+  }
   Wipe(entry);
   if (check == Pass_Check::Accepted) {
     tavr_b::Pass_Accepted = true;

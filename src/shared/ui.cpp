@@ -110,6 +110,13 @@ void Run_Modal(HWND window) {
   if (quit) ::PostQuitMessage(static_cast<int>(quit_code));
 }
 
+Wait_Cursor::Wait_Cursor() : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+
+Wait_Cursor::~Wait_Cursor() {
+  // No cursor before (none set yet on this thread): the arrow, not none.
+  ::SetCursor(previous_ ? previous_ : ::LoadCursorW(nullptr, IDC_ARROW));
+}
+
 void Show_Modal_Dialog(HWND window, HWND focus) {
   Show_Then_Activate(window);
   if (focus) ::SetFocus(focus);

@@ -18,6 +18,20 @@ int Twips_To_Px_Y(int twips);
 double Twips_Per_Px_X();
 double Twips_Per_Px_Y();
 
+// The wait cursor over the program's windows while a long step runs on the
+// user-interface thread (the password hash, a big closing prune), which
+// handles no messages meanwhile; the pointer before it comes back after.
+class Wait_Cursor {
+ public:
+  Wait_Cursor();
+  ~Wait_Cursor();
+  Wait_Cursor(const Wait_Cursor&) = delete;
+  Wait_Cursor& operator=(const Wait_Cursor&) = delete;
+
+ private:
+  HCURSOR previous_ = nullptr;
+};
+
 // Sent to a modal window for every key pressed in it or any of its children,
 // before the key reaches the control (wParam = virtual key). A nonzero result
 // consumes the key.

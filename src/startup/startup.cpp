@@ -12,6 +12,7 @@
 #include "shared/data_files.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
+#include "shared/ui.h"
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
@@ -41,6 +42,13 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
     form.Unload();
     return false;
   }
+  // The window's controls are made only now that it is going to be shown:
+  // the gate comes up without waiting for them, and the command-line mode
+  // never makes them.
+  if (!form.Has_Controls()) {
+    form.Create_Controls();
+    Cmd_Style(form.Hwnd(), true, true);
+  }
   form.Prepare_Window();
   return true;
 }
@@ -68,9 +76,12 @@ int Main() {
   const Data_Files files = Data_Files_In(data_folder);
   // A first start after an earlier version finds that version's files.
   Take_Over_Earlier_Files(files, Earlier_Places());
-  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files));
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
   if (!form) return 1;
-  form->On_QueryUnload = [&files = form->Files()] { Prune_FolderList(files); };
+  form->On_QueryUnload = [&files = form->Files()] {
+    Wait_Cursor wait;  // a long list takes seconds
+    Prune_FolderList(files);
+  };
   if (!Tavr_Main_Load(*form, command_line)) return 0;
 
   MSG msg;

@@ -289,6 +289,31 @@ void Rest_Pointer_On(HWND form, int id) {
   ::PostMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM((rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2));
 }
 
+// Session CPU in kIdle_Seconds of `process` (already settled), as the
+// total and as its parts for the notes; nothing when not all were found.
+struct Idle_Sample {
+  double ms = -1;
+  std::string parts;
+};
+Idle_Sample Sample_Idle(HANDLE process, const std::wstring& exe_name) {
+  Wait(process, kSettle_Seconds);
+  const Session_Cpu a = Read_Session_Cpu(exe_name);
+  Wait(process, kIdle_Seconds);
+  const Session_Cpu b = Read_Session_Cpu(exe_name);
+  if (!a.Complete() || !b.Complete() || ::WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return {};
+  return {(b.Total() - a.Total()) * 1000, Fixed((b.program - a.program) * 1000, 0) + " + " +
+                                              Fixed((b.wineserver - a.wineserver) * 1000, 0) + " + " +
+                                              Fixed((b.x_server - a.x_server) * 1000, 0)};
+}
+
+// The minimal program started with `arguments`, sampled idle.
+Idle_Sample Sample_Minimal(const Paths& paths, const wchar_t* arguments) {
+  Launched run = Launch_Until_Visible(paths.minimal_exe, arguments, L"Tavrin.Bench_Minimal");
+  if (!run.failure.empty()) return {};
+  ::SetCursorPos(1, 1);
+  return Sample_Idle(run.process.hProcess, L"bench_minimal.exe");
+}
+
 void Idle_Real_Program(const Paths& paths, Table& table) {
   const std::wstring password = L"ベンチ";
   if (!Store_Password(password, paths.files.pass)) {
@@ -297,85 +322,64 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   }
   const std::wstring& exe = Shipped_Exe(paths);
   const std::wstring exe_name = exe.substr(exe.find_last_of(L"\\/") + 1);
-  Opened_Main opened = Open_Main(exe, password);
-  if (!opened.failure.empty()) {
-    table.Note("idle program not measured: " + opened.failure);
-    ::DeleteFileW(paths.files.pass.c_str());
-    return;
-  }
-  Launched& program = opened.program;
-  ::SetCursorPos(1, 1);
-  Wait(program.process.hProcess, kSettle_Seconds);
-  const Session_Cpu p0 = Read_Session_Cpu(exe_name);
-  Wait(program.process.hProcess, kIdle_Seconds);
-  const Session_Cpu p1 = Read_Session_Cpu(exe_name);
-  // The same with the pointer resting on Cmd(0), whose timer runs then.
-  Rest_Pointer_On(opened.main, 0);
-  Wait(program.process.hProcess, kSettle_Seconds);
-  const Session_Cpu r0 = Read_Session_Cpu(exe_name);
-  Wait(program.process.hProcess, kIdle_Seconds);
-  const Session_Cpu r1 = Read_Session_Cpu(exe_name);
-  ::SetCursorPos(1, 1);
-  const bool alive = ::WaitForSingleObject(program.process.hProcess, 0) == WAIT_TIMEOUT;
-  // Peak working set beside the bare program loading the same DLLs.
-  Launched minimal = Launch_Until_Visible(paths.minimal_exe, Dll_List_Of(exe), L"Tavrin.Bench_Minimal");
-  const double program_peak = Peak_Working_Set_Mib(program.process.hProcess);
-  const double minimal_peak = minimal.failure.empty() ? Peak_Working_Set_Mib(minimal.process.hProcess) : -1;
-  program.End();
-  minimal.End();
-  ::DeleteFileW(paths.files.pass.c_str());
-
-  // The floor: seven bare leave-check timers in a process of their own,
-  // measured the same way.
-  Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/timers", L"Tavrin.Bench_Minimal");
-  Session_Cpu f0, f1;
-  if (floor.failure.empty()) {
+  // Rounds of each, one after the other (the shared machine moves these
+  // figures by tens of ms): the program with the pointer away and resting on
+  // Cmd(0), the minimal program at rest, seven bare leave-check timers in a
+  // process of their own (the floor), seven empty timers on child windows.
+  constexpr int kRounds = 3;
+  std::vector<double> away, resting, rest, floor, own;
+  std::vector<std::string> notes;
+  double program_peak = -1, minimal_peak = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    Opened_Main opened = Open_Main(exe, password);
+    if (!opened.failure.empty()) {
+      table.Note("idle program round " + std::to_string(round) + " not measured: " + opened.failure);
+      continue;
+    }
+    Launched& program = opened.program;
     ::SetCursorPos(1, 1);
-    Wait(floor.process.hProcess, kSettle_Seconds);
-    f0 = Read_Session_Cpu(L"bench_minimal.exe");
-    Wait(floor.process.hProcess, kIdle_Seconds);
-    f1 = Read_Session_Cpu(L"bench_minimal.exe");
-  }
-  floor.End();
-  Launched own = Launch_Until_Visible(paths.minimal_exe, L"/own-timers", L"Tavrin.Bench_Minimal");
-  Session_Cpu o0, o1;
-  if (own.failure.empty()) {
-    Wait(own.process.hProcess, kSettle_Seconds);
-    o0 = Read_Session_Cpu(L"bench_minimal.exe");
-    Wait(own.process.hProcess, kIdle_Seconds);
-    o1 = Read_Session_Cpu(L"bench_minimal.exe");
-  }
-  own.End();
-  if (!alive) {
-    table.Note("idle program not measured: the program ended while idle");
-  } else if (!p0.Complete() || !p1.Complete() || !f0.Complete() || !f1.Complete()) {
-    table.Note("session CPU not measured: the program, its wineserver or the X server not found under Z:\\proc");
-  } else {
-    const double program_ms = (p1.Total() - p0.Total()) * 1000;
-    const double floor_ms = (f1.Total() - f0.Total()) * 1000;
-    auto parts = [](const Session_Cpu& a, const Session_Cpu& b) {
-      return Fixed((b.program - a.program) * 1000, 0) + " + " + Fixed((b.wineserver - a.wineserver) * 1000, 0) +
-             " + " + Fixed((b.x_server - a.x_server) * 1000, 0);
-    };
-    table.Add({"CPU of the session, main window idle 10 s, pointer away", Fixed(program_ms, 0) + " ms",
-               "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? program_ms / floor_ms : 0,
-               "<= 0.1x", floor_ms > 0 && program_ms <= 0.1 * floor_ms});
-    if (r0.Complete() && r1.Complete()) {
-      const double resting_ms = (r1.Total() - r0.Total()) * 1000;
-      table.Add({"CPU of the session, idle 10 s, pointer resting on a button", Fixed(resting_ms, 0) + " ms",
-                 "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? resting_ms / floor_ms : 0,
-                 "(one timer runs)", std::nullopt});
-      table.Note("session CPU in 10 s, pointer on a button: Tavrin " + parts(r0, r1) + " ms");
+    const Idle_Sample a = Sample_Idle(program.process.hProcess, exe_name);
+    Rest_Pointer_On(opened.main, 0);
+    const Idle_Sample r = Sample_Idle(program.process.hProcess, exe_name);
+    ::SetCursorPos(1, 1);
+    if (round == 0) {
+      // Peak working set beside the bare program loading the same DLLs.
+      Launched minimal = Launch_Until_Visible(paths.minimal_exe, Dll_List_Of(exe), L"Tavrin.Bench_Minimal");
+      program_peak = Peak_Working_Set_Mib(program.process.hProcess);
+      minimal_peak = minimal.failure.empty() ? Peak_Working_Set_Mib(minimal.process.hProcess) : -1;
     }
-    if (o0.Complete() && o1.Complete()) {
-      const double own_ms = (o1.Total() - o0.Total()) * 1000;
-      table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(own_ms, 0) + " ms",
-                 "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? own_ms / floor_ms : 0,
-                 "(explains)", std::nullopt});
-      table.Note("session CPU in 10 s, empty timers on 7 windows: " + parts(o0, o1) + " ms");
+    program.End();
+    const Idle_Sample m = Sample_Minimal(paths, L"");
+    const Idle_Sample f = Sample_Minimal(paths, L"/timers");
+    const Idle_Sample o = Sample_Minimal(paths, L"/own-timers");
+    if (a.ms < 0 || r.ms < 0 || m.ms < 0 || f.ms < 0 || o.ms < 0) {
+      table.Note("idle round " + std::to_string(round) +
+                 " not measured: a process ended, or was not found under Z:\\proc with its wineserver and X server");
+      continue;
     }
-    table.Note("session CPU in 10 s, program + wineserver + Xvfb: Tavrin " + parts(p0, p1) + " ms, floor " +
-               parts(f0, f1) + " ms (Linux counts in 10 ms steps)");
+    away.push_back(a.ms);
+    resting.push_back(r.ms);
+    rest.push_back(m.ms);
+    floor.push_back(f.ms);
+    own.push_back(o.ms);
+    notes.push_back("round " + std::to_string(round) + ", program + wineserver + Xvfb: pointer away " + a.parts +
+                    ", on a button " + r.parts + "; minimal at rest " + m.parts + "; 7 bare leave-check timers " +
+                    f.parts + "; 7 empty timers " + o.parts + " ms");
+  }
+  ::DeleteFileW(paths.files.pass.c_str());
+  if (!away.empty()) {
+    const std::string rounds = " (median of " + std::to_string(away.size()) + " rounds)";
+    const double a = Median(away), r = Median(resting), m = Median(rest), f = Median(floor), o = Median(own);
+    const std::string floor_text = "7 bare leave-check timers " + Fixed(f, 0) + " ms";
+    table.Add({"CPU of the session, main window idle 10 s, pointer away" + rounds, Fixed(a, 0) + " ms", floor_text,
+               f > 0 ? a / f : 0, "<= 0.1x", f > 0 && a <= 0.1 * f});
+    table.Add({"CPU of the session, idle 10 s, pointer away", Fixed(a, 0) + " ms",
+               "minimal program at rest " + Fixed(m, 0) + " ms", m > 0 ? a / m : 0, "(explains)", std::nullopt});
+    table.Add({"CPU of the session, idle 10 s, pointer resting on a button", Fixed(r, 0) + " ms", floor_text,
+               f > 0 ? r / f : 0, "(one timer runs)", std::nullopt});
+    table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(o, 0) + " ms", floor_text,
+               f > 0 ? o / f : 0, "(explains)", std::nullopt});
+    for (const std::string& note : notes) table.Note("session CPU in 10 s, " + note + " (Linux counts in 10 ms steps)");
   }
   if (program_peak > 0 && minimal_peak > 0) {
     table.Add({"peak working set, window mode", Fixed(program_peak, 1) + " MiB",
@@ -462,8 +466,9 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
       table.Note("Enter and exit run " + std::to_string(i) + " failed: " + opened.failure);
       continue;
     }
-    enters.push_back(opened.enter_seconds);
-    Pump_For(0.3);  // painted and settled
+    // Up to the main window painted, as the user sees it.
+    if (Wait_Settled(opened.main)) enters.push_back(Now() - opened.enter_start);
+    Pump_For(0.3);  // settled
     const double exit_start = Now();
     Click_Exit(opened.main);
     if (::WaitForSingleObject(opened.program.process.hProcess, 30000) == WAIT_OBJECT_0)
@@ -485,9 +490,9 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
   if (enters.empty()) return;
   const double check = Median(checks);
   const double enter = Median(enters);
-  table.Add({"Enter on the right password -> main window shown (median of " + std::to_string(enters.size()) + ")",
+  table.Add({"Enter on the right password -> main window painted (median of " + std::to_string(enters.size()) + ")",
              Fixed(enter * 1000, 0) + " ms", "one password check " + Fixed(check * 1000, 0) + " ms", enter / check,
-             "(hash + a few tens of ms)", std::nullopt});
+             "<= the check + 50 ms", enter <= check + 0.050});
   if (!exits.empty() && !floor_exits.empty()) {
     const double exit = Median(exits);
     const double floor_exit = Median(floor_exits);

@@ -606,6 +606,12 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsg_Exit:
       Exit_Program();
       return 0;
+    case kMsg_Make_Controls:
+      if (!controls_made_) {
+        Create_Controls();
+        Cmd_Style(hwnd_, true, true);
+      }
+      return 0;
     case WM_CLOSE:
       Exit_Program();
       return 0;

@@ -120,12 +120,15 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // Posted to the form to leave the program once the handler that asked
   // for it (a button's or the exit image's) has returned.
   static constexpr UINT kMsg_Exit = WM_APP + 0x201;
+  // Posted to the form to make its controls (Create_Controls) and initialise
+  // their buttons, from whatever message loop runs next.
+  static constexpr UINT kMsg_Make_Controls = WM_APP + 0x202;
 
   // Loads the form over the program's files: creates the window, not shown,
   // and its controls unless `controls` is false (see Create_Controls).
   static Tavr_Main* Load(Data_Files files, bool controls = true);
   // Creates the window's controls, panels, pictures and fonts, once. The
-  // start makes them only after the password gate, for the window mode;
+  // start makes them only for the window mode, once the gate is on screen;
   // until then the hidden form works without them.
   void Create_Controls();
   bool Has_Controls() const { return controls_made_; }

@@ -37,7 +37,7 @@ class Wait_Cursor {
 // consumes the key.
 inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
 
-// Shows a top-level window painted, then makes it the foreground window.
+// Shows a top-level window, makes it the foreground window, then paints it.
 // Under Wine a window activated by its own showing is handed to the X window
 // manager, and every close of it then waits seconds for a withdrawal that a
 // display without one never confirms; shown without activation first, it

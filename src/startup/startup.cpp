@@ -32,6 +32,10 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
   // Registered is what is there, not what opens: a password file held by
   // another program must not bring up registration.
   tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass);
+  // The window's controls are not needed before the gate: in the window mode
+  // they are made from the gate's loop once it is on screen, while it waits
+  // for the password; the command-line mode never makes them.
+  if (command_line.empty() && !form.Has_Controls()) ::PostMessageW(form.Hwnd(), Tavr_Main::kMsg_Make_Controls, 0, 0);
   Show_Pass_Toch(form.Files().pass);
   if (!tavr_b::Pass_Accepted) {
     form.Unload();
@@ -42,9 +46,7 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
     form.Unload();
     return false;
   }
-  // The window's controls are made only now that it is going to be shown:
-  // the gate comes up without waiting for them, and the command-line mode
-  // never makes them.
+  // Should the gate have gone before its loop made them.
   if (!form.Has_Controls()) {
     form.Create_Controls();
     Cmd_Style(form.Hwnd(), true, true);

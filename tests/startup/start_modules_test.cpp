@@ -86,8 +86,8 @@ TEST_F(Start_Modules, TheGateShowsWithoutTheDllsUsedOnlyLater) {
 }
 
 // The hidden main form is there from the start, but its controls, panels and
-// pictures are made only once the gate has passed in the window mode: the
-// gate does not wait for them, and the command-line mode never makes them.
+// pictures are made only for the window mode, once the gate is on screen:
+// the gate does not wait for them, and the command-line mode never makes them.
 TEST_F(Start_Modules, TheMainFormsControlsAreMadeOnlyForTheWindow) {
   const std::wstring exe = Program_Exe();
   ASSERT_FALSE(exe.empty()) << "TAVRIN_EXE is not set";
@@ -136,7 +136,8 @@ TEST_F(Start_Modules, TheMainFormsControlsAreMadeOnlyForTheWindow) {
     ::DeleteFileW(files.pass.c_str());
     ASSERT_NE(gate, nullptr) << "the gate did not appear";
     ASSERT_NE(form, nullptr) << "no hidden main form beside the gate";
-    EXPECT_EQ(at_gate, 0) << "children of the main form at the gate";
+    // In the window mode they may be made by now, while the gate waits.
+    if (!window_mode) EXPECT_EQ(at_gate, 0) << "children of the main form at the gate";
     if (window_mode)
       EXPECT_GE(after, 7 + 2) << "the shown window has its buttons and lists";
     else

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include "shared/codepage.h"
+#include "shared/device_path.h"
 #include "shared/handles.h"
+#include "shared/long_path.h"
 #include "shared/retry.h"
 #include "shared/system_error.h"
 
@@ -41,15 +43,77 @@ Refusal Attribute_Rule(DWORD attrs) {
   }
 }
 
-// Rules 5 to 9; `check_length` for rule 8, `fold_case` for rule 9.
-Refusal Text_Rules(const std::wstring& path, const std::wstring& program_folder, bool check_length, bool fold_case) {
+bool Same_Ignoring_Case(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring_view Without_Trailing_Backslashes(std::wstring_view path) {
+  while (path.size() > 1 && path.back() == L'\\') path.remove_suffix(1);
+  return path;
+}
+
+// True when `folder` is `path` or lies below it, level by level and in any
+// letter case: C:\Users holds C:\Users\bob\AppData, C:\Use does not.
+bool Holds_Folder(std::wstring_view path, std::wstring_view folder) {
+  path = Without_Trailing_Backslashes(path);
+  folder = Without_Trailing_Backslashes(folder);
+  if (path.empty() || folder.size() < path.size()) return false;
+  if (!Same_Ignoring_Case(folder.substr(0, path.size()), path)) return false;
+  return folder.size() == path.size() || folder[path.size()] == L'\\';
+}
+
+// The folders the rules protect, each as given and, when it opens, as its
+// final path.
+struct Guarded {
+  std::vector<std::wstring> program;
+  std::vector<std::wstring> data;
+};
+
+void Add_With_Final(std::vector<std::wstring>& out, const std::wstring& folder) {
+  if (folder.empty()) return;
+  out.push_back(folder);
+  if (auto final_path = Final_Path(folder); final_path && *final_path != folder) out.push_back(std::move(*final_path));
+}
+
+Guarded Guard(const std::wstring& program_folder, const std::wstring& data_folder) {
+  Guarded g;
+  Add_With_Final(g.program, program_folder);
+  Add_With_Final(g.data, data_folder);
+  return g;
+}
+
+// Rules 5 to 9 and the data folder; `check_length` for rule 8, `fold_case`
+// for rule 9. `programs` are the program's folder's spellings rule 9 reads.
+Refusal Text_Rules(const std::wstring& path, const std::vector<std::wstring>& programs, const Guarded& guarded,
+                   bool check_length, bool fold_case) {
+  // A device path no plain form stands for names what no text rule can read.
+  if (Is_Device_Path(path)) return Refusal::Device_Path;
   if (Upper(path.substr(0, 10)) == L"C:\\WINDOWS") return Refusal::Windows_Folder;
   if (path.size() == 3) return Refusal::Drive_Root;
   if (path.size() > 3 && Upper(path.substr(3, 8)) == L"RECYCLED") return Refusal::Recycled;
   if (check_length && path.size() + kDisguise_Suffix.size() > 255) return Refusal::Too_Long;
-  if (fold_case ? Starts_With(Upper(program_folder), Upper(path)) : Starts_With(program_folder, path))
-    return Refusal::Program_Folder;
+  for (const std::wstring& program : programs) {
+    if (fold_case ? Starts_With(Upper(program), Upper(path)) : Starts_With(program, path))
+      return Refusal::Program_Folder;
+  }
+  // The list and the password would vanish into a disguised folder, and a
+  // new data folder at its plain name would keep it from being released.
+  for (const std::wstring& data : guarded.data) {
+    if (Holds_Folder(path, data)) return Refusal::Data_Folder;
+  }
   return Refusal::None;
+}
+
+// The text rules once more on the folder's final path, when a junction or
+// symbolic link on the way makes it another folder than the spelling reads
+// (not only another letter case): the rename works on the folder the final
+// path names. Rule 9 is compared in any case there, against the program's
+// folder as given and as its final path.
+Refusal Final_Path_Rules(const std::wstring& path, const Guarded& guarded) {
+  const std::optional<std::wstring> final_path = Final_Path(path);
+  if (!final_path || Same_Ignoring_Case(*final_path, path)) return Refusal::None;
+  return Text_Rules(*final_path, guarded.program, guarded, false, true);
 }
 
 // False, with GetLastError's value set, when the folder keeps its name.
@@ -59,12 +123,26 @@ bool Rename(const std::wstring& from, const std::wstring& to) {
     ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
-  // A scanner or indexer looking into the folder holds it for a moment.
-  return Retry_While_Busy([&] { return ::MoveFileW(from.c_str(), to.c_str()) != FALSE; });
+  // A scanner or indexer looking into the folder holds it for a moment; one
+  // that has a file inside it open makes the rename say access denied.
+  const std::wstring long_from = Long_Form(from);
+  const std::wstring long_to = Long_Form(to);
+  return Retry_While_Busy([&] { return ::MoveFileW(long_from.c_str(), long_to.c_str()) != FALSE; },
+                          Busy_Errors::Sharing_Or_Denied);
 }
 
 void Tell(const Tell_Fn& tell, const std::wstring& notice) {
   if (tell) tell(notice);
+}
+
+// After a rename back: the records of `entry` go, and a rewrite that failed
+// is told, since the user would otherwise believe the list clean.
+void Remove_Released(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
+  const Rewrite_Result removed = Remove_ListEntry(files, entry);
+  if (removed == Rewrite_Result::Rewritten || removed == Rewrite_Result::No_List) return;
+  DWORD error = ::GetLastError();
+  if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+  Tell(tell, Record_Not_Removed_Text(entry, files.list, error));
 }
 
 }  // namespace
@@ -72,6 +150,39 @@ void Tell(const Tell_Fn& tell, const std::wstring& notice) {
 bool Is_Disguised(std::wstring_view path) { return path.find(L".{") != std::wstring_view::npos; }
 
 std::wstring Cut_Before_Marker(std::wstring_view path) { return std::wstring(path.substr(0, path.find(L".{"))); }
+
+std::wstring Released_Name(std::wstring_view path) {
+  const size_t slash = path.find_last_of(L'\\');
+  const size_t start = slash == std::wstring_view::npos ? 0 : slash + 1;
+  const std::wstring_view level = path.substr(start);
+  if (level.size() > kDisguise_Suffix.size() &&
+      Same_Ignoring_Case(level.substr(level.size() - kDisguise_Suffix.size()), kDisguise_Suffix))
+    return std::wstring(path.substr(0, path.size() - kDisguise_Suffix.size()));
+  // A level that is nothing but the marker and what follows has no name to go back to.
+  const size_t marker = level.find(L".{");
+  if (marker == std::wstring_view::npos || marker == 0) return std::wstring(path);
+  return std::wstring(path.substr(0, start + marker));
+}
+
+std::optional<std::wstring> Final_Path(const std::wstring& path) {
+  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::nullopt;
+  // Attributes only: another program's hold without sharing does not stop it.
+  File_Handle h(::CreateFileW(Long_Form(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return std::nullopt;
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h.Get(), buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
+    if (n == 0) return std::nullopt;
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.assign(n, L'\0');
+  }
+  // The system answers "\\?\C:\..." or "\\?\UNC\...".
+  return Reduce_Device_Path(buf);
+}
 
 bool Path_Exists(const std::wstring& path) {
   if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return false;
@@ -88,7 +199,7 @@ bool Path_Exists(const std::wstring& path) {
     // entry the directory search would (short names included), at a fraction
     // of its cost.
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!::GetFileAttributesExW(Long_Form(name).c_str(), GetFileExInfoStandard, &data)) return false;
     return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
   }
   WIN32_FIND_DATAW fd{};
@@ -105,14 +216,15 @@ bool File_Exists(const std::wstring& path) {
   std::wstring name = path;
   if (!name.empty() && name.back() == L'\\') name.pop_back();
   if (name.empty() || name.find(L'\0') != std::wstring::npos) return false;
-  File_Handle h(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  File_Handle h(::CreateFileW(Long_Form(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   // Device names (CON, NUL, COM1) open too but are no files.
   return h && ::GetFileType(h.Get()) == FILE_TYPE_DISK;
 }
 
 bool Entry_Exists(const std::wstring& path) {
-  return path.find(L'\0') == std::wstring::npos && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return path.find(L'\0') == std::wstring::npos &&
+         ::GetFileAttributesW(Long_Form(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool Disguised_Exists(const std::wstring& record) { return Entry_Exists(record + std::wstring(kDisguise_Suffix)); }
@@ -129,45 +241,68 @@ std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
     case Refusal::Drive_Root: message = L"ﾙｰﾄﾃﾞｨﾚｸﾄﾘｰは指定できません。"; break;
     case Refusal::Recycled: message = L"Recycledﾌｫﾙﾀﾞは指定できません。"; break;
     case Refusal::Too_Long: message = L"指定したﾌｫﾙﾀﾞのﾊﾟｽが長すぎます。"; break;
-    case Refusal::Program_Folder: message = L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"; break;
+    case Refusal::Program_Folder:
+    case Refusal::Data_Folder: message = L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"; break;
+    case Refusal::Device_Path: message = L"ﾃﾞﾊﾞｲｽ ﾊﾟｽは指定できません。"; break;
   }
   return std::wstring(message) + L"\r" + path;
 }
 
-Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder) {
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(path.c_str())
+Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder,
+                            const std::wstring& data_folder) {
+  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
                                                              : INVALID_FILE_ATTRIBUTES;
   if (attrs != INVALID_FILE_ATTRIBUTES) {
     if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
   }
-  return Text_Rules(path, program_folder, !Is_Disguised(path), true);
+  const Guarded guarded = Guard(program_folder, data_folder);
+  if (Refusal r = Text_Rules(path, {program_folder}, guarded, !Is_Disguised(path), true); r != Refusal::None) return r;
+  return Final_Path_Rules(path, guarded);
 }
 
-std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder) {
+std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder,
+                                          const std::wstring& data_folder) {
   if (Is_Disguised(path)) return Refusal::Already_Disguised;
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(path.c_str())
+  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
                                                              : INVALID_FILE_ATTRIBUTES;
   if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
-  return Text_Rules(path, program_folder, true, false);
+  const Guarded guarded = Guard(program_folder, data_folder);
+  if (Refusal r = Text_Rules(path, {program_folder}, guarded, true, false); r != Refusal::None) return r;
+  return Final_Path_Rules(path, guarded);
+}
+
+std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error) {
+  // The system's "no mapping for the Unicode character" tells a user nothing:
+  // the characters are named instead.
+  if (error == ERROR_NO_UNICODE_TRANSLATION) {
+    const std::wstring unwritable = Cp932_Unwritable(path);
+    if (!unwritable.empty()) return L"表せない文字 : " + unwritable;
+  }
+  return System_Error_Text(error);
 }
 
 std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
   return L"一覧ﾌｧｲﾙに記録できないため、ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
-         L"\r" + System_Error_Text(error);
+         L"\r" + Failure_Reason_Text(path, error);
 }
 
 std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error) {
-  return Failure_Notice(L"ﾌｫﾙﾀﾞを偽装できませんでした。", path, error);
+  return L"ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r" + Failure_Reason_Text(path, error);
 }
 
 std::wstring Release_Failed_Text(const std::wstring& path, DWORD error) {
-  return Failure_Notice(L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。", path, error);
+  return L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。\r" + path + L"\r" + Failure_Reason_Text(path, error);
+}
+
+std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
+  return L"ﾌｫﾙﾀﾞの偽装は解除しましたが、一覧ﾌｧｲﾙから記録を消せませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
+         L"\r" + System_Error_Text(error);
 }
 
 std::wstring Unrecordable_Path_Text(const std::wstring& path) {
-  return Failure_Notice(L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。", path,
-                        ERROR_NO_UNICODE_TRANSLATION);
+  return L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。\r" + path + L"\r" +
+         Failure_Reason_Text(path, ERROR_NO_UNICODE_TRANSLATION);
 }
 
 Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell) {
@@ -205,7 +340,7 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
       Tell(tell, Release_Failed_Text(entry, error));
       return kRelease_Found;
     }
-    Remove_ListEntry(files, entry);
+    Remove_Released(files, entry, tell);
     return kRelease_Renamed;
   }
   return kRelease_Nothing;
@@ -232,9 +367,14 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
     }
   }
   if (state == kRelease_Renamed) {
-    Remove_ListEntry(files, released);
+    Remove_Released(files, released, tell);
   } else if (state == kRelease_Nothing && Cp932_Can_Hold(path)) {
-    const std::wstring name = Cut_Before_Marker(path);
+    // A release renames in place, never out of a parent folder.
+    const std::wstring name = Released_Name(path);
+    if (name == path) {
+      Tell(tell, L"このﾌｫﾙﾀﾞは偽装されていません。\r" + path);
+      return state;
+    }
     if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") && !Rename(path, name)) {
       const DWORD error = ::GetLastError();
       Tell(tell, Release_Failed_Text(name, error));

@@ -19,6 +19,11 @@ inline constexpr std::wstring_view kDisguise_Suffix = L".{645FF040-5081-101B-9F0
 bool Is_Disguised(std::wstring_view path);
 // The part of `path` before its first ".{" (the whole path when there is none).
 std::wstring Cut_Before_Marker(std::wstring_view path);
+// The name a release of the unlisted `path` proposes, in the same parent
+// folder: the last level without the suffix when it ends with it (in any
+// letter case), else the last level cut before its first ".{". `path`
+// itself when its last level holds no ".{" (there is nothing to release).
+std::wstring Released_Name(std::wstring_view path);
 
 // Directory search by name, folders included: true when an entry is found
 // that is neither hidden nor system. `*` and `?` are never wildcards (such a
@@ -44,17 +49,33 @@ enum class Refusal {
   Recycled,           // 7
   Too_Long,           // 8
   Program_Folder,     // 9
+  Data_Folder,        // the program's data folder or a folder above it (rule 9's text)
+  Device_Path,        // a device path without a plain form ("\\.\PhysicalDrive0")
 };
 // The notice's whole text: the rule's message, and for every rule but 1 a CR
 // and the path.
 std::wstring Refusal_Text(Refusal refusal, const std::wstring& path);
 
+// The folder's final path: where the file system arrives after every
+// junction and symbolic link on the way (GetFinalPathNameByHandleW), in
+// plain form. Nothing when the path does not open.
+std::optional<std::wstring> Final_Path(const std::wstring& path);
+
+// Both copies refuse a device path, and the data folder `data_folder` (the
+// folder of the list and the password) and every folder above it, level by
+// level in any letter case. Both judge the text rules (5 to 7, 9 and the data
+// folder) once more on the folder's final path, compared in any letter case
+// there, also against the final paths of the program's and the data folder:
+// a path through a junction is refused when either spelling is.
+//
 // The command-line copy (rules 2 to 9, rule 8 only for a path without ".{";
 // rule 9 compared in capitals). Unreadable attributes skip rules 2 to 4.
-Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder);
+Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder,
+                            const std::wstring& data_folder = {});
 // The window copy: rule 1 first, then 2 to 9 with rule 9 compared exactly.
 // std::nullopt when the attribute query fails: the check ends silently.
-std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder);
+std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder,
+                                          const std::wstring& data_folder = {});
 
 // Tells the user of a step that failed: gets the notice's whole text. The
 // core shows no window; the caller decides how the notice is shown.
@@ -64,8 +85,15 @@ using Tell_Fn = std::function<void(const std::wstring& notice)>;
 // folder's path (for a record, the list file's too) and the system's reason
 // for `error` on lines of their own.
 std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
+// The reason line of those notices: the system's text for `error`, but for
+// a name code page 932 cannot hold (ERROR_NO_UNICODE_TRANSLATION) the
+// characters it cannot hold ("表せない文字 : é (U+00E9)").
+std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error);
 std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error);
 std::wstring Release_Failed_Text(const std::wstring& path, DWORD error);
+// The folder was renamed back but its records could not be taken out of the
+// list file (they stay; the closing drops them, as their folder is gone).
+std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
 // For a path with a character code page 932 cannot hold: such a folder
 // could never be recorded in the list file, or found there.
 std::wstring Unrecordable_Path_Text(const std::wstring& path);
@@ -89,17 +117,20 @@ inline constexpr int kRelease_Renamed = 2;
 // Main window's release of listed `entry` (undisguised path). Renames the
 // first matching record's folder back; the records go only when that worked.
 // Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.
-// A rename back that failed, and a list file that exists but cannot be
-// read, are told through `tell`.
+// A rename back that failed, a list file that exists but cannot be read,
+// and records that could not be removed after the rename back are told
+// through `tell`.
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
 // A Yes/No question to the user; true for Yes.
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // Command-line release of disguised `path`, asking through `ask` once per
-// matching record (or the "ReName : " question when none is listed).
+// matching record (or, when none is listed, the "ReName : " question for
+// Released_Name, a rename in place; none when that is `path` itself).
 // Records go only when the rename back worked. A path code page 932
 // cannot hold is not asked about and not renamed. A rename answered Yes
-// that failed is told through `tell`. Returns Release_State.
+// that failed, and records that could not be removed after the rename back,
+// are told through `tell`. Returns Release_State.
 int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell = {});
 
 // Rewrites the list file without the records equal to `entry`.

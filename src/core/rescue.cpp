@@ -7,6 +7,7 @@
 
 #include "core/disguise.h"
 #include "shared/handles.h"
+#include "shared/long_path.h"
 
 namespace tavrin {
 
@@ -32,12 +33,41 @@ bool Ends_With_Suffix(std::wstring_view name) {
   return name.size() > n && name.back() == L'}' && Equal_No_Case(name.substr(name.size() - n), kDisguise_Suffix);
 }
 
+// Whether the walk enters a folder entry. A reparse point is left only when
+// it is a name surrogate (a junction, a symbolic link, a mount point, the
+// profile's old-name junctions such as "Application Data"), which can loop
+// or lead off the drive; the rest are folders in their own right, such as a
+// cloud-files placeholder (OneDrive's folders carry 0x9000701A). The tag is
+// valid only with the reparse-point attribute; a reparse point without one
+// is taken for a link.
+bool Enters(const WIN32_FIND_DATAW& data) {
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+  const DWORD tag = data.dwReserved0;
+  return tag != 0 && !IsReparseTagNameSurrogate(tag);
+}
+
 bool Is_Skipped_Name(std::wstring_view name) {
   if (name == L"." || name == L"..") return true;
   for (const wchar_t* skipped : kRescue_Skipped)
     if (Equal_No_Case(name, skipped)) return true;
   return false;
 }
+
+// SEM_FAILCRITICALERRORS for the calling thread while it lives.
+class Fail_Critical_Errors {
+ public:
+  Fail_Critical_Errors() : set_(::SetThreadErrorMode(SEM_FAILCRITICALERRORS, &old_) != FALSE) {}
+  ~Fail_Critical_Errors() {
+    if (set_) ::SetThreadErrorMode(old_, nullptr);
+  }
+  Fail_Critical_Errors(const Fail_Critical_Errors&) = delete;
+  Fail_Critical_Errors& operator=(const Fail_Critical_Errors&) = delete;
+
+ private:
+  DWORD old_ = 0;
+  bool set_;
+};
 
 // The walk over one or more roots; its state is the path it is in and one
 // open search per level.
@@ -64,30 +94,32 @@ class Walker {
     if (!Open()) return;
     bool have_entry = true;  // data_ holds the first entry of the top level
     while (!stack_.empty()) {
-      if (progress_ && progress_->cancel.load(std::memory_order_relaxed)) {
+      if (Cancel_Asked()) {
         result_.cancelled = true;
         stack_.clear();
         return;
       }
       if (!have_entry && !::FindNextFileW(stack_.back().find.Get(), &data_)) {
-        if (::GetLastError() != ERROR_NO_MORE_FILES) ++result_.unreadable;
+        const DWORD error = ::GetLastError();
+        // A read cut short by the cancel (CancelSynchronousIo) is no failure.
+        if (error != ERROR_NO_MORE_FILES && !(error == ERROR_OPERATION_ABORTED && Cancel_Asked())) ++result_.unreadable;
         stack_.pop_back();
         continue;
       }
       have_entry = false;
-      const DWORD attrs = data_.dwFileAttributes;
-      if (!(attrs & FILE_ATTRIBUTE_DIRECTORY) || (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+      if (!Enters(data_)) continue;
       const std::wstring_view name(data_.cFileName);
       if (Is_Skipped_Name(name)) continue;
       path_.resize(stack_.back().length);
       path_ += L'\\';
       path_ += name;
-      if (Ends_With_Suffix(name)) Consider();
+      if (Ends_With_Suffix(name)) Consider(data_.dwFileAttributes);
       have_entry = Open();
     }
   }
 
   Rescue_Result Take() { return std::move(result_); }
+  bool Cancel_Asked() const { return progress_ && progress_->cancel.load(std::memory_order_relaxed); }
   bool Cancelled() const { return result_.cancelled; }
 
  private:
@@ -106,7 +138,9 @@ class Walker {
                                         FIND_FIRST_EX_LARGE_FETCH));
     if (!find) {
       // No entry at all is an empty drive root, not a failure.
-      if (::GetLastError() != ERROR_FILE_NOT_FOUND) ++result_.unreadable;
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && !(error == ERROR_OPERATION_ABORTED && Cancel_Asked()))
+        ++result_.unreadable;
       return false;
     }
     ++result_.searched;
@@ -115,13 +149,17 @@ class Walker {
     return true;
   }
 
-  // path_ names a disguised folder.
-  void Consider() {
+  // path_ names a disguised folder with attributes `attrs`.
+  void Consider(DWORD attrs) {
     std::wstring plain = path_.substr(0, path_.size() - kDisguise_Suffix.size());
     if (!Can_Be_Record(plain)) {
       ++result_.unholdable;
     } else if (listed_.count(Folded(plain))) {
       ++result_.listed;
+    } else if (attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+      // The list shows only folders the existence test sees: such a record
+      // would stand in the file and never show.
+      ++result_.hidden;
     } else {
       result_.found.push_back(std::move(plain));
       if (progress_) progress_->found.store(result_.found.size(), std::memory_order_relaxed);
@@ -143,6 +181,9 @@ class Walker {
 
 Rescue_Result Find_Disguised(const std::vector<std::wstring>& roots, const std::vector<std::wstring>& listed,
                              Rescue_Progress* progress) {
+  // An empty card reader or floppy drive must not bring up the system's
+  // "insert a disk" box on the walk's thread: it reads as unreadable.
+  const Fail_Critical_Errors error_mode;
   Walker walker(listed, progress);
   for (const std::wstring& root : roots) {
     if (walker.Cancelled()) break;
@@ -192,16 +233,17 @@ std::optional<std::wstring> Rescue_Root(const std::wstring& folder) {
   full.resize(got);
   // A drive root keeps its backslash ("D:\"); any other folder loses it.
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
-  const DWORD attrs = ::GetFileAttributesW(full.c_str());
+  const std::wstring call_form = Long_Form(full);
+  const DWORD attrs = ::GetFileAttributesW(call_form.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
   // Records hold long names, as the walk reads them below this folder.
-  const DWORD long_n = ::GetLongPathNameW(full.c_str(), nullptr, 0);
+  const DWORD long_n = ::GetLongPathNameW(call_form.c_str(), nullptr, 0);
   if (long_n > 0) {
     std::wstring long_form(long_n, L'\0');
-    const DWORD long_got = ::GetLongPathNameW(full.c_str(), long_form.data(), long_n);
+    const DWORD long_got = ::GetLongPathNameW(call_form.c_str(), long_form.data(), long_n);
     if (long_got > 0 && long_got < long_n) {
       long_form.resize(long_got);
-      full = std::move(long_form);
+      full = Plain_Form(long_form);
     }
   }
   return full;

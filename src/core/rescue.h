@@ -50,6 +50,7 @@ struct Rescue_Result {
   std::uint64_t unreadable = 0;     // folders whose entries could not be read
   std::uint64_t unholdable = 0;     // disguised folders whose plain path the code page cannot hold
   std::uint64_t listed = 0;         // disguised folders the list already holds
+  std::uint64_t hidden = 0;         // hidden or system disguised folders, which the list would never show
   bool cancelled = false;           // stopped by Rescue_Progress::cancel before the end
 };
 
@@ -61,12 +62,15 @@ inline constexpr const wchar_t* kRescue_Skipped[] = {L"$Recycle.Bin", L"System V
 // every folder below it whose name ends with the disguise suffix (in any
 // letter case) after at least one character, whose plain path is no record
 // of `listed` (compared without regard to case, as the file system names
-// folders) and can be a record. It enters no reparse point (junctions and
-// symbolic links can loop or lead off the drive) and no folder named in
+// folders), can be a record and is neither hidden nor system (those are
+// counted apart). It enters no name surrogate (junctions, symbolic links and
+// mount points can loop or lead off the drive) but every other reparse point
+// (cloud-files placeholders such as OneDrive's folders), no folder named in
 // kRescue_Skipped, goes on past folders it cannot read, counting them, and
 // looks inside disguised folders too. It keeps only the path it is in, one
 // open search per level above it, and what it found. `progress`, when
-// given, is kept up to date and can stop the walk.
+// given, is kept up to date and can stop the walk. The calling thread fails
+// critical errors (no "insert a disk" box) while it runs.
 Rescue_Result Find_Disguised(const std::vector<std::wstring>& roots, const std::vector<std::wstring>& listed,
                              Rescue_Progress* progress = nullptr);
 
@@ -77,8 +81,9 @@ std::vector<std::wstring> Listed_Records(const Data_Files& files);
 // The root of every local fixed and removable drive, "C:\" form, in drive order.
 std::vector<std::wstring> Rescue_Drives();
 
-// `folder` as the walk starts from it: the full path, without a trailing
-// backslash except for a drive root. Nothing when it is no existing folder.
+// `folder` as the walk starts from it: the full path with long names,
+// without a trailing backslash except for a drive root. Nothing when it is
+// no existing folder.
 std::optional<std::wstring> Rescue_Root(const std::wstring& folder);
 
 // Adds the found folders to the list file after its records, in one rewrite

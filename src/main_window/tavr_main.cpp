@@ -12,6 +12,7 @@
 
 #include "core/disguise.h"
 #include "core/history.h"
+#include "main_window/path_field.h"
 #include "main_window/tavr_rescue.h"
 #include "message/tavr_msg.h"
 #include "password/pass_henko.h"
@@ -21,6 +22,7 @@
 #include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/command.h"
 #include "skin/design.h"
 #include "skin/frame.h"
@@ -95,10 +97,6 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::InvalidateRect(list, nullptr, TRUE);
 }
 
-struct Id_List_Deleter {
-  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
-};
-
 }  // namespace
 
 const Transition& Transition_Of(Main_Event event) {
@@ -127,6 +125,9 @@ std::optional<std::wstring> Browse_For_Folder(HWND owner) {
 }
 
 void Open_Web_Address(HWND owner, const std::wstring& address) {
+  // The shell may hand the address to an extension that needs a
+  // single-threaded apartment on the calling thread.
+  Com_Scope com;
   ::ShellExecuteW(owner, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
@@ -193,6 +194,11 @@ void Tavr_Main::Create_Controls() {
     path.background = RGB(255, 255, 255);
     path.border = true;
     path_label_ = pic_d_[0]->Add_Label(path);
+    if (Path_Field* field = Path_Field::Create(pic_d_[0]->Hwnd(), kId_Path_Field, Px(kPath))) {
+      path_field_ = field->Hwnd();
+      // The field speaks for the label; the panel does not read it again.
+      pic_d_[0]->Label(path_label_).announced = false;
+    }
   }
 
   Label_Item url;
@@ -238,6 +244,9 @@ void Tavr_Main::Create_Controls() {
                                    ::GetModuleHandleW(nullptr), nullptr);
   for (HWND list : {list_folder_, list_rireki_})
     if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+  // A reader names a list box by a static window before it; these have none.
+  Name_For_Reader(list_folder_, L"偽装の解除");
+  Name_For_Reader(list_rireki_, L"履歴");
   if (list_rireki_) {
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -263,8 +272,12 @@ const std::wstring& Tavr_Main::Path() const {
 
 void Tavr_Main::Set_Path(std::wstring path) {
   if (pic_d_[0] && path_label_ >= 0) {
+    if (path_field_) {
+      if (Path_Field* field = Path_Field::From_Hwnd(path_field_)) field->Set_Text(path);
+    }
     pic_d_[0]->Set_Label_Text(path_label_, std::move(path));
     ::UpdateWindow(pic_d_[0]->Hwnd());
+    if (path_field_) ::UpdateWindow(path_field_);
   }
 }
 
@@ -336,14 +349,20 @@ void Tavr_Main::Load_History() {
 }
 
 void Tavr_Main::Query_Unload() {
+  closed_ = true;
   if (On_QueryUnload) On_QueryUnload();
 }
 
 void Tavr_Main::Unload() {
   if (unloading_ || !hwnd_) return;
   unloading_ = true;
-  Query_Unload();
+  if (!closed_) Query_Unload();
   ::DestroyWindow(hwnd_);
+}
+
+void Tavr_Main::End_Session() {
+  if (closed_ || unloading_ || !hwnd_) return;
+  Query_Unload();
 }
 
 void Tavr_Main::Exit_Program() {
@@ -394,6 +413,7 @@ void Tavr_Main::Cmd_Click(int index) {
       const std::wstring path = Path();
       // A record or rename that failed is told; the lists are refilled all the same.
       if (!path.empty()) Disguise_Folder(files_, path, Show_Error_Notice);
+      if (Gone()) return;  // closed while a notice was up
       Load_FolderList();
       if (!path.empty()) Add_History(files_, path);
       Load_History();
@@ -403,6 +423,7 @@ void Tavr_Main::Cmd_Click(int index) {
     case 2: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
       if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), Show_Error_Notice);
+      if (Gone()) return;
       Load_FolderList();
       Load_History();
       Apply(Main_Event::Release);
@@ -413,6 +434,7 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case 5:
       Show_Pass_Henko(files_.pass);
+      if (Gone()) return;
       Apply(Main_Event::Password);
       break;
     case 6: {
@@ -426,6 +448,7 @@ void Tavr_Main::Cmd_Click(int index) {
     }
     case 7:
       Delete_History(files_, Show_Error_Notice);
+      if (Gone()) return;
       Apply(Main_Event::History_Delete);
       break;
     default:
@@ -435,6 +458,8 @@ void Tavr_Main::Cmd_Click(int index) {
 
 void Tavr_Main::Folder_Browse() {
   const std::optional<std::wstring> chosen = Browser ? Browser(hwnd_) : std::nullopt;
+  // The browser is the form's: a form closed meanwhile took it along.
+  if (Gone()) return;
   Check_Chosen_Folder(chosen);
 }
 
@@ -448,6 +473,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     // While the notice is up, Path shows the folder's plain path.
     Set_Path(Cut_Before_Marker(path));
     Show_Notice(Refusal_Text(Refusal::Already_Disguised, path), kMsg_Error);
+    if (Gone()) return;
     Apply(Main_Event::Browse_Refused);
     return;
   }
@@ -456,18 +482,20 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
   // told, and refused as the rules refuse.
   if (!Cp932_Can_Hold(path)) {
     Show_Error_Notice(Unrecordable_Path_Text(path));
+    if (Gone()) return;
     Apply(Main_Event::Browse_Refused);
     return;
   }
   // A path that cannot be checked ends the browse here, without a message.
   // The shown path was never accepted, so Cmd(1) must not disguise it.
-  const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder());
+  const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder(), files_.folder);
   if (!verdict) {
     if (Command* c = Cmd(1)) c->Set_Enabled(false);
     return;
   }
   if (*verdict != Refusal::None) {
     Show_Notice(Refusal_Text(*verdict, Path()), kMsg_Error);
+    if (Gone()) return;
     Apply(Main_Event::Browse_Refused);
     return;
   }
@@ -540,12 +568,74 @@ LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       }
       return result;
     }
+    case WM_KEYDOWN:
+      // Enter picks from the list as a press does; the keyboard then goes
+      // back where the list dropped from.
+      if (wp == VK_RETURN) {
+        auto* self = reinterpret_cast<Tavr_Main*>(data);
+        try {
+          self->List_Rireki_Mouse_Down();
+          if (::GetFocus() != hwnd || !::IsWindowVisible(hwnd)) {
+            if (self->path_field_) ::SetFocus(self->path_field_);
+          }
+        } catch (...) {
+          // Nothing may leave a window procedure.
+        }
+        return 0;
+      }
+      return ::DefSubclassProc(hwnd, msg, wp, lp);
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(hwnd, &Rireki_Proc, id);
       return ::DefSubclassProc(hwnd, msg, wp, lp);
     default:
       return ::DefSubclassProc(hwnd, msg, wp, lp);
   }
+}
+
+std::vector<HWND> Tavr_Main::Tab_Order() const {
+  std::vector<HWND> order;
+  const auto add = [&order](HWND hwnd) {
+    if (hwnd) order.push_back(hwnd);
+  };
+  const auto add_cmd = [this, &add](int index) {
+    if (Command* c = Cmd(index)) add(c->Hwnd());
+  };
+  for (int index : {0, 6, 7, 1}) add_cmd(index);
+  add(path_field_);
+  add(list_rireki_);
+  add(list_folder_);
+  for (int index : {2, 5, 3}) add_cmd(index);
+  return order;
+}
+
+void Tavr_Main::Move_Focus(bool backwards) {
+  const std::vector<HWND> order = Tab_Order();
+  if (order.empty()) return;
+  const HWND focus = ::GetFocus();
+  const auto n = static_cast<long>(order.size());
+  long at = -1;
+  for (long i = 0; i < n; ++i)
+    if (order[static_cast<size_t>(i)] == focus) at = i;
+  // From nowhere in the order, Tab starts at the first control and
+  // Shift+Tab at the last.
+  if (at < 0) at = backwards ? 0 : n - 1;
+  for (long step = 1; step <= n; ++step) {
+    const long i = ((at + (backwards ? -step : step)) % n + n) % n;
+    const HWND next = order[static_cast<size_t>(i)];
+    if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
+      ::SetFocus(next);
+      return;
+    }
+  }
+}
+
+bool Tavr_Main::Tab_Key(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !hwnd_) return false;
+  if (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd)) return false;
+  // Ctrl+Tab and Alt+Tab are not the window's.
+  if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
+  Move_Focus(::GetKeyState(VK_SHIFT) < 0);
+  return true;
 }
 
 void Tavr_Main::Paint(HDC dc) const {
@@ -603,6 +693,17 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
+    case WM_ACTIVATE:
+      // A dialog or the folder browser takes the focus while it is open;
+      // it comes back to the control that had it, as in any dialog box.
+      if (LOWORD(wp) == WA_INACTIVE) {
+        const HWND focus = ::GetFocus();
+        last_focus_ = focus && ::IsChild(hwnd_, focus) ? focus : nullptr;
+      } else if (last_focus_ && ::IsWindow(last_focus_) && ::IsWindowVisible(last_focus_)) {
+        ::SetFocus(last_focus_);
+        return 0;
+      }
+      return Default(msg, wp, lp);
     case kMsg_Exit:
       Exit_Program();
       return 0;
@@ -620,8 +721,24 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return TRUE;
     case WM_ENDSESSION:
       // The process may be ended as soon as this returns: the closing step
-      // runs now (once: a later close finds the form unloaded).
-      if (wp) Exit_Program();
+      // runs now, and only it. A dialog or the folder browser may be open
+      // over the form, its command waiting in a nested loop for it to
+      // return; the form stays, so that nothing of it goes under that
+      // command, and Windows ends the process (no DestroyWindow and no
+      // PostQuitMessage are needed at the end of a session).
+      if (wp) End_Session();
+      return 0;
+    case WM_DESTROY:
+      // The controls are deleted after this: whatever still runs (a command
+      // back from a nested loop) finds none of them (window_base.h).
+      pic_c_ = nullptr;
+      pic_d_ = {};
+      pic_mbl_ = nullptr;
+      strip_ = nullptr;
+      cmd_ = {};
+      list_folder_ = nullptr;
+      list_rireki_ = nullptr;
+      custom_pointers_ = false;
       return 0;
     default:
       return Default(msg, wp, lp);

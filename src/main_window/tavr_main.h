@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/data_files.h"
 #include "shared/window_base.h"
@@ -117,6 +118,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   static constexpr int kId_Pic_D1 = 112;
   static constexpr int kId_Strip = 113;
   static constexpr int kId_Pic_Mbl = 114;
+  static constexpr int kId_Path_Field = 115;
   // Posted to the form to leave the program once the handler that asked
   // for it (a button's or the exit image's) has returned.
   static constexpr UINT kMsg_Exit = WM_APP + 0x201;
@@ -143,6 +145,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   Picture_Box* Pic_Mbl() const { return pic_mbl_; }
   Caption_Strip* Strip() const { return strip_; }
   HWND List_Folder() const { return list_folder_; }
+  // The window over `Path` that the keyboard and a screen reader meet.
+  HWND Path_Window() const { return path_field_; }
   HWND List_Rireki() const { return list_rireki_; }
   bool Rireki_Visible() const;
   // The caption of the `Path` label.
@@ -174,6 +178,12 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   std::function<void()> On_End_Program = [] { ::PostQuitMessage(0); };
   // Unload, then the end of the program.
   void Exit_Program();
+  // The end of the Windows session: the closing step only, once; the form
+  // and whatever is open over it stay until the system ends the process.
+  void End_Session();
+  // True once the form's window is gone: a command back from a nested loop
+  // (a dialog, the browser, the search) then returns at once.
+  bool Gone() const { return hwnd_ == nullptr; }
 
   // The Click event of the Cmd array.
   void Cmd_Click(int index);
@@ -196,6 +206,15 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // Opens lbl_URL's address (replaceable for tests).
   std::function<void(HWND owner, const std::wstring& address)> Url_Opener = &Open_Web_Address;
 
+  // The keyboard's way through the window: Tab and Shift+Tab move the focus
+  // along Tab_Order(), skipping hidden controls, wrapping round. The
+  // program's message loop hands every message here first; true when it
+  // was such a key and has been handled.
+  bool Tab_Key(const MSG& msg);
+  // The commands of the disguise panel, its path, the history list, the
+  // release list and its command, the password change, the exit.
+  std::vector<HWND> Tab_Order() const;
+
   // Draws the window's own surface (what lies behind the strip and panels).
   void Paint(HDC dc) const;
 
@@ -208,6 +227,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   bool Set_Cursor(HWND over);
   // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
   bool Menu_From_List_Folder(HWND source, LPARAM at) const;
+  void Move_Focus(bool backwards);
   static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
 
   Data_Files files_;
@@ -218,11 +238,14 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   std::array<Command*, 8> cmd_{};
   HWND list_folder_ = nullptr;
   HWND list_rireki_ = nullptr;
+  HWND path_field_ = nullptr;
   int path_label_ = -1;   // label index in Pic_D(0)
   int url_label_ = -1;    // label index in Pic_C
   bool unloading_ = false;
   bool controls_made_ = false;
+  bool closed_ = false;  // the closing step has run
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
+  HWND last_focus_ = nullptr;     // the control that had the focus when the window went inactive
 };
 
 }  // namespace tavrin

@@ -49,12 +49,6 @@ std::wstring Cut(const std::wstring& text, size_t kept) {
   return text.substr(0, head) + L"..." + text.substr(tail_start);
 }
 
-struct Menu_Traits {
-  using type = HMENU;
-  static type Invalid() noexcept { return nullptr; }
-  static void Close(type h) noexcept { ::DestroyMenu(h); }
-};
-using Unique_Menu = Unique_Handle<Menu_Traits>;
 constexpr UINT kMenu_Rescue = 1;
 
 // One more line for the final notice, when anything could not be searched
@@ -65,6 +59,10 @@ std::wstring Counts_Text(const Rescue_Result& r) {
   if (r.unholdable > 0) {
     if (!text.empty()) text += L"、";
     text += L"名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : " + std::to_wstring(r.unholdable) + L" 個";
+  }
+  if (r.hidden > 0) {
+    if (!text.empty()) text += L"、";
+    text += L"一覧に出せない隠し属性・ｼｽﾃﾑ属性の偽装ﾌｫﾙﾀﾞ (追加しません) : " + std::to_wstring(r.hidden) + L" 個";
   }
   return text.empty() ? text : L"\r" + text;
 }
@@ -89,12 +87,41 @@ std::wstring Shorten_Middle(const std::wstring& text, int max_width,
 bool Tavr_Rescue::Register() { return Register_Class(kClass, 0, nullptr, nullptr); }
 
 Tavr_Rescue::~Tavr_Rescue() {
-  // Only reached with a running walk when the modal loop was left by WM_QUIT.
-  if (worker_.joinable()) {
-    progress_.cancel = true;
-    worker_.join();
-  }
+  // Only reached with a running walk when Show_Modal was never called.
+  Stop_Walk();
   if (hwnd_) ::DestroyWindow(hwnd_);
+}
+
+void Tavr_Rescue::Walk(HWND hwnd, const std::vector<std::wstring>& roots, const std::vector<std::wstring>& listed) {
+  // A handle of its own to this thread, by which a cancel cuts short the
+  // file call it is blocked in.
+  worker_handle_ = ::OpenThread(THREAD_TERMINATE, FALSE, ::GetCurrentThreadId());
+  try {
+    result_ = Find_Disguised(roots, listed, &progress_);
+  } catch (...) {
+    // Out of memory: the window must still hear of the end.
+    walk_failed_ = true;
+  }
+  walk_ended_ = true;
+  // The window waits for this message: a full queue is waited out a while.
+  for (int tries = 0; tries < 500 && !::PostMessageW(hwnd, kMsg_Walk_Done, 0, 0) && ::IsWindow(hwnd); ++tries)
+    ::Sleep(10);
+}
+
+void Tavr_Rescue::Cut_Blocked_Call() {
+  if (const HANDLE thread = worker_handle_.load()) ::CancelSynchronousIo(thread);
+}
+
+void Tavr_Rescue::Stop_Walk() {
+  if (!worker_.joinable()) return;
+  progress_.cancel = true;
+  // Again and again: a blocking call may begin just after a cut.
+  while (!walk_ended_.load()) {
+    Cut_Blocked_Call();
+    ::Sleep(20);
+  }
+  worker_.join();
+  if (const HANDLE thread = worker_handle_.exchange(nullptr)) ::CloseHandle(thread);
 }
 
 bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring> listed) {
@@ -110,10 +137,15 @@ bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring
   ::SetWindowPos(hwnd_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
   ::SetTimer(hwnd_, kTmr_Progress, kTmr_Progress_Period, nullptr);
   // The walk reads its own copies; the window hears of its end by a message.
-  worker_ = std::thread([this, hwnd = hwnd_, roots = std::move(roots), listed = std::move(listed)] {
-    result_ = Find_Disguised(roots, listed, &progress_);
-    ::PostMessageW(hwnd, kMsg_Walk_Done, 0, 0);
-  });
+  try {
+    worker_ = std::thread(
+        [this, hwnd = hwnd_, roots = std::move(roots), listed = std::move(listed)] { Walk(hwnd, roots, listed); });
+  } catch (...) {
+    // No thread (the system is out of resources): no window either.
+    ::KillTimer(hwnd_, kTmr_Progress);
+    ::DestroyWindow(hwnd_);
+    return false;
+  }
   const POINT at = tavrin::Anim_Point();
   anim_x_ = static_cast<short>(at.x);
   anim_y_ = static_cast<short>(at.y);
@@ -157,9 +189,21 @@ bool Tavr_Rescue::Create_Controls() {
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
   const std::wstring searched = Searched_Label(progress_.searched.load(std::memory_order_relaxed));
-  if (searched != searched_text_) pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched);
+  // Ten times a second on screen; a reader is told at its own pace.
+  const auto changed = [this](int label) {
+    for (int seen : unannounced_)
+      if (seen == label) return;
+    unannounced_.push_back(label);
+  };
+  if (searched != searched_text_) {
+    pic_k_->Set_Label_Text(lbl_searched_, searched_text_ = searched, false);
+    changed(lbl_searched_);
+  }
   const std::wstring found = Found_Label(progress_.found.load(std::memory_order_relaxed));
-  if (found != found_text_) pic_k_->Set_Label_Text(lbl_found_, found_text_ = found);
+  if (found != found_text_) {
+    pic_k_->Set_Label_Text(lbl_found_, found_text_ = found, false);
+    changed(lbl_found_);
+  }
   const std::wstring current = progress_.Current();
   progress_.Want_Current();
   if (current != shown_current_) {
@@ -174,28 +218,45 @@ void Tavr_Rescue::Show_Progress() {
       return static_cast<int>(s.cx);
     };
     current_text_ = Shorten_Middle(current, room, width_of);
-    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_);
+    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_, false);
+    changed(lbl_current_);
   }
+  Announce_Progress(false);
+}
+
+void Tavr_Rescue::Announce_Progress(bool now) {
+  if (!pic_k_ || unannounced_.empty()) return;
+  const DWORD tick = ::GetTickCount();
+  if (!now && announced_once_ && tick - last_announce_ < kAnnounce_Interval_Ms) return;
+  for (int label : unannounced_) pic_k_->Announce_Label(label);
+  unannounced_.clear();
+  last_announce_ = tick;
+  announced_once_ = true;
 }
 
 void Tavr_Rescue::Show_Modal() {
   if (!hwnd_) return;
   // Keys go to the form, which answers Escape whatever the focus.
   Show_Modal_Dialog(hwnd_, hwnd_);
+  // Left early (WM_QUIT) with the walk still running: its result is read
+  // only once it has ended.
+  Stop_Walk();
 }
 
 void Tavr_Rescue::Cancel() {
   if (unloading_ || progress_.cancel.load()) return;
   progress_.cancel = true;
+  Cut_Blocked_Call();
   if (pic_k_ && lbl_title_ >= 0) pic_k_->Set_Label_Text(lbl_title_, kText_Stopping);
 }
 
 void Tavr_Rescue::Finish() {
   if (unloading_) return;
   unloading_ = true;
-  if (worker_.joinable()) worker_.join();
+  Stop_Walk();
   ::KillTimer(hwnd_, kTmr_Progress);
   Show_Progress();
+  Announce_Progress(true);
   ::UpdateWindow(hwnd_);
   Anim_Close(hwnd_, anim_x_, anim_y_);
   ::DestroyWindow(hwnd_);
@@ -214,7 +275,11 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == kId_Cmd_CAN) Cancel();
       return 0;
     case WM_TIMER:
-      if (wp == kTmr_Progress && !unloading_) Show_Progress();
+      if (wp == kTmr_Progress && !unloading_) {
+        // A call that began just after the cancel's cut is cut at the next tick.
+        if (progress_.cancel.load() && !walk_ended_.load()) Cut_Blocked_Call();
+        Show_Progress();
+      }
       return 0;
     case kMsg_Walk_Done:
       Finish();
@@ -233,12 +298,21 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots) {
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form) {
   Rescue_Result result;
   {
     Tavr_Rescue window;
-    if (!window.Load(roots, Listed_Records(files))) return 0;
+    if (!window.Load(roots, Listed_Records(files))) {
+      Show_Notice(L"検索を始められませんでした。", kMsg_Error);
+      return 0;
+    }
     window.Show_Modal();
+    // The form gone meanwhile: nothing more is asked or told.
+    if (form && form->Gone()) return 0;
+    if (window.Walk_Failed()) {
+      Show_Notice(L"ﾒﾓﾘが足りないため、検索を続けられませんでした。", kMsg_Error);
+      return 0;
+    }
     result = window.Result();
   }
   const std::wstring counts = Counts_Text(result);
@@ -261,13 +335,14 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
 
 void Rescue_From_Menu(Tavr_Main& form) {
   const std::optional<std::wstring> chosen = form.Browser ? form.Browser(form.Hwnd()) : std::nullopt;
-  if (!chosen || chosen->empty()) return;
+  if (form.Gone() || !chosen || chosen->empty()) return;
   const std::optional<std::wstring> root = Rescue_Root(*chosen);
   if (!root) {
     Show_Notice(L"ﾌｫﾙﾀﾞが見つかりません。\r" + *chosen, kMsg_Error);
     return;
   }
-  Run_Rescue(form.Files(), {*root});
+  Run_Rescue(form.Files(), {*root}, &form);
+  if (form.Gone()) return;
   // What was added shows at once and releases like any other entry.
   form.Load_FolderList();
 }

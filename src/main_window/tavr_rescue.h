@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,19 +42,25 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   static constexpr int kHeight = 121;
   static constexpr UINT_PTR kTmr_Progress = 1;
   static constexpr UINT kTmr_Progress_Period = 100;
+  // A screen reader hears of changed counts and folder at most this often.
+  static constexpr DWORD kAnnounce_Interval_Ms = 500;
 
   Tavr_Rescue() = default;
   ~Tavr_Rescue() override;
 
   // Creates the hidden window and starts the walk of `roots`; false when the
-  // window could not be made (nothing is walked then).
+  // window or the walk's thread could not be made (nothing is walked then).
   bool Load(std::vector<std::wstring> roots, std::vector<std::wstring> listed);
-  // Shows the window and waits until the walk has ended and the window gone.
+  // Shows the window and waits until the walk has ended and the window gone;
+  // a loop left early (WM_QUIT) stops the walk and waits for its end.
   void Show_Modal();
-  // Asks the walk to stop; the window goes when it has.
+  // Asks the walk to stop, cutting short a file call it is blocked in; the
+  // window goes when it has.
   void Cancel();
   // What the walk found; complete once Show_Modal has returned.
   const Rescue_Result& Result() const noexcept { return result_; }
+  // True when the walk failed (it ran out of memory): Result() then holds nothing.
+  bool Walk_Failed() const noexcept { return walk_failed_; }
 
   // What the window's tests read.
   Command* Cmd_CAN() const noexcept { return cmd_can_; }
@@ -72,7 +79,14 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   static bool Register();
   bool Create_Controls();
   void Show_Progress();
+  // Announces the labels changed since the last announcement, when the
+  // interval has passed (or at once with `now`).
+  void Announce_Progress(bool now);
   void Finish();
+  void Cut_Blocked_Call();
+  void Stop_Walk();
+  // The worker thread's whole work; `hwnd` hears of its end.
+  void Walk(HWND hwnd, const std::vector<std::wstring>& roots, const std::vector<std::wstring>& listed);
 
   Picture_Box* pic_c_ = nullptr;
   Picture_Box* pic_k_ = nullptr;
@@ -85,9 +99,15 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   std::wstring searched_text_;
   std::wstring found_text_;
   std::wstring current_text_;
+  std::vector<int> unannounced_;  // labels changed since the last announcement
+  DWORD last_announce_ = 0;
+  bool announced_once_ = false;
   Rescue_Progress progress_;
-  Rescue_Result result_;
+  Rescue_Result result_;       // written by the walk; read only after the join
+  bool walk_failed_ = false;   // likewise
   std::thread worker_;
+  std::atomic<HANDLE> worker_handle_{nullptr};  // the walk's thread, for CancelSynchronousIo; closed after the join
+  std::atomic<bool> walk_ended_{false};
   short anim_x_ = 0;
   short anim_y_ = 0;
   bool unloading_ = false;
@@ -95,8 +115,9 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
 
 // The whole search as the user meets it: the search window over `roots`,
 // then the question and the notices; on Yes the found folders are added to
-// the list in one rewrite. Returns how many were added.
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots);
+// the list in one rewrite. Returns how many were added. With `form`, nothing
+// more is asked or told once that form has gone during the search.
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form = nullptr);
 
 // The right-click menu of the main window's List_Folder: its one item
 // "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches

@@ -195,6 +195,12 @@ LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Unload();
       return 0;
+    case WM_DESTROY:
+      // The controls are deleted after this (window_base.h).
+      pic_c_ = nullptr;
+      cmd_ok_ = nullptr;
+      cmd_can_ = nullptr;
+      return 0;
     default:
       return Default(msg, wp, lp);
   }

@@ -38,6 +38,8 @@ struct Parts {
 // dialogs' place, with `title` as window text.
 HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int width, int height, void* self);
 
+// The index of the title among Pic_C's labels (the framed box comes first).
+inline constexpr int kLabel_Title = 1;
 // Pic_C filling the form with its band, the framed box lbl at 8,8 (97 x 45)
 // with the centred title at 8,24 (97 x 17), and Pic_K at 112,8 (197 wide,
 // `pic_k_height` high, a single border included).
@@ -138,6 +140,10 @@ class Pass_Dialog : public Window_Base<Derived> {
       case pass_form::kMsg_Cancel:
       case WM_CLOSE:
         Unload();
+        return 0;
+      case WM_DESTROY:
+        // The controls are deleted after this (window_base.h).
+        parts_ = pass_form::Parts{};
         return 0;
       case WM_ACTIVATE:
         // Give the focus back where it was when a message dialog took it.

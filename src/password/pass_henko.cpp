@@ -7,6 +7,7 @@
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/frame.h"
 #include "skin/picture_box.h"
 
@@ -30,6 +31,9 @@ bool Pass_Henko::Load() {
     pic_k.Add_Label(second);
     new1_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New1, 8, 20, 177, 19);
     new2_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New2, 8, 64, 177, 19);
+    // Each box is read with the label above it.
+    Name_For_Reader(new1_, first.text);
+    Name_For_Reader(new2_, second.text);
   }
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Henko", 116, parts_);
   Finish_Load();

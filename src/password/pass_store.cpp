@@ -70,23 +70,6 @@ std::span<const unsigned char> Bytes_Of(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-struct Algorithm_Closer {
-  BCRYPT_ALG_HANDLE h = nullptr;
-  ~Algorithm_Closer() {
-    if (h) ::BCryptCloseAlgorithmProvider(h, 0);
-  }
-};
-
-struct Hash_Closer {
-  BCRYPT_HASH_HANDLE h = nullptr;
-  Hash_Closer() = default;
-  Hash_Closer(const Hash_Closer&) = delete;
-  Hash_Closer& operator=(const Hash_Closer&) = delete;
-  ~Hash_Closer() {
-    if (h) ::BCryptDestroyHash(h);
-  }
-};
-
 struct Parsed_Record {
   std::uint64_t iterations = 0;
   std::string salt;
@@ -159,9 +142,29 @@ std::string Record_Field(std::string_view bytes) {
 
 namespace {
 
+// Whether the bytes hold a record as this program or an earlier version
+// writes it: a non-empty first field in the code page, without control
+// characters (a password typed at the gate has none, and the scrambler keeps
+// a code within its block of sixteen); quoted and closed on its line, or a
+// bare hashed record.
+bool Well_Formed(std::string_view bytes, const std::string& field, const std::optional<std::wstring>& text) {
+  if (field.empty() || !text) return false;
+  if (bytes[0] == '"') {
+    const std::size_t close = bytes.find('"', 1);
+    const std::size_t eol = bytes.find_first_of("\r\n");
+    if (close == std::string_view::npos || (eol != std::string_view::npos && close > eol)) return false;
+  } else if (!field.starts_with(kPass_Hash_Prefix)) {
+    return false;
+  }
+  for (const wchar_t c : *text)
+    if (c < 0x20) return false;
+  return true;
+}
+
 // The field of the password file; nothing when the file cannot be read, with
 // `error` set (the open is tried again while another program holds it).
-std::optional<std::wstring> Read_Field_Checked(const std::wstring& path, DWORD& error) {
+// `well_formed`, when given, tells whether the file holds a record at all.
+std::optional<std::wstring> Read_Field_Checked(const std::wstring& path, DWORD& error, bool* well_formed = nullptr) {
   error = ERROR_SUCCESS;
   File_Handle file;
   const bool opened = Retry_While_Busy([&] {
@@ -182,8 +185,9 @@ std::optional<std::wstring> Read_Field_Checked(const std::wstring& path, DWORD& 
   }
   bytes.resize(got);
   std::string field = Record_Field(bytes);
-  Wipe(bytes);
   auto text = From_Cp932(field);
+  if (well_formed) *well_formed = Well_Formed(bytes, field, text);
+  Wipe(bytes);
   Wipe(field);
   return text ? std::move(*text) : std::wstring();
 }
@@ -301,7 +305,8 @@ std::wstring Pass_Temp_Path(const std::wstring& path) {
   return (has_ext ? path.substr(0, dot) : path) + L".tmp";
 }
 
-bool Store_Password(std::wstring_view password, const std::wstring& path, std::uint32_t iterations) {
+bool Store_Password(std::wstring_view password, const std::wstring& path, std::uint32_t iterations,
+                    Replace_Mode mode) {
   tavr_b::Pass_Work.assign(password);
   unsigned char salt[kPass_Salt_Bytes] = {};
   std::optional<std::string> record;
@@ -317,12 +322,13 @@ bool Store_Password(std::wstring_view password, const std::wstring& path, std::u
     return false;
   }
   const std::string bytes = "\"" + *record + "\"\r\n";
-  return Replace_File(path, Pass_Temp_Path(path), bytes) == Replace_Result::Replaced;
+  return Replace_File(path, Pass_Temp_Path(path), bytes, mode) == Replace_Result::Replaced;
 }
 
 Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& path, DWORD& error,
                                std::uint32_t upgrade_iterations) {
-  std::optional<std::wstring> read = Read_Field_Checked(path, error);
+  bool well_formed = false;
+  std::optional<std::wstring> read = Read_Field_Checked(path, error, &well_formed);
   if (!read) {
     // A file gone since the start holds no password; anything else is a
     // file that is there but cannot be read.
@@ -330,18 +336,26 @@ Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& pa
     return Pass_Check::Unreadable;
   }
   std::wstring field = std::move(*read);
+  if (!well_formed) {
+    Wipe(field);
+    return Pass_Check::Damaged;
+  }
   bool accepted = false;
   if (field.starts_with(std::wstring(kPass_Hash_Prefix.begin(), kPass_Hash_Prefix.end()))) {
-    // The hashed form is plain ASCII; anything else in it matches nothing.
+    // The hashed form is plain ASCII; anything else in it is damage, and so
+    // is a record that does not parse (cut short, bad base64, a round count
+    // this program never writes).
     std::string record;
     bool ascii = true;
     for (const wchar_t c : field) {
       ascii = ascii && c < 0x80;
       record.push_back(static_cast<char>(c & 0x7F));
     }
-    accepted = ascii && Verify_Hash_Record(entered, record);
+    const bool parses = ascii && Parse_Hash_Record(record).has_value();
+    accepted = parses && Verify_Hash_Record(entered, record);
     Wipe(record);
     Wipe(field);
+    if (!parses) return Pass_Check::Damaged;
     return accepted ? Pass_Check::Accepted : Pass_Check::Refused;
   }
   tavr_b::Pass_Work = field;
@@ -350,7 +364,7 @@ Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& pa
   // An empty stored password (an empty file or record) refuses all.
   accepted = !tavr_b::Pass_Work.empty() && Same_Text(entered, tavr_b::Pass_Work);
   Wipe(tavr_b::Pass_Work);
-  if (accepted) Store_Password(entered, path, upgrade_iterations);
+  if (accepted && upgrade_iterations > 0) Store_Password(entered, path, upgrade_iterations);
   return accepted ? Pass_Check::Accepted : Pass_Check::Refused;
 }
 

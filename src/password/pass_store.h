@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "shared/file_bytes.h"
 #include "shared/tavr_b.h"
 
 namespace tavrin {
@@ -78,11 +79,16 @@ std::optional<std::string> Base64_Decode(std::string_view text);
 // program's brief hold on either file is waited for. On any failure `path`
 // keeps its previous content and false is returned, with GetLastError's
 // value set to the reason.
+// With Replace_Mode::Create_New the file is made only when none stands at
+// `path` at the moment it is put there; otherwise false with
+// ERROR_ALREADY_EXISTS, and the file found there is kept.
 bool Store_Password(std::wstring_view password, const std::wstring& path,
-                    std::uint32_t iterations = kPass_Iterations);
+                    std::uint32_t iterations = kPass_Iterations,
+                    Replace_Mode mode = Replace_Mode::Replace_Existing);
 // Checks an entry against the file, read anew. A legacy record that accepts
 // the entry is replaced by a hashed one of `upgrade_iterations` (a failure of
-// that store leaves the legacy record, which still accepts the password).
+// that store leaves the legacy record, which still accepts the password);
+// with 0 the file is only read, never written.
 bool Check_Password(std::wstring_view entered, const std::wstring& path,
                     std::uint32_t upgrade_iterations = kPass_Iterations);
 
@@ -91,6 +97,9 @@ enum class Pass_Check {
   Refused,     // it is not (or the file is missing, empty or holds no password)
   Unreadable,  // the file is there but could not be read, after the waits for
                // a brief hold by another program: every entry is refused
+  Damaged,     // the file holds no record this program could have written
+               // (empty, cut short, garbage, a hashed record that does not
+               // parse): every entry is refused
 };
 // Check_Password telling an unreadable file apart; `error` then holds the
 // system's error code.

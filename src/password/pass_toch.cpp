@@ -7,6 +7,7 @@
 #include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
+#include "skin/accessible.h"
 #include "skin/frame.h"
 #include "skin/picture_box.h"
 
@@ -23,12 +24,14 @@ bool Pass_Toch::Register() { return Register_Class(kClass, 0, nullptr, nullptr);
 
 bool Pass_Toch::Load() {
   if (!Register()) return false;
-  registration_ = !tavr_b::Pass_FileExists;
+  registration_ = !tavr_b::Pass_FileExists && older_pass_.empty();
   title_ = registration_ ? kTitle_Register : kTitle_Check;
   // Size from Pic_C and the dialogs' place.
   if (!pass_form::Create_Form(kClass, title_, kWidth, kHeight, this)) return false;
   pass_form::Create_Panels(hwnd_, kHeight, 57, title_, parts_);
   if (parts_.pic_k) pass_w_ = pass_form::Create_Password_Box(parts_.pic_k->Hwnd(), kId_Pass_W, 8, 12, 177, 19);
+  // The box is read with the dialog's title.
+  Name_For_Reader(pass_w_, title_);
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", 76, parts_);
   Finish_Load();
   return true;
@@ -42,28 +45,40 @@ void Pass_Toch::Toch_Commit() {
     return;
   }
   if (registration_) {
-    tavr_b::Pass_Accepted = true;
-    // A failed store passes the gate all the same, but is told; with no file
-    // written the next start registers again, and an old file is never left
-    // half-written.
+    // Only a file made here counts as registered: one that appeared while the
+    // gate was open (another copy, the user restoring a backup) is kept.
     bool stored = false;
     DWORD error = 0;
     {
       Wait_Cursor wait;  // the hash takes a good part of a second
-      stored = Store_Password(entry, pass_file_);
+      stored = Store_Password(entry, pass_file_, kPass_Iterations, Replace_Mode::Create_New);
       error = ::GetLastError();
     }
     Wipe(entry);
+    if (!stored && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) &&
+        ::GetFileAttributesW(pass_file_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      Show_Notice(std::wstring(kText_Appeared) + L"\r" + pass_file_, kMsg_Error);
+      Switch_To_Check();
+      pass_form::Scrub_Box(pass_w_);
+      Regain_Focus();
+      return;
+    }
+    // A failed store passes the gate all the same, but is told; with no file
+    // written the next start registers again, and an old file is never left
+    // half-written.
+    tavr_b::Pass_Accepted = true;
     if (!stored) Show_Notice(Failure_Notice(kText_Register_Failed, pass_file_, error), kMsg_Error);
     Unload();
     return;
   }
-  // The file is read anew at every try.
+  // The file is read anew at every try; an earlier version's file only read.
+  const bool older = !older_pass_.empty();
+  const std::wstring& file = older ? older_pass_ : pass_file_;
   DWORD error = 0;
   Pass_Check check = Pass_Check::Refused;
   {
     Wait_Cursor wait;
-    check = Check_Password_File(entry, pass_file_, error);
+    check = Check_Password_File(entry, file, error, older ? 0 : kPass_Iterations);
   }
   Wipe(entry);
   if (check == Pass_Check::Accepted) {
@@ -71,16 +86,25 @@ void Pass_Toch::Toch_Commit() {
     Unload();
     return;
   }
-  // A file that is there but cannot be read refuses every entry, and says why.
-  Show_Notice(check == Pass_Check::Unreadable ? Failure_Notice(kText_Unreadable, pass_file_, error)
-                                              : std::wstring(kText_Wrong),
-              kMsg_Error);
+  // A file that is there but cannot be read refuses every entry, and says
+  // why; a damaged one says so, lest the user believe the password forgotten.
+  std::wstring text = kText_Wrong;
+  if (check == Pass_Check::Unreadable) text = Failure_Notice(kText_Unreadable, file, error);
+  if (check == Pass_Check::Damaged) text = std::wstring(kText_Damaged) + L"\r" + file + L"\r" + kText_Damaged_Delete;
+  Show_Notice(text, kMsg_Error);
   pass_form::Scrub_Box(pass_w_);
   Regain_Focus();
 }
 
-void Show_Pass_Toch(const std::wstring& pass_file) {
-  Pass_Toch gate(pass_file);
+void Pass_Toch::Switch_To_Check() {
+  registration_ = false;
+  title_ = kTitle_Check;
+  ::SetWindowTextW(hwnd_, title_.c_str());
+  if (parts_.pic_c) parts_.pic_c->Set_Label_Text(pass_form::kLabel_Title, title_);
+}
+
+void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass) {
+  Pass_Toch gate(pass_file, older_pass);
   if (!gate.Load()) return;
   gate.Show_Modal();
 }

@@ -23,7 +23,20 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   // the password file's path and the system's reason follow.
   static constexpr const wchar_t* kText_Register_Failed = L"ﾊﾟｽﾜｰﾄﾞを登録できませんでした。今回はこのまま続けます。";
 
-  explicit Pass_Toch(std::wstring pass_file) : pass_file_(std::move(pass_file)) {}
+  // The notice of a registration refused because a password file appeared
+  // while the gate was open; the file's path follows.
+  static constexpr const wchar_t* kText_Appeared =
+      L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙが作られていたため、登録しませんでした。登録されたﾊﾟｽﾜｰﾄﾞを入力してください。";
+  // The headline of the notice of a damaged password file; its path and the
+  // way out (kText_Damaged_Delete) follow.
+  static constexpr const wchar_t* kText_Damaged = L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙが壊れています。";
+  static constexpr const wchar_t* kText_Damaged_Delete = L"このﾌｧｲﾙを削除すると、新しいﾊﾟｽﾜｰﾄﾞを登録できます。";
+
+  // `older_pass`, when given, is the password file of an earlier version not
+  // yet taken over: the gate checks against it where it stands, never
+  // writing it, and does not register.
+  explicit Pass_Toch(std::wstring pass_file, std::wstring older_pass = {})
+      : pass_file_(std::move(pass_file)), older_pass_(std::move(older_pass)) {}
   ~Pass_Toch() override { Scrub_Boxes(); }
 
   // Creates the hidden window and runs the load; the mode (from
@@ -44,13 +57,17 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   static bool Register();
   void Toch_Commit();
 
+  void Switch_To_Check();
+
   std::wstring pass_file_;
+  std::wstring older_pass_;
   HWND pass_w_ = nullptr;
   std::wstring title_;
   bool registration_ = false;
 };
 
-// Loads the gate for Pass_FileExists over `pass_file` and shows it modally.
-void Show_Pass_Toch(const std::wstring& pass_file);
+// Loads the gate for Pass_FileExists over `pass_file` (or `older_pass`, see
+// Pass_Toch) and shows it modally.
+void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass = {});
 
 }  // namespace tavrin

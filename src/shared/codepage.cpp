@@ -1,5 +1,9 @@
 #include "shared/codepage.h"
 
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
 #include <windows.h>
 
 namespace tavrin {
@@ -35,6 +39,29 @@ std::optional<std::wstring> From_Cp932(std::string_view bytes) {
 }
 
 bool Cp932_Can_Hold(std::wstring_view text) { return To_Cp932(text).has_value(); }
+
+std::wstring Cp932_Unwritable(std::wstring_view text) {
+  std::wstring out;
+  std::vector<std::wstring_view> seen;
+  for (size_t i = 0; i < text.size();) {
+    // A surrogate pair is one character.
+    const bool pair = i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    const std::wstring_view ch = text.substr(i, pair ? 2 : 1);
+    i += ch.size();
+    if (Cp932_Can_Hold(ch) || std::find(seen.begin(), seen.end(), ch) != seen.end()) continue;
+    seen.push_back(ch);
+    const unsigned code = pair ? 0x10000u + ((ch[0] - 0xD800u) << 10) + (ch[1] - 0xDC00u) : ch[0];
+    wchar_t hex[16] = {};
+    std::swprintf(hex, 16, L"U+%04X", code);
+    if (!out.empty()) out += L"、";
+    const bool lone = !pair && ch[0] >= 0xD800 && ch[0] <= 0xDFFF;
+    if (!lone) out += std::wstring(ch) + L" (";
+    out += hex;
+    if (!lone) out += L")";
+  }
+  return out;
+}
 
 void Wipe(std::wstring& text) noexcept {
   if (!text.empty()) ::SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));

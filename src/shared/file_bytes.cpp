@@ -63,16 +63,10 @@ bool Write_All(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes) {
+Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes,
+                            Replace_Mode mode) {
   // The data folder is made at its first write.
   if (!Make_Folder_Of(path)) return Replace_Result::Temp_Failed;
-  // A temporary file left by an earlier write is ours to remove, read-only or
-  // not; anything else standing at its name (a folder) is not.
-  const DWORD temp_attrs = ::GetFileAttributesW(temp.c_str());
-  if (temp_attrs != INVALID_FILE_ATTRIBUTES && !(temp_attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(temp.c_str());
-  }
   // The reason of a failure outlives the removal of the temporary file.
   const auto failed = [&temp](Replace_Result result) {
     DWORD error = ::GetLastError();
@@ -84,11 +78,32 @@ Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, 
   bool written = false;
   {
     File_Handle file;
-    // A temporary file left behind may still be under a scanner's look.
-    Retry_While_Busy([&] {
-      file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-      return static_cast<bool>(file);
-    });
+    // A temporary file left by an earlier write is ours to remove, read-only
+    // or not; anything else standing at its name (a folder) is not. A scanner
+    // may still have it open: its removal then waits, or stays pending until
+    // the scanner lets go, and meanwhile the name is still taken (Windows
+    // says access denied, also to a look at it; Wine that the file exists).
+    // Removal and creation are tried again together until the name is free;
+    // access denied counts as that only while such a file may stand there.
+    bool folder_at_temp = false;
+    bool file_at_temp = false;
+    Retry_While_Busy(
+        [&] {
+          const DWORD temp_attrs = ::GetFileAttributesW(temp.c_str());
+          const DWORD look_error = temp_attrs == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS;
+          folder_at_temp = temp_attrs != INVALID_FILE_ATTRIBUTES && (temp_attrs & FILE_ATTRIBUTE_DIRECTORY);
+          file_at_temp = (temp_attrs != INVALID_FILE_ATTRIBUTES && !folder_at_temp) || look_error == ERROR_ACCESS_DENIED;
+          if (temp_attrs != INVALID_FILE_ATTRIBUTES && !folder_at_temp) {
+            ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!::DeleteFileW(temp.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+          }
+          file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+          return static_cast<bool>(file);
+        },
+        [&](DWORD error) {
+          if (folder_at_temp) return false;
+          return Is_Busy_Error(error) || error == ERROR_FILE_EXISTS || (error == ERROR_ACCESS_DENIED && file_at_temp);
+        });
     if (!file) return Replace_Result::Temp_Failed;  // nothing of ours was created
     written = Write_All(file.Get(), bytes) && ::FlushFileBuffers(file.Get());
     if (!::CloseHandle(file.Release())) written = false;
@@ -96,15 +111,19 @@ Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, 
   if (!written) return failed(Replace_Result::Temp_Failed);
   // Windows refuses to replace a read-only file; Wine does not. The mark is
   // the user's, so it is kept on both.
-  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  const DWORD attrs = mode == Replace_Mode::Replace_Existing ? ::GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY)) {
     ::SetLastError(ERROR_ACCESS_DENIED);
     return failed(Replace_Result::Replace_Failed);
   }
-  // Another program may hold the old file for a moment (a scanner, an indexer).
-  if (!Retry_While_Busy([&] {
-        return ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-      }))
+  // Another program may hold the old file for a moment (a scanner, an
+  // indexer); one that has it open with deletion shared gives access denied.
+  // Without the replacing flag the move itself is the test that nothing
+  // stands at `path`, in the same step that puts the file there.
+  const DWORD move_flags =
+      MOVEFILE_WRITE_THROUGH | (mode == Replace_Mode::Replace_Existing ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (!Retry_While_Busy([&] { return ::MoveFileExW(temp.c_str(), path.c_str(), move_flags) != FALSE; },
+                        Busy_Errors::Sharing_Or_Denied))
     return failed(Replace_Result::Replace_Failed);
   return Replace_Result::Replaced;
 }

@@ -31,6 +31,11 @@ enum class Replace_Result {
 // there makes the write fail. Another program's brief hold on either file is
 // waited for. On any failure `temp` is removed again and GetLastError holds
 // the reason.
-Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes);
+// With Create_New the bytes are put at `path` only when nothing stands there
+// at the moment of the move (a file that appeared meanwhile is kept, and the
+// result is Replace_Failed with ERROR_ALREADY_EXISTS).
+enum class Replace_Mode { Replace_Existing, Create_New };
+Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes,
+                            Replace_Mode mode = Replace_Mode::Replace_Existing);
 
 }  // namespace tavrin

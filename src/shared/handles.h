@@ -1,6 +1,11 @@
-// Move-only owners for the kernel, file, GDI and DC handles the program uses.
+// Move-only owners for the kernel, file, GDI, DC, menu, shell, COM and CNG
+// handles the program uses.
 #pragma once
 #include <windows.h>
+#include <bcrypt.h>
+#include <objbase.h>
+#include <shtypes.h>
+
 #include <utility>
 
 namespace tavrin {
@@ -70,6 +75,12 @@ struct Window_Traits {
   }
 };
 
+struct Menu_Traits {
+  using type = HMENU;
+  static type Invalid() noexcept { return nullptr; }
+  static void Close(type h) noexcept { ::DestroyMenu(h); }
+};
+
 using Kernel_Handle = Unique_Handle<Kernel_Traits>;
 using File_Handle = Unique_Handle<File_Traits>;
 using Find_Handle = Unique_Handle<Find_Traits>;
@@ -81,6 +92,48 @@ using Unique_Font = Unique_Handle<Gdi_Traits<HFONT>>;
 using Unique_Brush = Unique_Handle<Gdi_Traits<HBRUSH>>;
 using Unique_Pen = Unique_Handle<Gdi_Traits<HPEN>>;
 using Unique_Region = Unique_Handle<Gdi_Traits<HRGN>>;
+using Unique_Menu = Unique_Handle<Menu_Traits>;
+
+// For std::unique_ptr of an item id list the shell allocated.
+struct Id_List_Deleter {
+  void operator()(ITEMIDLIST* list) const { ::CoTaskMemFree(list); }
+};
+
+// Owner of one COM interface pointer.
+template <typename T>
+class Com_Ptr {
+ public:
+  Com_Ptr() = default;
+  ~Com_Ptr() {
+    if (p_) p_->Release();
+  }
+  Com_Ptr(const Com_Ptr&) = delete;
+  Com_Ptr& operator=(const Com_Ptr&) = delete;
+  T* operator->() const { return p_; }
+  T* Get() const { return p_; }
+  void** Out() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A CNG algorithm provider and a hash object, closed when they go.
+struct Algorithm_Closer {
+  BCRYPT_ALG_HANDLE h = nullptr;
+  ~Algorithm_Closer() {
+    if (h) ::BCryptCloseAlgorithmProvider(h, 0);
+  }
+};
+
+struct Hash_Closer {
+  BCRYPT_HASH_HANDLE h = nullptr;
+  Hash_Closer() = default;
+  Hash_Closer(const Hash_Closer&) = delete;
+  Hash_Closer& operator=(const Hash_Closer&) = delete;
+  ~Hash_Closer() {
+    if (h) ::BCryptDestroyHash(h);
+  }
+};
 
 // A DC from GetDC, released to the window it came from.
 class Window_Dc {

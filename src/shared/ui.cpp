@@ -52,6 +52,7 @@ double Twips_Per_Px_Y() { return 1440.0 / Screen_Dpi_Y(); }
 
 void Show_Then_Activate(HWND window) {
   ::ShowWindow(window, SW_SHOWNA);
+  // For Wine (see ui.h); on Windows the showing itself would activate.
   // Activated before its first paint: keys typed as soon as the window is
   // on screen find it holding the keyboard already.
   ::SetForegroundWindow(window);

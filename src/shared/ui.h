@@ -42,6 +42,8 @@ inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
 // manager, and every close of it then waits seconds for a withdrawal that a
 // display without one never confirms; shown without activation first, it
 // stays the program's own and closes at once.
+// A Wine workaround: on Windows ShowWindow(SW_SHOW) alone shows and activates
+// the window, and the separate foreground call changes nothing.
 void Show_Then_Activate(HWND window);
 
 // Shows `window` modally: every other window of the thread is disabled until

@@ -1,5 +1,24 @@
 // Base of every window class: `this` travels in lpCreateParams, one static
 // procedure dispatches to the object, and the link is cut at WM_NCDESTROY.
+//
+// Who owns the object of a window, by kind of window:
+// - Controls (Command, Picture_Box, Caption_Strip) belong to their window:
+//   made by Create_Owned, deleted by their On_Final_Destroy. A parent can be
+//   destroyed at any moment (its own unload, a close request) and takes its
+//   children with it, so nothing outside may own them.
+// - Dialogs (Tavr_Msg, Pass_Toch, Pass_Henko, Tavr_Rescue) live on the stack
+//   of the function that shows them: the object outlasts its modal loop, so
+//   what the dialog left behind (an answer, a result) is read after its
+//   window has gone, and its destructor destroys a window left by WM_QUIT.
+// - The main form Tavr_Main is made with new by its Load and held by Main
+//   for the whole run: its window can go while a command of it still runs
+//   in a nested loop (a dialog, the folder browser), and the object must
+//   still be there to tell that command that its window is gone (Hwnd()
+//   is null then).
+// A window's pointers to its controls own nothing. The controls are deleted
+// after their parent's WM_DESTROY, so each window clears its pointers there:
+// a step that runs after its window has gone finds null, never a freed
+// control.
 #pragma once
 #include <windows.h>
 

@@ -211,9 +211,13 @@ bool Command::Enabled() {
 }
 
 void Command::Set_Enabled(bool on) {
+  const bool changed = on != enabled_;
   enabled_ = on;
+  if (!on) key_down_ = false;
   Face_Enabled();
   Follow_Timer();
+  // A screen reader says "unavailable" from the state it reads again now.
+  if (changed && hwnd_) ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void Command::Set_Caption(std::wstring caption) {
@@ -221,6 +225,7 @@ void Command::Set_Caption(std::wstring caption) {
   if (hwnd_) {
     ::SetWindowTextW(hwnd_, caption_.c_str());
     ::InvalidateRect(hwnd_, nullptr, FALSE);
+    ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
   }
 }
 
@@ -432,6 +437,7 @@ void Command::On_Focus_Gained() {
 }
 
 void Command::On_Focus_Lost() {
+  key_down_ = false;  // a Space held while the focus went raises nothing
   if (!enabled_) {
     // The face stays Disable, but the state must not keep a focus it no
     // longer has: a button disabled in state 4 would otherwise take its
@@ -445,6 +451,31 @@ void Command::On_Focus_Lost() {
     Face_Paint(Picture::Normal);
   }
   Follow_Timer();
+}
+
+void Command::On_Key_Down(WPARAM key, LPARAM flags) {
+  // Held keys repeat; only the first press counts.
+  if (!enabled_ || (flags & (1L << 30))) return;
+  if (key == VK_SPACE) {
+    key_down_ = true;
+    Face_Paint(Picture::Pressed);
+  } else if (key == VK_RETURN) {
+    Raise_Click();
+  }
+}
+
+void Command::On_Key_Up(WPARAM key) {
+  if (key != VK_SPACE || !key_down_) return;
+  key_down_ = false;
+  if (!enabled_) return;
+  // Back to the face of the state, as after a release of the mouse button.
+  if (face_state_ == 4)
+    Face_Paint(Picture::HighLightSelect);
+  else if (face_state_ == 3)
+    Face_Paint(Picture::Selected);
+  else
+    Face_Paint(Picture::Normal);
+  Raise_Click();
 }
 
 std::optional<Pointer_Sample> Pointer_For_Tick() {
@@ -544,6 +575,28 @@ void Command::Raise_Click() {
                  MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(hwnd_)), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd_));
 }
 
+long Command::Role(long) const { return ROLE_SYSTEM_PUSHBUTTON; }
+
+std::optional<std::wstring> Command::Name(long) const { return caption_; }
+
+long Command::State(long) const {
+  long state = 0;
+  if (!enabled_) state |= STATE_SYSTEM_UNAVAILABLE;
+  if (enabled_ && (btn_down_ || key_down_)) state |= STATE_SYSTEM_PRESSED;
+  if (enabled_ && (face_state_ == 2 || face_state_ == 4)) state |= STATE_SYSTEM_HOTTRACKED;
+  return state;
+}
+
+std::optional<std::wstring> Command::Default_Action(long) const {
+  if (!enabled_) return std::nullopt;
+  return std::wstring(kAction_Press);
+}
+
+bool Command::Do_Default_Action(long) {
+  if (!enabled_ || !hwnd_) return false;
+  return ::PostMessageW(hwnd_, kMsg_Press, 0, 0) != FALSE;
+}
+
 LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if ((msg == WM_PAINT || msg == WM_PRINTCLIENT) && face_pending_) Render_Face();
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
@@ -567,6 +620,18 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KILLFOCUS:
       On_Focus_Lost();
       return 0;
+    case WM_KEYDOWN:
+      if (wp == VK_SPACE || wp == VK_RETURN) {
+        On_Key_Down(wp, lp);
+        return 0;
+      }
+      return Default(msg, wp, lp);
+    case WM_KEYUP:
+      if (wp == VK_SPACE) {
+        On_Key_Up(wp);
+        return 0;
+      }
+      return Default(msg, wp, lp);
     case WM_TIMER:
       if (wp == kTmrMouse) {
         On_Timer();
@@ -577,19 +642,27 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       On_Size(LOWORD(lp), HIWORD(lp));
       return 0;
     case WM_GETDLGCODE: {
-      // The button handles no keys. Enter and Escape are claimed (and then
-      // ignored) so that dialog navigation does not turn them into
-      // WM_COMMAND IDOK / IDCANCEL, which would read as a Click of the
-      // button with id 1 or 2.
+      // Space and Enter press the button; Escape is claimed and ignored.
+      // Enter and Escape are claimed so that dialog navigation does not
+      // turn them into WM_COMMAND IDOK / IDCANCEL, which would read as a
+      // Click of the button with id 1 or 2. (The dialogs see Enter and
+      // Escape before any control, so there they never get this far.)
       const auto* m = reinterpret_cast<const MSG*>(lp);
       if (m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
           (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
         return DLGC_BUTTON | DLGC_WANTMESSAGE;
       return DLGC_BUTTON;
     }
+    case WM_GETOBJECT:
+      if (const LRESULT answer = access_.Answer(hwnd_, wp, lp, *this)) return answer;
+      return Default(msg, wp, lp);
+    case kMsg_Press:
+      if (enabled_) Raise_Click();
+      return 0;
     case WM_DESTROY:
       ::KillTimer(hwnd_, kTmrMouse);
       timer_on_ = false;
+      access_.Disconnect();
       return 0;
     default:
       return Default(msg, wp, lp);

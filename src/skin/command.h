@@ -1,7 +1,8 @@
 // The image button `Command` (window class "Tavrin.Command"). Its one event,
 // `Click`, reaches the parent as WM_COMMAND with the button's id in the low
 // word of wParam and BN_CLICKED in the high word; a button array uses the
-// index as id.
+// index as id. Space (on its release) and Enter on the focused button raise
+// `Click` as a release of the mouse button does.
 //
 // The face (gradient plus the four-pixel ring of a state image) is painted
 // into an off-screen bitmap only when the state changes (while the window is
@@ -19,6 +20,7 @@
 
 #include "shared/handles.h"
 #include "shared/window_base.h"
+#include "skin/accessible.h"
 
 namespace tavrin {
 
@@ -39,13 +41,17 @@ LOGFONTW Form_Font();
 // thread share one GetCursorPos and WindowFromPoint per tick (under Wine each
 // is a trip to the wineserver, the first also to the X server); nothing when
 // the position cannot be read.
+// A Wine workaround: on Windows both calls read the system's own state in
+// the process, and each button could ask them for itself at every tick.
 struct Pointer_Sample {
   POINT at;
   HWND under;
 };
 std::optional<Pointer_Sample> Pointer_For_Tick();
 
-class Command : public Window_Base<Command> {
+// To a screen reader the button is a push button named by its caption,
+// "unavailable" while `Enabled` is False.
+class Command : public Window_Base<Command>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Command";
   // Timer id and period of `TmrMouse`, the leave detection.
@@ -122,10 +128,22 @@ class Command : public Window_Base<Command> {
   void On_Button_Up(UINT msg, WPARAM keys);
   void On_Focus_Gained();
   void On_Focus_Lost();
+  void On_Key_Down(WPARAM key, LPARAM flags);
+  void On_Key_Up(WPARAM key);
   void On_Timer();
   void On_Size(int width, int height);
   void Raise_Click();
   void Draw_Caption(HDC dc) const;
+
+  // What a screen reader reads and does.
+  long Role(long child) const override;
+  std::optional<std::wstring> Name(long child) const override;
+  long State(long child) const override;
+  std::optional<std::wstring> Default_Action(long child) const override;
+  bool Do_Default_Action(long child) override;
+  // Posted by the reader's default action: a Click, when enabled.
+  static constexpr UINT kMsg_Press = WM_APP + 0x119;
+  Access_Link access_;
 
   int width_ = 0;
   int height_ = 0;
@@ -140,6 +158,7 @@ class Command : public Window_Base<Command> {
   std::uint8_t first_run_ = 1;
   std::uint8_t face_state_ = 0;
   bool btn_down_ = false;
+  bool key_down_ = false;  // Space went down on the focused button
   bool grad_invert_ = false;
   unsigned face_paints_ = 0;
   bool timer_on_ = false;

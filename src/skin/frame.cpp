@@ -313,6 +313,31 @@ void Caption_Strip::On_Up(WPARAM keys, POINT client) {
   }
 }
 
+long Caption_Strip::Role(long child) const {
+  return child == kExit_Child ? ROLE_SYSTEM_PUSHBUTTON : ROLE_SYSTEM_TITLEBAR;
+}
+
+std::optional<std::wstring> Caption_Strip::Name(long child) const {
+  // The exit image does what the 終了 command does, and is named like it.
+  return std::wstring(child == kExit_Child ? L"終了" : L"Tavrin");
+}
+
+long Caption_Strip::State(long child) const {
+  return child == kExit_Child && exit_pressed_ ? STATE_SYSTEM_PRESSED : 0;
+}
+
+std::optional<std::wstring> Caption_Strip::Default_Action(long child) const {
+  if (child != kExit_Child) return std::nullopt;
+  return std::wstring(kAction_Press);
+}
+
+bool Caption_Strip::Do_Default_Action(long child) {
+  if (child != kExit_Child || !hwnd_) return false;
+  return ::PostMessageW(hwnd_, kMsg_Exit_Press, 0, 0) != FALSE;
+}
+
+RECT Caption_Strip::Part_Rect(long child) const { return child == kExit_Child ? kExit_Rect : RECT{}; }
+
 LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
@@ -354,6 +379,20 @@ LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return Default(msg, wp, lp);
     }
+    case WM_GETOBJECT:
+      if (const LRESULT answer = access_.Answer(hwnd_, wp, lp, *this)) return answer;
+      return Default(msg, wp, lp);
+    case kMsg_Exit_Press:
+      // As the release of a press on the exit image; the callback may
+      // destroy this window.
+      if (On_Exit) {
+        auto on_exit = On_Exit;
+        on_exit();
+      }
+      return 0;
+    case WM_DESTROY:
+      access_.Disconnect();
+      return 0;
     default:
       return Default(msg, wp, lp);
   }

@@ -25,6 +25,7 @@
 
 #include "shared/handles.h"
 #include "shared/window_base.h"
+#include "skin/accessible.h"
 
 namespace tavrin {
 
@@ -96,7 +97,9 @@ POINT Dialog_Place(int width, int height, int screen_width, int screen_height);
 // shows the 20 rows above Pic_C), the program
 // icon 17 x 17 at 4, 0 (Image2), "Tavrin" in white at 24, 4 (lbl(4)) and the
 // exit image at 552, 4 (ImgExit, tool tip "exit button", hand pointer).
-class Caption_Strip : public Window_Base<Caption_Strip> {
+// To a screen reader the strip is the title bar "Tavrin" and the exit image
+// its push button "終了" (child 1), whose default action is the exit's.
+class Caption_Strip : public Window_Base<Caption_Strip>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Caption_Strip";
   static constexpr int kWidth = 573;
@@ -140,6 +143,18 @@ class Caption_Strip : public Window_Base<Caption_Strip> {
   void On_Down(UINT msg, POINT client);
   void On_Move();
   void On_Up(WPARAM keys, POINT client);
+
+  long Role(long child) const override;
+  std::optional<std::wstring> Name(long child) const override;
+  long State(long child) const override;
+  std::optional<std::wstring> Default_Action(long child) const override;
+  bool Do_Default_Action(long child) override;
+  long Part_Count() const override { return 1; }
+  RECT Part_Rect(long child) const override;
+  // Posted by the reader's default action on the exit image.
+  static constexpr UINT kMsg_Exit_Press = WM_APP + 0x11A;
+  static constexpr long kExit_Child = 1;
+  Access_Link access_;
 
   short drag_on_ = 0;
   int drag_dx_ = 0;

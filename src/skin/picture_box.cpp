@@ -63,9 +63,43 @@ int Picture_Box::Add_Label(Label_Item label) {
   return static_cast<int>(labels_.size()) - 1;
 }
 
-void Picture_Box::Set_Label_Text(int index, std::wstring text) {
-  Label(index).text = std::move(text);
+void Picture_Box::Set_Label_Text(int index, std::wstring text, bool announce) {
+  Label_Item& label = Label(index);
+  const bool changed = label.text != text;
+  label.text = std::move(text);
   Refresh();
+  if (changed && announce) Announce_Label(index);
+}
+
+void Picture_Box::Announce_Label(int index) {
+  if (index >= 0 && index < static_cast<int>(labels_.size()) && labels_[static_cast<size_t>(index)].announced)
+    Announce(EVENT_OBJECT_NAMECHANGE, hwnd_, index + 1);
+}
+
+long Picture_Box::Role(long child) const { return child == CHILDID_SELF ? 0 : ROLE_SYSTEM_STATICTEXT; }
+
+std::optional<std::wstring> Picture_Box::Name(long child) const {
+  if (child < 1 || child > Part_Count()) return std::nullopt;
+  // A line break is read as a pause.
+  std::wstring text = labels_[static_cast<size_t>(child - 1)].text;
+  for (auto& c : text)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  return text;
+}
+
+long Picture_Box::State(long child) const {
+  if (child < 1 || child > Part_Count()) return 0;
+  const Label_Item& label = labels_[static_cast<size_t>(child - 1)];
+  long state = STATE_SYSTEM_READONLY;
+  // An empty frame, a hidden label or one another window reads is not there to a reader.
+  if (!label.visible || !label.announced || label.text.empty()) state |= STATE_SYSTEM_INVISIBLE;
+  if (!label.enabled) state |= STATE_SYSTEM_UNAVAILABLE;
+  return state;
+}
+
+RECT Picture_Box::Part_Rect(long child) const {
+  if (child < 1 || child > Part_Count()) return RECT{};
+  return labels_[static_cast<size_t>(child - 1)].rect;
 }
 
 int Picture_Box::Add_Image(Image_Item image) {
@@ -178,6 +212,12 @@ LRESULT Picture_Box::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHARTOITEM:
       // Pass control notifications to the form, wherever the control sits.
       return ::SendMessageW(::GetParent(hwnd_), msg, wp, lp);
+    case WM_GETOBJECT:
+      if (const LRESULT answer = access_.Answer(hwnd_, wp, lp, *this)) return answer;
+      return Default(msg, wp, lp);
+    case WM_DESTROY:
+      access_.Disconnect();
+      return 0;
     default:
       return Default(msg, wp, lp);
   }

@@ -11,6 +11,7 @@
 
 #include "shared/handles.h"
 #include "shared/window_base.h"
+#include "skin/accessible.h"
 
 namespace tavrin {
 
@@ -25,6 +26,7 @@ struct Label_Item {
   COLORREF background = RGB(255, 255, 255);
   bool visible = true;
   bool enabled = true;     // false: drawn in the disabled-text style
+  bool announced = true;   // read to a screen reader (false: a window over it speaks for it)
 };
 
 struct Image_Item {
@@ -33,7 +35,9 @@ struct Image_Item {
   bool visible = true;
 };
 
-class Picture_Box : public Window_Base<Picture_Box> {
+// To a screen reader each label is a static text of the panel (a simple
+// child, numbered from 1 in the order of Add_Label), named by its text.
+class Picture_Box : public Window_Base<Picture_Box>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Picture";
   static bool Register();
@@ -52,7 +56,11 @@ class Picture_Box : public Window_Base<Picture_Box> {
 
   int Add_Label(Label_Item label);
   Label_Item& Label(int index) { return labels_.at(static_cast<size_t>(index)); }
-  void Set_Label_Text(int index, std::wstring text);
+  // A change of text is announced to a screen reader unless `announce` is
+  // false (a caller that changes a label many times a second announces
+  // with Announce_Label at its own pace).
+  void Set_Label_Text(int index, std::wstring text, bool announce = true);
+  void Announce_Label(int index);
   // Measures `text` in the label's font: widest line and lines' height.
   SIZE Measure_Label(int index) const;
   int Add_Image(Image_Item image);
@@ -74,6 +82,13 @@ class Picture_Box : public Window_Base<Picture_Box> {
   Picture_Box() = default;
   void Make_Surface();
   int Label_At(POINT pt) const;
+
+  long Role(long child) const override;
+  std::optional<std::wstring> Name(long child) const override;
+  long State(long child) const override;
+  long Part_Count() const override { return static_cast<long>(labels_.size()); }
+  RECT Part_Rect(long child) const override;
+  Access_Link access_;
 
   int width_ = 0;
   int height_ = 0;

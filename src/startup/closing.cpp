@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "shared/device_path.h"
+#include "shared/long_path.h"
 
 namespace tavrin {
 
@@ -34,16 +36,20 @@ size_t Last_Level(const std::wstring& path) {
 class Gone_Test {
  public:
   bool Known_Gone(const std::wstring& text) {
-    const std::wstring disguised = text + std::wstring(kDisguise_Suffix);
+    // A device spelling is looked for in its plain form; any other device
+    // path cannot be looked for.
+    const std::optional<std::wstring> plain = Reduce_Device_Path(text);
+    if (!plain) return false;
+    const std::wstring disguised = *plain + std::wstring(kDisguise_Suffix);
     if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
     const size_t level = Last_Level(disguised);
     if (level == std::wstring::npos) return false;
-    if (::GetFileAttributesW(disguised.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    if (::GetFileAttributesW(Long_Form(disguised).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
     std::wstring parent = disguised.substr(0, level);
     if (parent.size() > 3 && parent.back() == L'\\') parent.pop_back();
     if (parent != parent_) {
-      const DWORD attrs = ::GetFileAttributesW(parent.c_str());
+      const DWORD attrs = ::GetFileAttributesW(Long_Form(parent).c_str());
       parent_is_folder_ = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
       parent_ = std::move(parent);
     }
@@ -58,7 +64,9 @@ class Gone_Test {
 }  // namespace
 
 Rewrite_Result Prune_FolderList(const Data_Files& files) {
-  if (!File_Exists(files.list)) return Rewrite_Result::No_List;
+  // No first look of its own: the rewrite's read tells a missing list (no
+  // list is then made) from one another program holds for a moment, which it
+  // waits out like every other step.
   // Only a record known to be stale goes: one that cannot be decoded, or
   // whose folder cannot be looked for now (a USB stick or network drive that
   // is away), stays for the day it can. A record read two ways goes only

@@ -5,7 +5,9 @@
 #include "core/disguise.h"
 #include "message/tavr_msg.h"
 #include "shared/codepage.h"
+#include "shared/device_path.h"
 #include "shared/handles.h"
+#include "shared/long_path.h"
 #include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
@@ -24,7 +26,8 @@ bool Ends_With_Quote(const std::wstring& token) { return !token.empty() && token
 std::optional<std::wstring> Found_Name(const std::wstring& path, bool folders) {
   if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
   WIN32_FIND_DATAW fd{};
-  Find_Handle find(::FindFirstFileExW(path.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+  Find_Handle find(
+      ::FindFirstFileExW(Long_Form(path).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
   if (!find) return std::nullopt;
   if (fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return std::nullopt;
   if (!folders && (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::nullopt;
@@ -81,13 +84,25 @@ std::wstring True_Case(std::wstring full) {
     if (level.empty() || level.find_first_of(L"*?") != std::wstring_view::npos) break;
     WIN32_FIND_DATAW fd{};
     Find_Handle find(
-        ::FindFirstFileExW(full.substr(0, end).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+        ::FindFirstFileExW(Long_Form(full.substr(0, end)).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                           nullptr, 0));
     if (!find) break;
     const std::wstring_view found = fd.cFileName;
     if (found.size() == level.size() && Same_Ignoring_Case(found, level)) full.replace(start, level.size(), found);
     start = end + 1;
   }
   return full;
+}
+
+std::wstring File_Named_Text(const std::wstring& path) {
+  return L"ﾌｧｲﾙ名は指定できません。\r" + path + L"\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。";
+}
+
+// True when an entry that is no folder stands at `path` (whether or not it
+// opens now).
+bool Names_File(const std::wstring& path) {
+  const DWORD attrs = ::GetFileAttributesW(Long_Form(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // GetFullPathNameW's answer for `path`, or nothing when it gives none.
@@ -123,16 +138,19 @@ std::wstring Canonical_Path(const std::wstring& path) {
 }
 
 std::optional<std::wstring> Long_PathName(const std::wstring& given) {
+  // A device spelling is read in its plain form, level by level.
+  const std::optional<std::wstring> plain = Reduce_Device_Path(given);
+  if (!plain) return std::nullopt;
   // A path typed relative to the current folder is made whole first: the
   // levels below are searched from its drive.
-  const std::optional<std::wstring> full = Full_Path(given);
+  const std::optional<std::wstring> full = Full_Path(*plain);
   if (!full) return std::nullopt;
   const std::wstring& path = *full;
   std::wstring result = path.substr(0, 2);
   for (size_t i = 3; i < path.size(); ++i) {
     if (path[i] == L'\\') Append_Level(result, path.substr(0, i), true);
   }
-  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  const DWORD attrs = ::GetFileAttributesW(Long_Form(path).c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES || path.find(L'\0') != std::wstring::npos) return std::nullopt;
   Append_Level(result, path, (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0);
   return result;
@@ -210,11 +228,18 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
     Show_Notice(L"複数指定はできません。処理を中断します。", kMsg_Error);
     return CmdLine_Outcome::Several_Paths;
   }
+  // A device spelling ("\\?\C:\x", "\\.\C:\x") names the folder of its
+  // plain form, which every rule reads; any other device path is refused.
+  const std::optional<std::wstring> plain = Reduce_Device_Path(state.Target_Path);
+  if (!plain) {
+    Show_Notice(Refusal_Text(Refusal::Device_Path, state.Target_Path), kMsg_Error);
+    return CmdLine_Outcome::Refused;
+  }
   // One canonical path for everything that follows: the rules, the
   // question, the record and the rename.
-  state.Target_Path = Canonical_Path(state.Target_Path);
+  state.Target_Path = Canonical_Path(*plain);
   const std::wstring& path = state.Target_Path;
-  const Refusal refusal = Check_CmdLine_Rules(path, Program_Folder());
+  const Refusal refusal = Check_CmdLine_Rules(path, Program_Folder(), files.folder);
   if (refusal != Refusal::None) {
     Show_Notice(Refusal_Text(refusal, path), kMsg_Error);
     return CmdLine_Outcome::Refused;
@@ -222,6 +247,11 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
   // A name the list file's code page cannot hold could never be recorded or
   // found there: it is neither disguised nor released, and the user is told.
   if (Is_Disguised(path)) {
+    // A release renames folders only.
+    if (Names_File(path)) {
+      Show_Notice(File_Named_Text(path), kMsg_Error);
+      return CmdLine_Outcome::File_Named;
+    }
     if (!Cp932_Can_Hold(path)) {
       Show_Error_Notice(Unrecordable_Path_Text(path));
       return CmdLine_Outcome::Unrecordable;
@@ -230,7 +260,7 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
     return CmdLine_Outcome::Released;
   }
   if (File_Exists(path)) {
-    Show_Notice(L"ﾌｧｲﾙ名は指定できません。\r" + path + L"\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。", kMsg_Error);
+    Show_Notice(File_Named_Text(path), kMsg_Error);
     return CmdLine_Outcome::File_Named;
   }
   if (!Path_Exists(path)) return CmdLine_Outcome::Not_Found;

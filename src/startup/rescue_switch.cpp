@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include "core/disguise.h"
 #include "core/rescue.h"
 #include "main_window/tavr_rescue.h"
 #include "message/tavr_msg.h"
+#include "shared/device_path.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
+#include "startup/cmdline.h"
 
 namespace tavrin {
 
@@ -41,11 +44,19 @@ bool Run_Rescue_Switch(const Data_Files& files, const std::wstring& command_line
     Show_Notice(L"複数指定はできません。処理を中断します。", kMsg_Error);
     return true;
   }
+  // A device spelling of the folder is searched in its plain form.
+  const std::optional<std::wstring> folder = Reduce_Device_Path(request->folder);
+  if (!folder) {
+    Show_Notice(Refusal_Text(Refusal::Device_Path, request->folder), kMsg_Error);
+    return true;
+  }
   std::vector<std::wstring> roots;
-  if (request->folder.empty()) {
+  if (folder->empty()) {
     roots = Rescue_Drives();
-  } else if (const auto root = Rescue_Root(request->folder)) {
-    roots.push_back(*root);
+  } else if (const auto root = Rescue_Root(*folder)) {
+    // Recorded as the command line records ("c:\data" as "C:\Data"), so
+    // that a later release from the command line finds the record.
+    roots.push_back(Canonical_Path(*root));
   } else {
     Show_Notice(L"ﾌｫﾙﾀﾞが見つかりません。\r" + request->folder, kMsg_Error);
     return true;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <windows.h>
+
 #include "shared/own_path.h"
 
 namespace tavrin {
@@ -21,19 +23,32 @@ std::wstring Send_To_Folder();
 std::wstring Send_To_Link_Path();
 
 // Writes the shortcut to `target` (replacing an older one of the same name).
-// False when the folder is missing or the shell refuses the link.
+// False when the folder is missing or the shell refuses the link, with
+// GetLastError's value set to the reason (a Win32 code, or the shell's
+// HRESULT where it is none).
 bool Add_Send_To(const std::wstring& target = Own_Exe_Path());
-// Deletes the shortcut. True when it is gone afterwards (also when there was none).
+// Deletes the shortcut. True when it is gone afterwards (also when there was
+// none); false with GetLastError's value set to the reason.
 bool Remove_Send_To();
 // The target of the shortcut file at `link`; nothing when it does not read
 // as a shortcut.
 std::optional<std::wstring> Shortcut_Target(const std::wstring& link);
 
+// How a setup switch went.
+struct Setup_Outcome {
+  enum class Kind { Added, Removed, Nothing_To_Remove, Add_Failed, Remove_Failed };
+  Kind kind = Kind::Added;
+  std::wstring link;            // the shortcut's path ("shell:sendto" when the shell has no such folder)
+  DWORD error = ERROR_SUCCESS;  // the reason of a failure
+  bool Done() const { return kind != Kind::Add_Failed && kind != Kind::Remove_Failed; }
+};
+
 // Runs a setup switch: nothing when `command_line` (blanks around it
-// ignored) is none of the two switches, else whether the step worked.
-std::optional<bool> Run_Setup_Switch(const std::wstring& command_line);
-// The notice telling the user how a setup switch went.
-std::wstring Setup_Switch_Message(const std::wstring& command_line, bool done);
+// ignored, the switch in any letter case) is none of the two switches.
+std::optional<Setup_Outcome> Run_Setup_Switch(const std::wstring& command_line);
+// The notice telling the user how a setup switch went: a failure with the
+// shortcut's path and the reason; a removal with nothing to remove says so.
+std::wstring Setup_Switch_Message(const Setup_Outcome& outcome);
 // True when `command_line` was a setup switch and has been handled.
 bool Handle_Setup_Switch(const std::wstring& command_line);
 

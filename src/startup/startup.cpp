@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string_view>
 
 #include "core/disguise.h"
 #include "main_window/tavr_main.h"
@@ -16,6 +17,7 @@
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
+#include "startup/dll_search.h"
 #include "startup/rescue_switch.h"
 #include "startup/send_to.h"
 #include "startup/take_over.h"
@@ -24,19 +26,59 @@ namespace tavrin {
 
 namespace {
 constexpr const wchar_t* kText_No_Data_Folder = L"ﾃﾞｰﾀﾌｫﾙﾀﾞ (AppData\\Local) が見つかりません。処理を中断します。";
+
+// The running copy's topmost visible window of its own that takes input: its
+// main window, or the dialog it waits in (which has disabled its owner),
+// one of the program's classes or the shell's folder browser.
+struct Front_Search {
+  DWORD pid = 0;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK Find_Front(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<Front_Search*>(lp);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != search->pid || !::IsWindowVisible(hwnd) || !::IsWindowEnabled(hwnd)) return TRUE;
+  wchar_t cls[64] = {};
+  ::GetClassNameW(hwnd, cls, 64);
+  const std::wstring_view name(cls);
+  if (name.rfind(L"Tavrin.", 0) != 0 && name != L"#32770") return TRUE;
+  search->found = hwnd;
+  return FALSE;  // windows come in their order on the screen, the topmost first
+}
+
+// A folder sent to the program while a copy runs is not handled by this
+// copy, but the user is shown where the program already waits. The
+// second copy was started by the user (the shell), so it may hand the
+// foreground on; the running copy's window is not touched otherwise.
+void Bring_Running_Copy_Forward() {
+  const HWND main = ::FindWindowW(Tavr_Main::kClass, nullptr);
+  if (!main) return;  // still starting: nothing to show yet
+  Front_Search search;
+  ::GetWindowThreadProcessId(main, &search.pid);
+  ::EnumWindows(Find_Front, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return;
+  // Asynchronous, so that a copy that does not answer cannot hold this one.
+  if (::IsIconic(search.found)) ::ShowWindowAsync(search.found, SW_RESTORE);
+  ::SetForegroundWindow(search.found);
+}
 }  // namespace
 
-bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
+bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std::wstring& older_pass) {
   Cmd_Style(form.Hwnd(), true, true);
   tavr_b::Pass_Accepted = false;
   // Registered is what is there, not what opens: a password file held by
-  // another program must not bring up registration.
-  tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass);
+  // another program must not bring up registration, and neither must an
+  // earlier version's one that is not taken over yet.
+  tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass) || !older_pass.empty();
   // The window's controls are not needed before the gate: in the window mode
   // they are made from the gate's loop once it is on screen, while it waits
   // for the password; the command-line mode never makes them.
   if (command_line.empty() && !form.Has_Controls()) ::PostMessageW(form.Hwnd(), Tavr_Main::kMsg_Make_Controls, 0, 0);
-  Show_Pass_Toch(form.Files().pass);
+  Show_Pass_Toch(form.Files().pass, older_pass);
+  // A form closed while the gate was up has had its closing step.
+  if (form.Gone()) return false;
   if (!tavr_b::Pass_Accepted) {
     form.Unload();
     return false;
@@ -56,16 +98,22 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line) {
 }
 
 int Main() {
-  // A second copy ends before it touches any file or shows any window.
+  // Before any library is loaded: System32 only, never the exe's folder.
+  Restrict_Dll_Search();
+  // A second copy ends before it touches any file or shows any window; it
+  // brings the running copy's window to the front.
   ::SetLastError(ERROR_SUCCESS);
   Kernel_Handle instance(::CreateMutexW(nullptr, FALSE, kInstance_Mutex));
-  if (!instance || ::GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+  if (!instance || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+    Bring_Running_Copy_Forward();
+    return 0;
+  }
 
   const std::wstring command_line = Command_Line_Text(::GetCommandLineW());
   // The Send To switches only set up the shell's shortcut to the program; no
   // list, history or password file is touched, so they ask no password.
-  if (const auto done = Run_Setup_Switch(command_line)) {
-    Show_Notice(Setup_Switch_Message(command_line, *done), *done ? kMsg_Information : kMsg_Error);
+  if (const auto outcome = Run_Setup_Switch(command_line)) {
+    Show_Notice(Setup_Switch_Message(*outcome), outcome->Done() ? kMsg_Information : kMsg_Error);
     return 0;
   }
 
@@ -76,20 +124,23 @@ int Main() {
     return 1;
   }
   const Data_Files files = Data_Files_In(data_folder);
-  // A first start after an earlier version finds that version's files.
-  Take_Over_Earlier_Files(files, Earlier_Places());
+  // A first start after an earlier version finds that version's files; the
+  // take-over is tried at every start until it has completed once.
+  const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
+  if (!take_over.failures.empty()) Show_Notice(Take_Over_Notice(take_over.failures), kMsg_Error);
   std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
   if (!form) return 1;
   form->On_QueryUnload = [&files = form->Files()] {
     Wait_Cursor wait;  // a long list takes seconds
     Prune_FolderList(files);
   };
-  if (!Tavr_Main_Load(*form, command_line)) return 0;
+  if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) return 0;
 
   MSG msg;
   while (::IsWindow(form->Hwnd())) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got <= 0) break;
+    if (form->Tab_Key(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

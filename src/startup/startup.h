@@ -18,7 +18,9 @@ int Main();
 // then runs the command-line mode for a non-empty `command_line` or prepares
 // and shows the window. True when the window is shown (window mode); false
 // when the run's work is done and the form has been unloaded.
-// The form's files (Tavr_Main::Files) are the ones it reads and writes.
-bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line);
+// The form's files (Tavr_Main::Files) are the ones it reads and writes;
+// `older_pass`, when given, is an earlier version's password file not yet
+// taken over, which the gate checks instead of registering.
+bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std::wstring& older_pass = {});
 
 }  // namespace tavrin

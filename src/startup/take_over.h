@@ -1,6 +1,8 @@
 // Files left by an earlier version of the program, which kept them at the
 // root of drive C, taken over into the user's data folder.
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -14,26 +16,46 @@ namespace tavrin {
 // older 32-bit build to C:\ when it could not write there).
 std::vector<std::wstring> Earlier_Places();
 
-// Which files of the data folder were written from earlier ones.
-struct Taken_Over {
-  bool history = false;
-  bool list = false;
-  bool pass = false;
+// The file in the data folder that records how far the take-over has come:
+// one line per place whose files are in, "*password" once the password that
+// counts is settled, and "*done", written last, once every place is in.
+inline constexpr const wchar_t* kTake_Over_Name = L"5_TavrTO.dat";
+std::wstring Take_Over_State_File(const Data_Files& files);
+
+// A file that could not be read or written at this start, and why.
+struct Take_Over_Failure {
+  std::wstring path;
+  DWORD error = ERROR_SUCCESS;
 };
 
-// At a start that finds neither a password file nor a list file in the data
-// folder of `files`, copies in the files of the same names found in `places`
-// (folders, looked at in that order): the password file of the first place
-// that has one, byte for byte; the list and the history each as the records
-// of all places in order, an exact duplicate of an earlier record dropped,
-// every record's bytes kept (those of a file with a byte-order mark are put
-// in code page 932, as every rewrite puts them). A file the data folder
-// already holds is not replaced. Each copy is a replacing write through a
-// temporary file, so a crash leaves it whole or absent; nothing in `places`
-// is ever changed. The history goes first and the password last, and a copy
-// that fails stops the ones after it: a start that still finds neither file
-// tries again, and a crash between two copies leaves at worst the password
-// to register anew, never the list of disguised folders behind.
-Taken_Over Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places);
+struct Take_Over_Result {
+  bool complete = false;  // every place is in (now or at an earlier start): never looked at again
+  std::vector<Take_Over_Failure> failures;  // what kept a place out this time; it is tried again next start
+  // The older password file that counts while it is not taken over and the
+  // data folder holds none: the gate checks against it where it stands, and
+  // never registers. Empty when there is none.
+  std::wstring older_pass;
+};
+
+// The take-over, one job that runs at every start until it has completed
+// once. A place is taken whole or not at all: its history and list are
+// merged into the data folder's (the data folder's records first, then each
+// older record that reads as a path, an exact duplicate dropped; a UTF-16
+// file without its mark is known by its NULs), then its password is copied
+// byte for byte, and last the place is recorded in the state file. A source
+// that is there but cannot be read (held beyond the waits, denied), or a
+// write into the data folder that fails (a full disk), keeps the place out
+// and is reported, never taken as "nothing there". The password that counts
+// is that of the first place holding one (C:\ first): a later place waits
+// while an earlier one's password cannot be taken yet, and a password
+// already in the data folder (the user's own) is never replaced. Nothing in
+// `places` is ever changed; when every place is empty nothing is written.
+Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places);
+
+// The one notice of a start whose take-over is incomplete: the headline,
+// then each failing path and the system's reason.
+std::wstring Take_Over_Notice(const std::vector<Take_Over_Failure>& failures);
+inline constexpr const wchar_t* kText_Take_Over_Incomplete =
+    L"以前のﾊﾞｰｼﾞｮﾝのﾌｧｲﾙを引き継げませんでした。次回の起動時にもう一度引き継ぎます。";
 
 }  // namespace tavrin

@@ -7,6 +7,7 @@
 #include "core/history.h"
 #include "core/record_file.h"
 #include "core_fixture.h"
+#include "shared/file_bytes.h"
 #include "shared/retry.h"
 #include "shared/system_error.h"
 
@@ -235,6 +236,45 @@ TEST_F(Held_Files, TheHistoryIsDeletedAfterABriefHoldAndADeletionThatFailsIsTold
   Told told;
   Delete_History(Test_Files(), told.Fn());
   EXPECT_TRUE(told.notices.empty());
+}
+
+// A temporary file left behind by an earlier write that a scanner still
+// holds: without sharing, its removal waits; with deletion shared, its
+// removal is pending and the name stays taken until the scanner lets go
+// (Windows: access denied, Wine: the file exists). Either way the write goes
+// through after the hold, for every temporary file of the program.
+TEST_F(Held_Files, AStaleTemporaryFileHeldForAMomentIsWaitedOut) {
+  Temp_Folder t;
+  const std::wstring a = t.Make(L"a");
+  const std::wstring b = t.Make(L"b");
+  for (const DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    SCOPED_TRACE(testing::Message() << "shared " << share);
+    // The replacing write of every file (list, password, conversion).
+    const std::wstring target = t.Path() + L"\\file.dat";
+    const std::wstring temp = t.Path() + L"\\file.tmp";
+    Write_Bytes(temp, "stale");
+    {
+      Second_Process_Hold hold(temp, kBrief_Ms, share);
+      ASSERT_TRUE(hold.Holding());
+      EXPECT_EQ(Replace_File(target, temp, "new"), Replace_Result::Replaced) << ::GetLastError();
+    }
+    EXPECT_EQ(Read_Bytes(target), "new");
+    EXPECT_FALSE(Exists(temp));
+    // A release from the main window: the record goes with the rename.
+    ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
+    Write_Bytes(Test_Files().list, Record_Line(a) + Record_Line(b));
+    Write_Bytes(Test_Files().list_temp, "stale");
+    {
+      Second_Process_Hold hold(Test_Files().list_temp, kBrief_Ms, share);
+      ASSERT_TRUE(hold.Holding());
+      Told told;
+      EXPECT_EQ(Release_Listed(Test_Files(), a, told.Fn()), kRelease_Renamed);
+      EXPECT_TRUE(told.notices.empty());
+    }
+    EXPECT_TRUE(Exists(a));
+    EXPECT_EQ(List_Bytes(), Record_Line(b));
+    EXPECT_FALSE(Exists(Test_Files().list_temp));
+  }
 }
 
 }  // namespace

@@ -117,6 +117,34 @@ TEST_F(Notepad_List, An_Append_To_A_Marked_File_Writes_It_All_In_Code_Page_932) 
   EXPECT_EQ(Existing_History(Test_Files()), plain);
 }
 
+// Bytes that read both ways, C3 A9: "ﾃｩ" in code page 932, "é" in UTF-8.
+// The UTF-8 reading wins only when its folder is there and the code page's
+// is not; with both folders there the code page's reading stands.
+TEST_F(Notepad_List, A_Record_Read_Both_Ways_Goes_By_The_Code_Page_Unless_Only_Its_Utf8_Folder_Exists) {
+  const std::wstring cp932_reading = t_.Path() + L"\\\uFF83\uFF69";  // ﾃｩ
+  const std::wstring utf8_reading = t_.Path() + L"\\\u00e9";           // é
+  ASSERT_EQ(Cp932(cp932_reading), Cp932(t_.Path()) + "\\\xC3\xA9");
+  const std::string line = "\"" + Cp932(t_.Path()) + "\\\xC3\xA9\"\r\n";
+  const struct {
+    bool cp932_there, utf8_there;
+    std::vector<std::wstring> listed;
+  } cases[] = {
+      {true, true, {cp932_reading}},
+      {false, true, {utf8_reading}},
+      {true, false, {cp932_reading}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    for (const auto& [there, path] : {std::pair{c.cp932_there, cp932_reading}, std::pair{c.utf8_there, utf8_reading}}) {
+      if (there) ASSERT_TRUE(::CreateDirectoryW(Disguised(path).c_str(), nullptr));
+    }
+    Write_Bytes(Test_Files().list, line);
+    EXPECT_EQ(Listed_Folders(Test_Files()), c.listed);
+    Remove_Tree(Disguised(cp932_reading));
+    Remove_Tree(Disguised(utf8_reading));
+  }
+}
+
 TEST(Record_Reading, Unquoted_Lines_Are_Whole_Paths_And_Undecodable_Ones_Keep_Their_Bytes) {
   const auto records = Parse_Records(Cp932(L"  C:\\写真, 2019 ") + "\r\n" + "C:\\a,b,c\r\n" + "\"C:\\x\",tail\r\n" +
                                      "C:\\bad\x83\r\n");

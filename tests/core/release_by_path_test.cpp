@@ -77,12 +77,13 @@ TEST_F(Release_ByPath_Test, YesWhoseRenameFailsKeepsTheRecordsAndStops) {
   EXPECT_EQ(List_Bytes(), bytes);
 }
 
-TEST_F(Release_ByPath_Test, UnlistedPathIsOfferedTheNameBeforeItsFirstMarker) {
+TEST_F(Release_ByPath_Test, UnlistedPathIsReleasedInPlace) {
   Temp_Folder t;
-  // C:\...\A.{x}\B + suffix, no record: the proposed name is C:\...\A.
+  // C:\...\A.{x}\B + suffix, no record: the proposed name is C:\...\A.{x}\B,
+  // in the same parent; B is never moved out of A.{x}.
   const std::wstring parent = t.Make(L"A.{x}");
   const std::wstring target = t.Make(L"A.{x}\\B" + std::wstring(kDisguise_Suffix));
-  const std::wstring proposed = t.Path() + L"\\A";
+  const std::wstring proposed = parent + L"\\B";
   const std::string unrelated = Record_Line(L"C:\\unrelated");
 
   for (bool with_list : {false, true}) {
@@ -101,8 +102,38 @@ TEST_F(Release_ByPath_Test, UnlistedPathIsOfferedTheNameBeforeItsFirstMarker) {
   EXPECT_EQ(yes.asked.size(), 1u);
   EXPECT_FALSE(Exists(target));
   EXPECT_TRUE(Exists(proposed));
-  EXPECT_TRUE(Exists(parent));
+  EXPECT_FALSE(Exists(t.Path() + L"\\A"));
   EXPECT_EQ(List_Bytes(), unrelated);
+
+  // A folder inside a disguised one, itself without the marker: nothing to
+  // release, no question, and the user is told.
+  Scripted_User none{};
+  std::vector<std::wstring> told;
+  EXPECT_EQ(Release_ByPath(Test_Files(), proposed, none.Fn(), [&](const std::wstring& n) { told.push_back(n); }),
+            kRelease_Nothing);
+  EXPECT_TRUE(none.asked.empty());
+  EXPECT_EQ(told, (std::vector<std::wstring>{L"このﾌｫﾙﾀﾞは偽装されていません。\r" + proposed}));
+  EXPECT_TRUE(Exists(proposed));
+}
+
+TEST(Released_Name, OnlyTheLastLevelChanges) {
+  const std::wstring suffix(kDisguise_Suffix);
+  const struct {
+    std::wstring path;
+    std::wstring name;
+  } cases[] = {
+      {L"C:\\A.{x}\\B" + suffix, L"C:\\A.{x}\\B"},
+      {L"C:\\x\\a.{y}b" + suffix, L"C:\\x\\a.{y}b"},  // the suffix comes off, not the first marker
+      {L"C:\\x\\B.{645ff040-5081-101b-9f08-00aa002f954e}", L"C:\\x\\B"},
+      {L"C:\\x\\B.{other}.y", L"C:\\x\\B"},  // no suffix: cut at the level's first marker
+      {L"C:\\A.{x}\\B", L"C:\\A.{x}\\B"},    // nothing to release
+      {L"C:\\x\\" + suffix, L"C:\\x\\" + suffix},
+      {L"C:\\x\\.{y}", L"C:\\x\\.{y}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Released_Name(c.path), c.name);
+  }
 }
 
 TEST_F(Release_ByPath_Test, PathOutsideTheCodePageIsNeitherAskedNorRenamed) {

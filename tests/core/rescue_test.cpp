@@ -147,12 +147,18 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   Temp_Folder elsewhere;
   const std::wstring& t = tree.Path();
   // Disguised at several depths, one inside another, one with the suffix in
-  // small letters, one hidden.
+  // small letters; one inside a hidden folder.
   tree.Make(L"写真" + kSuffix + L"\\inner" + kSuffix);
   tree.Make(L"x\\y\\z\\deep" + kSuffix);
   tree.Make(L"small.{645ff040-5081-101b-9f08-00aa002f954e}");
+  const std::wstring hidden_parent = tree.Make(L"hidden_parent");
+  tree.Make(L"hidden_parent\\in_hidden" + kSuffix);
+  ::SetFileAttributesW(hidden_parent.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  // Hidden or system themselves: the list would never show them.
   const std::wstring hidden = tree.Make(L"hid" + kSuffix);
   ::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  const std::wstring system = tree.Make(L"sys" + kSuffix);
+  ::SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_SYSTEM);
   // Listed already.
   tree.Make(L"listed" + kSuffix);
   tree.Make(L"Cased" + kSuffix);
@@ -181,16 +187,18 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   const Rescue_Result result = Find_Disguised({t}, Listed_Records(Test_Files()), &progress);
 
   const std::vector<std::wstring> expected = {t + L"\\写真", t + L"\\写真" + kSuffix + L"\\inner",
-                                              t + L"\\x\\y\\z\\deep", t + L"\\small", t + L"\\hid"};
+                                              t + L"\\x\\y\\z\\deep", t + L"\\small",
+                                              t + L"\\hidden_parent\\in_hidden"};
   EXPECT_EQ(Sorted(result.found), Sorted(expected));
   EXPECT_FALSE(result.cancelled);
   EXPECT_EQ(result.listed, 2u);
   EXPECT_EQ(result.unholdable, 1u);
   EXPECT_EQ(result.unreadable, 1u);
-  // The root, 写真 and its inner folder, x, y, z, deep, small, hid, listed,
-  // Cased, 한글 and the bare suffix; not the locked one, the junction or the
-  // two system folders.
-  EXPECT_EQ(result.searched, 13u);
+  EXPECT_EQ(result.hidden, 2u);
+  // The root, 写真 and its inner folder, x, y, z, deep, small, hidden_parent
+  // and in_hidden, hid, sys, listed, Cased, 한글 and the bare suffix; not the
+  // locked one, the junction or the two system folders.
+  EXPECT_EQ(result.searched, 16u);
   EXPECT_EQ(progress.searched.load(), result.searched);
   EXPECT_EQ(progress.found.load(), result.found.size());
   EXPECT_FALSE(progress.Current().empty());
@@ -201,15 +209,148 @@ TEST_F(Rescue_Test, FindsExactlyTheUnlistedDisguisedFoldersOfATreeAndAddsThemInO
   for (const std::wstring& path : result.found) added += Record_Line(path);
   EXPECT_EQ(List_Bytes(), added);
   EXPECT_FALSE(Exists(Test_Files().list_temp));
-  // The list now shows them, and a second search finds nothing more.
+  // The list now shows every one of them, and a second search finds nothing more.
   std::vector<std::wstring> shown = Listed_Folders(Test_Files());
-  for (const std::wstring& path : expected) {
-    if (path == t + L"\\hid") continue;  // the list shows no hidden folder
+  for (const std::wstring& path : expected)
     EXPECT_NE(std::find(shown.begin(), shown.end(), path), shown.end()) << Cp932(path);
-  }
   const Rescue_Result again = Find_Disguised({t}, Listed_Records(Test_Files()));
   EXPECT_TRUE(again.found.empty());
   EXPECT_EQ(again.listed, 7u);
+  EXPECT_EQ(again.hidden, 2u);
+}
+
+// The find data Windows gives for reparse points Wine cannot make: entries
+// whose name begins with a key below are reported with the reparse-point
+// attribute and that key's tag, by the walk's own FindFirstFileExW and
+// FindNextFileW (the test program's import slots).
+class Reported_Tags {
+ public:
+  struct Tag {
+    const wchar_t* name_start;
+    DWORD tag;
+  };
+  explicit Reported_Tags(std::vector<Tag> tags)
+      : first_("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&First)),
+        next_("kernel32.dll", "FindNextFileW", reinterpret_cast<void*>(&Next)) {
+    tags_ = std::move(tags);
+    original_first_ = reinterpret_cast<decltype(&::FindFirstFileExW)>(first_.Original());
+    original_next_ = reinterpret_cast<decltype(&::FindNextFileW)>(next_.Original());
+  }
+  bool Hooked() const { return first_.Hooked() && next_.Hooked(); }
+
+ private:
+  static void Report(void* data) {
+    auto* fd = static_cast<WIN32_FIND_DATAW*>(data);
+    for (const Tag& t : tags_) {
+      if (std::wstring_view(fd->cFileName).rfind(t.name_start, 0) != 0) continue;
+      fd->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+      fd->dwReserved0 = t.tag;
+    }
+  }
+  static HANDLE WINAPI First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
+                             LPVOID filter, DWORD flags) {
+    const HANDLE h = original_first_(path, level, data, op, filter, flags);
+    if (h != INVALID_HANDLE_VALUE) Report(data);
+    return h;
+  }
+  static BOOL WINAPI Next(HANDLE h, LPWIN32_FIND_DATAW data) {
+    const BOOL got = original_next_(h, data);
+    if (got) Report(data);
+    return got;
+  }
+  static inline std::vector<Tag> tags_;
+  static inline decltype(&::FindFirstFileExW) original_first_ = nullptr;
+  static inline decltype(&::FindNextFileW) original_next_ = nullptr;
+  Import_Hook first_;
+  Import_Hook next_;
+};
+
+TEST_F(Rescue_Test, EntersCloudPlaceholdersAndEveryReparsePointButANameSurrogate) {
+  Temp_Folder tree;
+  const std::wstring& t = tree.Path();
+  // OneDrive with Known Folder Move: Documents lives in a placeholder folder.
+  tree.Make(L"OneDrive\\Documents\\old" + kSuffix);
+  // A disguised folder that is itself a placeholder: considered and entered.
+  tree.Make(L"cloud" + kSuffix + L"\\inner" + kSuffix);
+  // Another tag that is no name surrogate (a container's folder).
+  tree.Make(L"wci\\w" + kSuffix);
+  // Name surrogates lead elsewhere: never entered or considered.
+  tree.Make(L"symlinked\\s" + kSuffix);
+  tree.Make(L"mounted\\m" + kSuffix);
+  tree.Make(L"linked" + kSuffix);
+  const Reported_Tags tags({{L"OneDrive", 0x9000701A},              // IO_REPARSE_TAG_CLOUD_6
+                            {L"Documents", 0x9000701A},
+                            {L"cloud", 0x9000101A},                 // IO_REPARSE_TAG_CLOUD_1
+                            {L"wci", 0x80000018},                   // IO_REPARSE_TAG_WCI
+                            {L"symlinked", IO_REPARSE_TAG_SYMLINK},
+                            {L"mounted", IO_REPARSE_TAG_MOUNT_POINT},
+                            {L"linked", IO_REPARSE_TAG_MOUNT_POINT}});
+  ASSERT_TRUE(tags.Hooked());
+  const Rescue_Result result = Find_Disguised({t}, {});
+  const std::vector<std::wstring> expected = {t + L"\\OneDrive\\Documents\\old", t + L"\\cloud",
+                                              t + L"\\cloud" + kSuffix + L"\\inner", t + L"\\wci\\w"};
+  EXPECT_EQ(Sorted(result.found), Sorted(expected));
+  EXPECT_EQ(result.unreadable, 0u);
+  // The root, OneDrive, Documents, old, cloud, inner, wci and w.
+  EXPECT_EQ(result.searched, 8u);
+}
+
+TEST_F(Rescue_Test, AnEmptyDriveRootIsSearchedNotUnreadable) {
+  // A drive of the prefix whose root holds nothing, as a fresh card or
+  // stick: no entry at all, not even "." and "..".
+  Temp_Folder empty;
+  const std::wstring c_root = Unix_Path(L"C:\\");
+  const size_t at = c_root.rfind(L"/dosdevices/");
+  ASSERT_NE(at, std::wstring::npos) << Cp932(c_root);
+  const DWORD drives = ::GetLogicalDrives();
+  wchar_t letter = 0;
+  for (wchar_t l = L'Q'; l <= L'Y' && !letter; ++l)
+    if (!(drives & (1u << (l - L'A')))) letter = l;
+  ASSERT_NE(letter, 0);
+  const std::wstring link = c_root.substr(0, at) + L"/dosdevices/" + static_cast<wchar_t>(letter - L'A' + L'a') + L":";
+  const std::wstring root = std::wstring(1, letter) + L":\\";
+  ASSERT_TRUE(Run_Unix(L"Z:\\bin\\ln -s " + Unix_Path(empty.Path()) + L" " + link));
+  ASSERT_TRUE(Wait_For([&] { return ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+  const Rescue_Result result = Find_Disguised({root}, {});
+  // With one disguised folder it is searched like any other.
+  empty.Make(L"d" + kSuffix);
+  const Rescue_Result one = Find_Disguised({root}, {});
+  ASSERT_TRUE(Run_Unix(L"Z:\\bin\\rm " + link));
+  Wait_For([&] { return ::GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; });
+  EXPECT_EQ(result.unreadable, 0u);
+  EXPECT_TRUE(result.found.empty());
+  EXPECT_EQ(one.found, std::vector<std::wstring>{root + L"d"});
+  EXPECT_EQ(one.unreadable, 0u);
+}
+
+TEST_F(Rescue_Test, TheWalksThreadFailsCriticalErrorsWhileItRuns) {
+  // What the thread's error mode is at each folder the walk opens.
+  static std::vector<UINT> modes;
+  static decltype(&::FindFirstFileExW) original = nullptr;
+  modes.clear();
+  struct Hook {
+    static HANDLE WINAPI First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
+                               LPVOID filter, DWORD flags) {
+      modes.push_back(::GetThreadErrorMode());
+      return original(path, level, data, op, filter, flags);
+    }
+  };
+  const Import_Hook hook("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&Hook::First));
+  ASSERT_TRUE(hook.Hooked());
+  original = reinterpret_cast<decltype(&::FindFirstFileExW)>(hook.Original());
+  Temp_Folder tree;
+  tree.Make(L"a\\b" + kSuffix);
+  UINT after = 0xFFFF;
+  // A thread of its own, as the search window's, that starts with no mode set.
+  std::thread walk([&] {
+    ::SetThreadErrorMode(0, nullptr);
+    Find_Disguised({tree.Path()}, {});
+    after = ::GetThreadErrorMode();
+  });
+  walk.join();
+  ASSERT_EQ(modes.size(), 3u);
+  for (UINT mode : modes) EXPECT_TRUE(mode & SEM_FAILCRITICALERRORS) << mode;
+  EXPECT_EQ(after, 0u);
 }
 
 TEST_F(Rescue_Test, ReadsFoldersDeeperThanMaxPath) {

@@ -6,6 +6,7 @@
 #include "core/record_file.h"
 #include "core_fixture.h"
 #include "shared/handles.h"
+#include "shared/system_error.h"
 
 namespace tavrin::test {
 namespace {
@@ -74,6 +75,49 @@ TEST_F(Rewrite_Faults, EachFaultLeavesTheListAsItWas) {
     EXPECT_EQ(Remove_ListEntry(Test_Files(), released), Rewrite_Result::Rewritten);
     EXPECT_EQ(List_Bytes(), Record_Line(kept) + Record_Line(kept));
     EXPECT_FALSE(Exists(Test_Files().list_temp));
+  }
+}
+
+// A folder renamed back whose records cannot be taken out of the list is
+// released all the same, and the user hears that the list still holds it.
+TEST_F(Rewrite_Faults, ARecordThatCannotBeRemovedAfterTheRenameBackIsTold) {
+  Temp_Folder t;
+  const std::wstring folder = t.Make(L"解除 資料");
+  const Fault faults[] = {
+      {"the list file is read-only",
+       [] {
+         EXPECT_TRUE(::SetFileAttributesW(Test_Files().list.c_str(), FILE_ATTRIBUTE_READONLY));
+         return std::shared_ptr<void>(nullptr,
+                                      [](void*) { ::SetFileAttributesW(Test_Files().list.c_str(), FILE_ATTRIBUTE_NORMAL); });
+       },
+       Rewrite_Result::Replace_Failed},
+      {"the list file can be read but not replaced", [] { return Hold_List(FILE_SHARE_READ); },
+       Rewrite_Result::Replace_Failed},
+  };
+  const std::string before = Record_Line(folder);
+  for (const Fault& f : faults) {
+    for (const bool by_path : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (by_path ? ", command line" : ", main window"));
+      Write_Bytes(Test_Files().list, before);
+      ASSERT_TRUE(::MoveFileW(folder.c_str(), Disguised(folder).c_str()));
+      std::vector<std::wstring> told;
+      const Tell_Fn tell = [&told](const std::wstring& n) { told.push_back(n); };
+      {
+        auto fault = f.inject();
+        const int state = by_path ? Release_ByPath(Test_Files(), Disguised(folder), [](const std::wstring&) { return true; }, tell)
+                                  : Release_Listed(Test_Files(), folder, tell);
+        EXPECT_EQ(state, kRelease_Renamed);
+      }
+      EXPECT_TRUE(Exists(folder));
+      EXPECT_EQ(List_Bytes(), before);
+      ASSERT_EQ(told.size(), 1u);
+      const std::wstring head = L"ﾌｫﾙﾀﾞの偽装は解除しましたが、一覧ﾌｧｲﾙから記録を消せませんでした。\r" + folder +
+                                L"\r一覧ﾌｧｲﾙ : " + Test_Files().list + L"\r";
+      // Refused as read-only, or held by the other program.
+      EXPECT_TRUE(told[0] == head + System_Error_Text(ERROR_ACCESS_DENIED) ||
+                  told[0] == head + System_Error_Text(ERROR_SHARING_VIOLATION))
+          << Cp932(told[0]);
+    }
   }
 }
 

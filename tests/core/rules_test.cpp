@@ -132,12 +132,105 @@ TEST(Rules, RefusalTexts) {
       {Refusal::Recycled, L"Recycledﾌｫﾙﾀﾞは指定できません。\rC:\\ﾃｽﾄ"},
       {Refusal::Too_Long, L"指定したﾌｫﾙﾀﾞのﾊﾟｽが長すぎます。\rC:\\ﾃｽﾄ"},
       {Refusal::Program_Folder, L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。\rC:\\ﾃｽﾄ"},
+      {Refusal::Data_Folder, L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。\rC:\\ﾃｽﾄ"},
+      {Refusal::Device_Path, L"ﾃﾞﾊﾞｲｽ ﾊﾟｽは指定できません。\rC:\\ﾃｽﾄ"},
       {Refusal::None, L""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     EXPECT_EQ(Refusal_Text(c.refusal, p), c.text);
   }
+}
+
+std::wstring Upper_Case(std::wstring text) {
+  ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+std::wstring Lower_Case(std::wstring text) {
+  ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// The list and the password live in the data folder: neither it nor any
+// folder above it may vanish into a disguise, in whatever letter case.
+TEST(Rules, TheDataFolderAndEveryFolderAboveItInAnyCase) {
+  Temp_Folder t;
+  const std::wstring profile = t.Make(L"bob");
+  const std::wstring data = t.Make(L"bob\\AppData\\Local\\Tavrin");
+  const std::wstring local = profile + L"\\AppData\\Local";
+  t.Make(L"bo");
+  t.Make(L"bob\\AppData\\Local\\Tavrin2");
+  t.Make(L"bob\\AppData\\Local\\Tavrin\\inside");
+  const struct {
+    std::wstring path;
+    Refusal refusal;
+  } cases[] = {
+      {data, Refusal::Data_Folder},
+      {Lower_Case(data), Refusal::Data_Folder},
+      {Upper_Case(local), Refusal::Data_Folder},
+      {local, Refusal::Data_Folder},
+      {profile, Refusal::Data_Folder},
+      {t.Path(), Refusal::Data_Folder},
+      // Level by level: a sibling whose name only begins alike, a folder
+      // beside the data folder and one inside it are no folder above it.
+      {t.Path() + L"\\bo", Refusal::None},
+      {data + L"2", Refusal::None},
+      {data + L"\\inside", Refusal::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Check_CmdLine_Rules(c.path, kProgram, data), c.refusal);
+    EXPECT_EQ(Check_Window_Rules(c.path, kProgram, data), c.refusal);
+    // The data folder as written with another case and a trailing backslash.
+    EXPECT_EQ(Check_CmdLine_Rules(c.path, kProgram, Upper_Case(data) + L"\\"), c.refusal);
+  }
+}
+
+TEST(Rules, DevicePathsAreRefusedByBothCopies) {
+  for (const std::wstring path : {L"\\\\.\\PhysicalDrive0", L"\\\\?\\C:\\tavrin_test", L"\\??\\C:\\tavrin_test",
+                                  L"//./C:/tavrin_test"}) {
+    SCOPED_TRACE(testing::Message() << std::string(path.begin(), path.end()));
+    EXPECT_EQ(Check_CmdLine_Rules(path, kProgram), Refusal::Device_Path);
+    const std::optional<Refusal> window = Check_Window_Rules(path, kProgram);
+    if (window) EXPECT_EQ(*window, Refusal::Device_Path);
+  }
+}
+
+// A junction or symbolic link on the way: the rename works on the folder it
+// reaches, so the rules judge that folder's final path too.
+TEST(Rules, APathThroughALinkIsJudgedOnTheFolderItReaches) {
+  Root_Folders roots({L"C:\\Tools\\App\\Sub"});
+  const std::wstring victim = L"C:\\windows\\temp\\tavrin_victim";
+  Remove_Tree(victim);
+  ASSERT_TRUE(::CreateDirectoryW(victim.c_str(), nullptr));
+  Temp_Folder t;
+  const std::wstring data = t.Make(L"profile\\AppData\\Local\\Tavrin");
+  const Folder_Link to_temp(t.Path() + L"\\to_temp", L"C:\\windows\\temp");
+  const Folder_Link to_tools(t.Path() + L"\\to_tools", L"C:\\Tools");
+  const Folder_Link to_profile(t.Path() + L"\\to_profile", t.Path() + L"\\profile");
+  ASSERT_TRUE(to_temp.Made() && to_tools.Made() && to_profile.Made()) << "no link could be made";
+  ASSERT_TRUE(Exists(t.Path() + L"\\to_temp\\tavrin_victim"));
+
+  const struct {
+    std::wstring path;
+    std::wstring data_folder;
+    Refusal refusal;
+  } cases[] = {
+      {t.Path() + L"\\to_temp\\tavrin_victim", data, Refusal::Windows_Folder},
+      {t.Path() + L"\\to_tools\\App", data, Refusal::Program_Folder},
+      {t.Path() + L"\\to_tools\\App\\Sub", data, Refusal::None},
+      {t.Path() + L"\\to_profile\\AppData", data, Refusal::Data_Folder},
+      {t.Path() + L"\\to_profile", data, Refusal::Data_Folder},
+      // The data folder itself named through the link, the folder by its own path.
+      {t.Path() + L"\\profile\\AppData", t.Path() + L"\\to_profile\\AppData\\Local\\Tavrin", Refusal::Data_Folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Check_CmdLine_Rules(c.path, kProgram, c.data_folder), c.refusal);
+    EXPECT_EQ(Check_Window_Rules(c.path, kProgram, c.data_folder), c.refusal);
+  }
+  ::RemoveDirectoryW(victim.c_str());
 }
 
 TEST(Rules, DisguiseMarker) {

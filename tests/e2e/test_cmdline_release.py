@@ -46,22 +46,21 @@ class Release(Tavrin_Case):
         self.assertTrue(exists(target + SUFFIX))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
 
-    def test_unlisted_disguised_path_offers_the_rename(self):
+    def test_unlisted_disguised_path_is_released_in_place(self):
         self.register()
-        parent = self.folder("A" + SUFFIX)  # the cut is made at the first ".{", also in a parent
+        parent = self.folder("A" + SUFFIX)  # a parent with the marker: the release stays inside it
         inner = parent + "\\B"
         os.makedirs(unix_path(inner + SUFFIX))
         listed = self.disguised("listed")
         write_bytes(LIST_FILE, record_line(listed))
         run = self.start(inner + SUFFIX)
         pass_gate(run)
-        answer("ReName : ﾌｫﾙﾀﾞ名 : " + self.ROOT + "\\A" + "\r" + "の偽装を解除しますか？", ["Return"], run=run)
+        answer("ReName : ﾌｫﾙﾀﾞ名 : " + inner + "\r" + "の偽装を解除しますか？", ["Return"], run=run)
         self.assertEqual(run.wait_exit(), 0)
-        # The rename to C:\...\A moves the inner folder there.
-        self.assertTrue(os.path.isdir(unix_path(self.ROOT + "\\A")))
+        self.assertTrue(os.path.isdir(unix_path(inner)))
         self.assertFalse(exists(inner + SUFFIX))
+        self.assertFalse(exists(self.ROOT + "\\A"))
         self.assertEqual(read_bytes(LIST_FILE), record_line(listed))
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -7,9 +7,9 @@ import os
 import time
 import unittest
 
-from harness import (LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, answer, click, exists, focus, key,
-                     pass_gate, program_windows, read_bytes, remove, type_text, unix_path, wait_gone, wait_window,
-                     xdotool)
+from harness import (LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, answer, click, click_button, exists, focus,
+                     key, pass_gate, program_windows, read_bytes, remove, type_text, unix_path, wait_gone,
+                     wait_window, xdotool)
 
 SEARCH_WINDOW = "偽装ﾌｫﾙﾀﾞの検索"
 # The main window's controls (client coordinates): the first entry of
@@ -18,6 +18,8 @@ PANEL_1 = (12 + 1, 20 + 124 + 1)
 FIRST_FOLDER = (PANEL_1[0] + 48 + 100, PANEL_1[1] + 40 + 9)
 CMD_2 = (PANEL_1[0] + 432 + 48, PANEL_1[1] + 184 + 12)
 CMD_3 = (460 + 2 + 48, 20 + 356 + 12)
+# The search window's ｷｬﾝｾﾙ, centred below its panel.
+SEARCH_CMD_CAN = ((400 - 97) // 2 + 48, 88 + 12)
 
 
 def question(found, cancelled=False):
@@ -105,25 +107,75 @@ class Rescue(Tavrin_Case):
                         disguised.add(name)
                         name += SUFFIX
                     os.makedirs(unix_path(name))
+        # Stopped by Escape, and by a click on ｷｬﾝｾﾙ.
+        for way in ("Escape", "ｷｬﾝｾﾙ"):
+            with self.subTest(way=way):
+                remove(LIST_FILE)
+                run = self.start("/rescue", self.ROOT)
+                pass_gate(run)
+                window = wait_window(SEARCH_WINDOW, run=run)
+                # Give the walk a moment to find some, then stop it, as a user would.
+                time.sleep(1.0)
+                if way == "Escape":
+                    key(window, "Escape")
+                else:
+                    click_button(window, *SEARCH_CMD_CAN)
+                wait_gone(window)
+                offered = wait_for(lambda: next((n for n in program_windows().values()
+                                                 if n.startswith("検索を中止しました。")), None), "the offer")
+                found = int(offered.split("が ")[1].split(" 個")[0])
+                self.assertEqual(offered, question(found, cancelled=True))
+                self.assertGreater(found, 0)
+                self.assertLess(found, len(disguised), "the search ran to its end instead of stopping")
+                answer(offered, ["Return"], run=run)
+                answer(added(found), ["Return"], run=run)
+                self.assertEqual(run.wait_exit(), 0)
+                records = list_records()
+                self.assertEqual(len(records), found)
+                self.assertTrue(set(records) <= disguised)
+
+    def test_switch_records_its_folder_as_the_command_line_names_it(self):
+        self.register()
+        lost = self.disguised("Data\\lost")
+        # Typed in small letters: recorded as the file system holds the names,
+        # with a capital drive letter, as the command line's release looks for it.
+        typed = (self.ROOT + "\\data").lower()
+        run = self.start("/rescue", typed)
+        pass_gate(run)
+        answer(question(1), ["Return"], run=run)
+        answer(added(1), ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(list_records(), [lost])
+        run = self.start((lost + SUFFIX).lower())
+        pass_gate(run)
+        answer("ﾌｫﾙﾀﾞ名 : " + lost + "\r" + "の偽装を解除しますか？", ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertTrue(os.path.isdir(unix_path(lost)))
+        self.assertEqual(read_bytes(LIST_FILE), b"")
+
+    def test_a_folder_deeper_than_max_path_is_found_listed_released_and_pruned(self):
+        self.register()
+        deep = self.ROOT + "\\" + "\\".join(letter * 100 for letter in "xyz")
+        kept, gone = deep + "\\kept", deep + "\\gone"
+        for path in (kept, gone):
+            os.makedirs(unix_path(path + SUFFIX))
+        self.assertGreater(len(kept), 300)
         run = self.start("/rescue", self.ROOT)
         pass_gate(run)
-        window = wait_window(SEARCH_WINDOW, run=run)
-        # Give the walk a moment to find some, then Escape, as a user would.
-        time.sleep(1.0)
-        key(window, "Escape")
-        wait_gone(window)
-        offered = wait_for(lambda: next((n for n in program_windows().values()
-                                         if n.startswith("検索を中止しました。")), None), "the offer")
-        found = int(offered.split("が ")[1].split(" 個")[0])
-        self.assertEqual(offered, question(found, cancelled=True))
-        self.assertGreater(found, 0)
-        self.assertLess(found, len(disguised), "the search ran to its end instead of stopping")
-        answer(offered, ["Return"], run=run)
-        answer(added(found), ["Return"], run=run)
+        answer(question(2), ["Return"], run=run)
+        answer(added(2), ["Return"], run=run)
         self.assertEqual(run.wait_exit(), 0)
-        records = list_records()
-        self.assertEqual(len(records), found)
-        self.assertTrue(set(records) <= disguised)
+        self.assertEqual(sorted(list_records()), sorted([kept, gone]))
+        # One is released by hand; the window lists the other and releases it,
+        # and its closing drops the record of the first.
+        os.rename(unix_path(gone + SUFFIX), unix_path(gone))
+        run = self.start()
+        pass_gate(run)
+        main = wait_window("Tavrin", run=run)
+        self.release_first(main, kept)
+        click(main, *CMD_3)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), b"")
 
     def test_right_click_menu_on_the_list_searches_a_chosen_folder(self):
         self.register()

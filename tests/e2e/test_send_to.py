@@ -42,6 +42,19 @@ class Send_To(Tavrin_Case):
         self.assertEqual(program_windows(), {})
         self.assertIsNone(read_bytes(PASS_FILE))
 
+    def test_switches_in_any_case_and_a_removal_with_nothing_to_remove(self):
+        for link in send_to_links():
+            os.remove(link)
+        for switch, notice in (("/SENDTO-ADD", "「送る」メニューに登録しました。"),
+                               ("/SendTo-Remove", "「送る」メニューから削除しました。"),
+                               ("/sendto-remove", "「送る」メニューには登録されていません。")):
+            with self.subTest(switch=switch):
+                run = self.start(switch)
+                answer(notice, ["Return"], run=run)
+                self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(send_to_links(), [])
+        self.assertIsNone(read_bytes(PASS_FILE), "no gate, no password")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -17,6 +17,7 @@ import pwd
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 USER = os.environ.get("TAVRIN_USER", "")
@@ -44,13 +45,28 @@ if USER_PREFIX and not SKIP:
     os.environ["TAVRIN_EXE"] = exe_copy
 
 from harness import (DATA_FOLDER, DRIVE_C, GATE_CHECK, GATE_REGISTER, LIST_FILE, HISTORY_FILE, PASS_FILE, PASSWORD,
-                     SUFFIX, Tavrin_Case, answer, exists, key, pass_gate, read_bytes, record_line, remove,
-                     type_text, unix_path, wait_gone, wait_window, watch_no_window, write_bytes)
+                     POLL, SEVERAL_PATHS, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, answer, exists, key, pass_gate,
+                     program_windows, read_bytes, record_line, remove, type_text, unix_path, wait_gone, wait_window,
+                     watch_no_window, write_bytes)
 
 WRONG = "ﾊﾟｽﾜｰﾄﾞが違います。"
+INCOMPLETE = "以前のﾊﾞｰｼﾞｮﾝのﾌｧｲﾙを引き継げませんでした。次回の起動時にもう一度引き継ぎます。"
 PROFILE = "C:\\users\\%s" % USER
 VIRTUAL_STORE = PROFILE + "\\AppData\\Local\\VirtualStore"
 OLD_NAMES = ("5_TavrFL.dat", "5_TavrFL.his", "5_TavrPW.dat")
+
+
+def wait_window_starting(prefix, run):
+    """(id, name) of the first window of the program whose name starts with `prefix`."""
+    deadline = time.monotonic() + WINDOW_TIMEOUT
+    while time.monotonic() < deadline:
+        for wid, name in program_windows().items():
+            if name.startswith(prefix):
+                return wid, name
+        if not run.running():
+            raise AssertionError("the program ended without showing %r" % prefix)
+        time.sleep(POLL)
+    raise AssertionError("no window %r within %.0f s; windows: %r" % (prefix, WINDOW_TIMEOUT, program_windows()))
 
 
 def disguise_question(path):
@@ -239,6 +255,70 @@ class Standard_User(Tavrin_Case):
         self.assertEqual(self.originals(seeds), before)
         self.assert_root_unchanged()
 
+
+    def test_an_old_list_the_account_cannot_read_is_told_and_taken_once_it_can(self):
+        kept = self.disguised("読めない一覧")
+        seeds = {
+            "C:\\5_TavrFL.dat": record_line(kept),
+            "C:\\5_TavrPW.dat": hashed_record(PASSWORD),
+        }
+        for path, data in seeds.items():
+            self.seed(path, data, (0, 0))
+        os.chmod(unix_path("C:\\5_TavrFL.dat"), 0o600)  # root's alone
+        self.root_entries = sorted(os.listdir(DRIVE_C))
+
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        wid, told = wait_window_starting(INCOMPLETE, run)
+        self.assertEqual(told.split("\r")[1], "C:\\5_TavrFL.dat")
+        self.assertGreater(len(told.split("\r")[2]), 0, "the system's reason")
+        key(wid, "Return")
+        wait_gone(wid)
+        # The old password counts where it stands: no registration.
+        self.enter_wrong_then_right(run)
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertIsNone(read_bytes(LIST_FILE))
+        self.assertIsNone(read_bytes(PASS_FILE))
+
+        os.chmod(unix_path("C:\\5_TavrFL.dat"), 0o644)
+        before = self.originals(seeds)
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        self.enter_wrong_then_right(run)
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(kept))
+        self.assertEqual(read_bytes(PASS_FILE), hashed_record(PASSWORD))
+        self.assertEqual(self.originals(seeds), before)
+        self.assert_root_unchanged()
+
+    def test_a_data_folder_the_account_cannot_write_keeps_the_old_password_counting(self):
+        kept = self.disguised("書けない")
+        seeds = {"C:\\5_TavrFL.dat": record_line(kept), "C:\\5_TavrPW.dat": hashed_record(PASSWORD)}
+        for path, data in seeds.items():
+            self.seed(path, data, (0, 0))
+        os.makedirs(unix_path(DATA_FOLDER))  # root's, 755: the account reads it and cannot write there
+        self.root_entries = sorted(os.listdir(DRIVE_C))
+        before = self.originals(seeds)
+
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        wid, told = wait_window_starting(INCOMPLETE, run)
+        self.assertEqual(told.split("\r")[1], LIST_FILE)
+        key(wid, "Return")
+        wait_gone(wid)
+        self.enter_wrong_then_right(run)  # never registration
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(os.listdir(unix_path(DATA_FOLDER)), [])
+
+        os.chown(unix_path(DATA_FOLDER), self.uid, self.gid)
+        run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
+        self.enter_wrong_then_right(run)
+        answer(SEVERAL_PATHS, ["Return"], run=run)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(kept))
+        self.assertEqual(read_bytes(PASS_FILE), hashed_record(PASSWORD))
+        self.assertEqual(self.originals(seeds), before)
+        self.assert_root_unchanged()
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -85,6 +85,11 @@ TEST_F(Main_Window_Test, EachRefusalIsToldThenPathIsEmptiedAndCmd1Off) {
       {"a folder above the program's", [&] { return program.substr(0, program.rfind(L'\\')); }, 0,
        L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},
       {"the program's folder in other letter case", [&] { return Lower(program); }, 0, L""},
+      // The data folder and the folders above it, in any letter case.
+      {"the data folder in other letter case", [] { return Lower(Test_Files().folder); }, 0,
+       L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},
+      {"a folder above the data folder", [] { return Test_Files().folder.substr(0, Test_Files().folder.rfind(L'\\')); },
+       0, L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},
       {"a plain folder", [&] { return temp.Make(L"plain"); }, 0, L""},
   };
 

@@ -1,7 +1,13 @@
 // The search for lost disguised folders in the main window: the shortening
 // of the folder shown, the search window over a real tree, and List_Folder's
 // right-click menu driven by posted input through to the refilled list.
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+#include <map>
+#include <new>
 #include <set>
+#include <thread>
 
 #include "shared/handles.h"
 
@@ -42,6 +48,82 @@ class Answer_Every_Message {
   UINT question_key_;
   UINT_PTR timer_ = 0;
   std::set<HWND> answered_;
+};
+
+// A folder whose reading blocks, as a slow network folder's does: the walk's
+// FindNextFileW in a folder whose name ends with `blocked_name` waits in a
+// real synchronous read (of a pipe nobody writes) until the system cuts it
+// short (CancelSynchronousIo) or, as a safety, 20 s have passed.
+class Blocking_Folder {
+ public:
+  explicit Blocking_Folder(std::wstring blocked_name)
+      : first_("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&First)),
+        next_("kernel32.dll", "FindNextFileW", reinterpret_cast<void*>(&Next)) {
+    self_ = this;
+    pattern_end_ = L"\\" + std::move(blocked_name) + L"\\*";
+    original_first_ = reinterpret_cast<decltype(&::FindFirstFileExW)>(first_.Original());
+    original_next_ = reinterpret_cast<decltype(&::FindNextFileW)>(next_.Original());
+    ::CreatePipe(&read_, &write_, nullptr, 0);
+    stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    safety_ = std::thread([this] {
+      if (::WaitForSingleObject(stop_, 20000) != WAIT_TIMEOUT) return;
+      released_by_safety_ = true;
+      DWORD n = 0;
+      ::WriteFile(write_, "x", 1, &n, nullptr);
+    });
+  }
+  ~Blocking_Folder() {
+    ::SetEvent(stop_);
+    safety_.join();
+    ::CloseHandle(stop_);
+    ::CloseHandle(read_);
+    ::CloseHandle(write_);
+    self_ = nullptr;
+  }
+  Blocking_Folder(const Blocking_Folder&) = delete;
+  Blocking_Folder& operator=(const Blocking_Folder&) = delete;
+  bool Hooked() const { return first_.Hooked() && next_.Hooked() && read_ && stop_; }
+  // Waits (pumping) until the walk is blocked.
+  bool Wait_Blocked() const { return Pump_Until([this] { return blocked_.load(); }, 10000); }
+  bool Cut_Short() const { return cut_short_; }
+  bool Released_By_Safety() const { return released_by_safety_; }
+
+ private:
+  static HANDLE WINAPI First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
+                             LPVOID filter, DWORD flags) {
+    const HANDLE h = original_first_(path, level, data, op, filter, flags);
+    const std::wstring_view p(path);
+    const std::wstring_view end(self_->pattern_end_);
+    if (p.size() >= end.size() && p.substr(p.size() - end.size()) == end) self_->blocked_handle_ = h;
+    return h;
+  }
+  static BOOL WINAPI Next(HANDLE h, LPWIN32_FIND_DATAW data) {
+    if (h == self_->blocked_handle_.load() && !self_->blocked_.exchange(true)) {
+      char byte = 0;
+      DWORD n = 0;
+      if (!::ReadFile(self_->read_, &byte, 1, &n, nullptr)) {
+        const DWORD error = ::GetLastError();
+        self_->cut_short_ = error == ERROR_OPERATION_ABORTED;
+        ::SetLastError(error);
+        return FALSE;
+      }
+    }
+    return original_next_(h, data);
+  }
+  static inline Blocking_Folder* self_ = nullptr;
+  static inline decltype(&::FindFirstFileExW) original_first_ = nullptr;
+  static inline decltype(&::FindNextFileW) original_next_ = nullptr;
+  Import_Hook first_;
+  Import_Hook next_;
+  std::wstring pattern_end_;
+  std::atomic<HANDLE> blocked_handle_{nullptr};
+  std::atomic<bool> blocked_{false};
+  std::atomic<bool> cut_short_{false};
+  std::atomic<bool> released_by_safety_{false};
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+  HANDLE stop_ = nullptr;
+  std::thread safety_;
 };
 
 TEST(Rescue_Shorten, KeepsBothEndsOfWhatDoesNotFit) {
@@ -86,6 +168,151 @@ TEST_F(Main_Window_Test, SearchWindowShowsItsCountsAndGoesWhenTheWalkEnds) {
   EXPECT_FALSE(window.Current_Text().empty());
 }
 
+// What a screen reader hears of the search: the counts' changes as
+// EVENT_OBJECT_NAMECHANGE of their labels, at most twice a second each (the
+// screen shows them ten times a second), the last counts always.
+std::vector<std::pair<LONG, DWORD>> g_names;  // label child, tick
+HWND g_names_of = nullptr;
+void CALLBACK Heard_Name(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (hwnd && hwnd == g_names_of && object == OBJID_CLIENT) g_names.emplace_back(child, ::GetTickCount());
+}
+
+decltype(&::FindFirstFileExW) g_first_unslowed = nullptr;
+HANDLE WINAPI Slow_First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op, LPVOID filter,
+                         DWORD flags) {
+  ::Sleep(5);  // a slow disk: the counts keep changing for seconds
+  return g_first_unslowed(path, level, data, op, filter, flags);
+}
+
+TEST_F(Main_Window_Test, SearchWindowAnnouncesItsCountsAtMostTwiceASecond) {
+  for (int i = 0; i < 400; ++i) temp.Make(L"g" + std::to_wstring(i % 20) + L"\\f" + std::to_wstring(i));
+  temp.Make(L"g0\\h" + kSuffix);
+  const Import_Hook slow("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&Slow_First));
+  ASSERT_TRUE(slow.Hooked());
+  g_first_unslowed = reinterpret_cast<decltype(&::FindFirstFileExW)>(slow.Original());
+  g_names.clear();
+  Tavr_Rescue window;
+  ASSERT_TRUE(window.Load({temp.Path()}, {}));
+  g_names_of = window.Pic_K()->Hwnd();
+  const HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &Heard_Name,
+                                               ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  const DWORD start = ::GetTickCount();
+  window.Show_Modal();
+  Pump_Messages();
+  const DWORD took = ::GetTickCount() - start;
+  ::UnhookWinEvent(hook);
+  g_names_of = nullptr;
+  std::map<LONG, std::vector<DWORD>> by_label;
+  for (const auto& [child, tick] : g_names) by_label[child].push_back(tick);
+  ASSERT_GE(took, 1500u) << "the walk was not slow enough to show the pace";
+  ASSERT_FALSE(by_label.empty()) << "the last counts are announced";
+  EXPECT_GE(by_label.begin()->second.size(), 3u) << "the counts are announced while the search runs";
+  for (const auto& [child, ticks] : by_label) {
+    // One at the end, else one per interval at most (a little slack for the timer).
+    EXPECT_LE(ticks.size(), took / (Tavr_Rescue::kAnnounce_Interval_Ms - 50) + 2) << "label " << child << ", " << took << " ms";
+    for (size_t i = 1; i + 1 < ticks.size(); ++i)
+      EXPECT_GE(ticks[i] - ticks[i - 1], Tavr_Rescue::kAnnounce_Interval_Ms - 50) << "label " << child;
+  }
+  std::cout << "[ info ] the search took " << took << " ms and announced " << g_names.size() << " changes\n";
+}
+
+TEST_F(Main_Window_Test, ClickOnCancelStopsAWalkBlockedInAFileCall) {
+  temp.Make(L"a\\found" + kSuffix);
+  temp.Make(L"slow\\x");
+  temp.Make(L"slow\\y");
+  const Blocking_Folder slow(L"slow");
+  ASSERT_TRUE(slow.Hooked());
+  Tavr_Rescue window;
+  ASSERT_TRUE(window.Load({temp.Path()}, {}));
+  // Once the walk is blocked: a click in the middle of ｷｬﾝｾﾙ, as the mouse sends it.
+  Window_Watch shown(Tavr_Rescue::kClass, [&](HWND) {
+    ASSERT_TRUE(slow.Wait_Blocked());
+    RECT rc{};
+    ::GetClientRect(window.Cmd_CAN()->Hwnd(), &rc);
+    Post_Click(window.Cmd_CAN()->Hwnd(), rc.right / 2, rc.bottom / 2);
+  });
+  window.Show_Modal();
+  EXPECT_TRUE(shown.Fired());
+  EXPECT_FALSE(::IsWindow(window.Hwnd()));
+  EXPECT_TRUE(slow.Cut_Short()) << "the blocked call was not cut short";
+  EXPECT_FALSE(slow.Released_By_Safety());
+  const Rescue_Result& r = window.Result();
+  EXPECT_TRUE(r.cancelled) << "the click on ｷｬﾝｾﾙ did not stop the walk";
+  // The read cut short is no unreadable folder.
+  EXPECT_EQ(r.unreadable, 0u);
+}
+
+TEST_F(Main_Window_Test, ALoopLeftEarlyStopsTheWalkAndReadsItsResultAfterItsEnd) {
+  temp.Make(L"slow\\x");
+  const Blocking_Folder slow(L"slow");
+  ASSERT_TRUE(slow.Hooked());
+  {
+    Tavr_Rescue window;
+    ASSERT_TRUE(window.Load({temp.Path()}, {}));
+    // The session ends (WM_QUIT) while the walk is blocked.
+    Window_Watch shown(Tavr_Rescue::kClass, [&](HWND) {
+      ASSERT_TRUE(slow.Wait_Blocked());
+      ::PostQuitMessage(3);
+    });
+    window.Show_Modal();
+    EXPECT_TRUE(shown.Fired());
+    EXPECT_TRUE(slow.Cut_Short());
+    EXPECT_FALSE(slow.Released_By_Safety());
+    // Complete: the walk had ended when Show_Modal returned.
+    EXPECT_TRUE(window.Result().cancelled);
+    EXPECT_GE(window.Result().searched, 2u);
+  }
+  // The quit is handed on to the loop outside.
+  MSG msg{};
+  ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(Main_Window_Test, ASearchThatCannotStartOrRunsOutOfMemoryIsToldAndChangesNothing) {
+  temp.Make(L"lost" + kSuffix);
+  // No thread can be made: the standard library's thread throws.
+  {
+    struct Fail {
+      static uintptr_t __cdecl Begin(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) {
+        errno = EAGAIN;
+        return 0;
+      }
+      static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD, LPDWORD) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+      }
+    };
+    const Import_Hook begin("msvcrt.dll", "_beginthreadex", reinterpret_cast<void*>(&Fail::Begin));
+    const Import_Hook create("kernel32.dll", "CreateThread", reinterpret_cast<void*>(&Fail::Create));
+    ASSERT_TRUE(begin.Hooked() || create.Hooked());
+    Answer_Every_Message answers;
+    EXPECT_EQ(Run_Rescue(Test_Files(), {temp.Path()}), 0u);
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"検索を始められませんでした。"});
+    EXPECT_FALSE(Find_Own_Window(Tavr_Rescue::kClass));
+  }
+  // The walk's thread runs out of memory at its first folder.
+  {
+    static DWORD ui_thread = 0;
+    static decltype(&::FindFirstFileExW) original = nullptr;
+    ui_thread = ::GetCurrentThreadId();
+    struct Throw {
+      static HANDLE WINAPI First(LPCWSTR path, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
+                                 LPVOID filter, DWORD flags) {
+        if (::GetCurrentThreadId() != ui_thread) throw std::bad_alloc();
+        return original(path, level, data, op, filter, flags);
+      }
+    };
+    const Import_Hook hook("kernel32.dll", "FindFirstFileExW", reinterpret_cast<void*>(&Throw::First));
+    ASSERT_TRUE(hook.Hooked());
+    original = reinterpret_cast<decltype(&::FindFirstFileExW)>(hook.Original());
+    Answer_Every_Message answers;
+    EXPECT_EQ(Run_Rescue(Test_Files(), {temp.Path()}), 0u);
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"ﾒﾓﾘが足りないため、検索を続けられませんでした。"});
+  }
+  EXPECT_FALSE(Has_File(Test_Files().list));
+}
+
 TEST_F(Main_Window_Test, RightClickMenuOnListFolderSearchesTheBrowsedFolderAndListsWhatIsAdded) {
   Main_Form form;
   ASSERT_TRUE(form);
@@ -127,11 +354,16 @@ TEST_F(Main_Window_Test, RightClickMenuOnListFolderSearchesTheBrowsedFolderAndLi
 TEST_F(Main_Window_Test, RunRescueAsksAddsAndCountsWhatItCouldNotSearchOrList) {
   const std::wstring found = temp.Make(L"a\\found" + kSuffix);
   temp.Make(L"한글" + kSuffix);
+  // Hidden: the list would never show it, so it is counted, not added.
+  const std::wstring hidden = temp.Make(L"hid" + kSuffix);
+  ASSERT_TRUE(::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
   const std::wstring locked = temp.Make(L"locked");
   const std::wstring listed = temp.Path() + L"\\listed";
   temp.Make(L"listed" + kSuffix);
   const std::string records = Record_Line(listed);
-  const std::wstring counts = L"\r読めなかったﾌｫﾙﾀﾞ : 1 個、名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : 1 個";
+  const std::wstring counts =
+      L"\r読めなかったﾌｫﾙﾀﾞ : 1 個、名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : 1 個、"
+      L"一覧に出せない隠し属性・ｼｽﾃﾑ属性の偽装ﾌｫﾙﾀﾞ (追加しません) : 1 個";
   const std::wstring asked = L"一覧にない偽装ﾌｫﾙﾀﾞが 1 個見つかりました。\r一覧に追加しますか？";
   struct Case {
     const char* name;

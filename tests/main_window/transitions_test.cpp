@@ -283,17 +283,20 @@ TEST_F(Main_Window_Test, TheSessionsEndRunsTheClosingStepOnce) {
   ::SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
   EXPECT_EQ(f.query_unloads, 0);
   EXPECT_TRUE(::IsWindow(hwnd));
-  // The end itself: the closing step has run when the message returns.
+  // The end itself: the closing step has run when the message returns, and
+  // only it: the form stays for the system to end the process.
   EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
   ::SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
   EXPECT_EQ(f.query_unloads, 1);
   EXPECT_EQ(ends_at_unload, 0);
-  EXPECT_EQ(f.program_ends, 1);
-  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(f.program_ends, 0);
+  EXPECT_TRUE(::IsWindow(hwnd));
   // What still reaches the form afterwards closes nothing again.
   f->Exit_Program();
   Pump_Messages();
   EXPECT_EQ(f.query_unloads, 1);
+  EXPECT_EQ(f.program_ends, 1);
+  EXPECT_FALSE(::IsWindow(hwnd));
 }
 
 TEST_F(Main_Window_Test, ADisabledCommandDoesNothing) {

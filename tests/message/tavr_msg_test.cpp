@@ -467,7 +467,6 @@ TEST(Tavr_Msg, Other_Keys_Do_Nothing) {
     ASSERT_NE(msg, nullptr);
     Post_Key(dialog, 'A');
     Post_Key(dialog, VK_SPACE);
-    Post_Key(msg->Cmd_OK()->Hwnd(), VK_SPACE);
     Post_Key(msg->Cmd_OK()->Hwnd(), 'Y');
     Post_Key(dialog, VK_TAB);
     g_after_input = [dialog, &open_after_keys] {
@@ -481,6 +480,23 @@ TEST(Tavr_Msg, Other_Keys_Do_Nothing) {
   EXPECT_TRUE(open_after_keys);
   EXPECT_TRUE(shown.closed_by_input);
   EXPECT_FALSE(tavr_b::Msg_Answer);
+}
+
+// Space on a focused button presses it, as a click does: "No" closes with
+// the answer left False, "Yes" answers True.
+TEST(Tavr_Msg, Space_On_A_Focused_Button_Presses_It) {
+  for (const bool yes : {false, true}) {
+    const Shown shown = Show(L"スペース", kMsg_Question, false, [yes](HWND dialog) {
+      Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+      ASSERT_NE(msg, nullptr);
+      const HWND button = (yes ? msg->Cmd_OK() : msg->Cmd_CAN())->Hwnd();
+      ::SetFocus(button);
+      Post_Key(button, VK_SPACE);
+    });
+    EXPECT_TRUE(shown.appeared);
+    EXPECT_TRUE(shown.closed_by_input) << (yes ? "Yes" : "No");
+    EXPECT_EQ(tavr_b::Msg_Answer, yes);
+  }
 }
 
 TEST(Tavr_Msg, Ask_Question_Clears_The_Answer_First_And_Notices_Show_Their_Kind) {

@@ -48,6 +48,7 @@ TEST_F(Program_Resources, Manifest_Asks_For_What_The_Windows_Need) {
   for (const char* needed : {
            "level=\"asInvoker\"",
            "<dpiAware>true</dpiAware>",
+           "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
            "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
            "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
            "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/system_error.h"
 #include "startup/send_to.h"
 #include "support/test_support.h"
 
@@ -98,7 +99,9 @@ TEST_F(Send_To, Setup_Switches_Table) {
       {L" /sendto-remove ", true, false},
       // Anything else is left to the command-line mode untouched.
       {L"", false, true},
-      {L"/SENDTO-REMOVE", false, true},
+      // The switches in any letter case, as /rescue.
+      {L"/SENDTO-REMOVE", true, false},
+      {L"/SendTo-Add", true, true},
       {L"/sendto-removex", false, true},
       {L"\"/sendto-remove\"", false, true},
       {L"/sendto-remove /sendto-add", false, true},
@@ -119,10 +122,48 @@ TEST_F(Send_To, Setup_Switches_Table) {
 }
 
 TEST_F(Send_To, Switch_Result_Says_Whether_The_Step_Worked) {
-  ASSERT_EQ(Run_Setup_Switch(L"/sendto-add"), std::optional<bool>(true));
-  ASSERT_EQ(Run_Setup_Switch(L"/sendto-remove"), std::optional<bool>(true));
+  using Kind = Setup_Outcome::Kind;
+  const auto added = Run_Setup_Switch(L"/sendto-add");
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->kind, Kind::Added);
+  EXPECT_EQ(Setup_Switch_Message(*added), L"「送る」メニューに登録しました。");
+  const auto removed = Run_Setup_Switch(L"/sendto-remove");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->kind, Kind::Removed);
+  EXPECT_EQ(Setup_Switch_Message(*removed), L"「送る」メニューから削除しました。");
   EXPECT_FALSE(Exists(link_));
+  // Nothing to remove: said so, not "removed".
+  const auto nothing = Run_Setup_Switch(L"/sendto-remove");
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing->kind, Kind::Nothing_To_Remove);
+  EXPECT_TRUE(nothing->Done());
+  EXPECT_EQ(Setup_Switch_Message(*nothing), L"「送る」メニューには登録されていません。");
   EXPECT_EQ(Run_Setup_Switch(L"C:\\folder"), std::nullopt);
+}
+
+// A step that fails tells the shortcut's path and the reason: here a folder
+// stands at the shortcut's name, and a second process holds the shortcut.
+TEST_F(Send_To, A_Failed_Switch_Tells_The_Path_And_The_Reason) {
+  using Kind = Setup_Outcome::Kind;
+  ASSERT_TRUE(::CreateDirectoryW(link_.c_str(), nullptr));
+  const auto add = Run_Setup_Switch(L"/sendto-add");
+  ::RemoveDirectoryW(link_.c_str());
+  ASSERT_TRUE(add);
+  EXPECT_EQ(add->kind, Kind::Add_Failed);
+  EXPECT_EQ(add->link, link_);
+  EXPECT_NE(add->error, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(Setup_Switch_Message(*add),
+            L"「送る」メニューに登録できませんでした。\r" + link_ + L"\r" + System_Error_Text(add->error));
+
+  ASSERT_TRUE(Add_Send_To());
+  test::Second_Process_Hold hold(link_);
+  ASSERT_TRUE(hold.Holding());
+  const auto remove = Run_Setup_Switch(L"/sendto-remove");
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(remove->kind, Kind::Remove_Failed);
+  EXPECT_EQ(remove->error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(Setup_Switch_Message(*remove), L"「送る」メニューから削除できませんでした。\r" + link_ + L"\r" +
+                                               System_Error_Text(ERROR_SHARING_VIOLATION));
 }
 
 }  // namespace

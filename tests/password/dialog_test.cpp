@@ -311,6 +311,99 @@ TEST_F(Pass_Dialog_Test, Registration_Whose_Store_Fails_Is_Told_And_Passes) {
   EXPECT_EQ(test::Read_Bytes(blocked), "not a folder");
 }
 
+// A damaged password file is told with its path and the way out, every try.
+TEST_F(Pass_Dialog_Test, A_Damaged_Password_File_Is_Told_As_Damaged) {
+  const std::wstring& pass = test::Test_Files().pass;
+  test::Write_Bytes(pass, "\"$pbkdf2-sha256$i=600000$AAECAw");
+  tavr_b::Pass_FileExists = true;
+  Script script;
+  for (int i = 0; i < 2; ++i) {
+    Type_Then(script, "try", Free(Pass_Toch::kClass), Gate_Box, L"secret", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+    script.Step("told", Message_Up(), Note_Message());
+  }
+  script.Step("leave", Free(Pass_Toch::kClass), [] { Post_Key(Gate()->Pass_W(), VK_ESCAPE); });
+  script.Start();
+  Show_Pass_Toch(pass);
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  const std::wstring told = std::wstring(Pass_Toch::kText_Damaged) + L"\r" + pass + L"\r" + Pass_Toch::kText_Damaged_Delete;
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>(2, {told, kMsg_Error})));
+  EXPECT_FALSE(tavr_b::Pass_Accepted);
+  EXPECT_EQ(test::Read_Bytes(pass), "\"$pbkdf2-sha256$i=600000$AAECAw");
+}
+
+// A password file that appears while the registering gate is open (another
+// program, a restored backup) is kept: the entry does not pass, the gate
+// turns to checking, and the password of that file passes.
+TEST_F(Pass_Dialog_Test, A_Password_File_That_Appeared_Is_Kept_And_Checked) {
+  const std::wstring& pass = test::Test_Files().pass;
+  tavr_b::Pass_FileExists = false;
+  std::string appeared;
+  Script script;
+  Type_Then(script, "entry", Free(Pass_Toch::kClass), Gate_Box, L"stranger", [&appeared, &pass] {
+    EXPECT_EQ(Gate()->Title(), Pass_Toch::kTitle_Register);
+    ASSERT_TRUE(Store_Password(L"owner", pass, 1000));
+    appeared = test::Read_Bytes(pass);
+    Post_Key(Gate()->Pass_W(), VK_RETURN);
+  });
+  script.Step("refused", Message_Up(), Note_Message());
+  script.Step("now checking", Free(Pass_Toch::kClass), [] {
+    EXPECT_EQ(Gate()->Title(), Pass_Toch::kTitle_Check);
+    EXPECT_EQ(Text_Of(Gate()->Hwnd()), Pass_Toch::kTitle_Check);
+    EXPECT_EQ(Gate()->Parts().pic_c->Label(1).text, Pass_Toch::kTitle_Check);
+    EXPECT_EQ(Text_Of(Gate()->Pass_W()), L"") << "the refused entry is wiped";
+  });
+  Type_Then(script, "stranger again", Free(Pass_Toch::kClass), Gate_Box, L"stranger",
+            [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  script.Step("wrong", Message_Up(), Note_Message());
+  Type_Then(script, "owner", Free(Pass_Toch::kClass), Gate_Box, L"owner", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  // Only so that a gate that does not pass ends the test (no step makes progress) instead of hanging.
+  script.Step("passed", [] { return !Shown(Pass_Toch::kClass); }, [] {});
+  script.Start();
+  Show_Pass_Toch(pass);
+  EXPECT_EQ(script.Waiting_For(), "passed");
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{std::wstring(Pass_Toch::kText_Appeared) + L"\r" + pass, kMsg_Error},
+                                                   {L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error}}));
+  EXPECT_TRUE(tavr_b::Pass_Accepted);
+  EXPECT_EQ(test::Read_Bytes(pass), appeared) << "the file found there is not replaced";
+}
+
+// An earlier version's password not yet taken over: the gate checks it where
+// it stands and writes nothing, neither there nor in the data folder; held
+// beyond the waits, it refuses with the reason.
+TEST_F(Pass_Dialog_Test, An_Older_Password_Is_Checked_Where_It_Stands) {
+  const std::wstring& pass = test::Test_Files().pass;
+  test::Temp_Folder root;
+  const std::wstring older = root.Path() + L"\\5_TavrPW.dat";
+  std::wstring scrambled = L"oldpass";
+  Pass_Scramble(scrambled, kPass_Key);
+  const std::string legacy = "\"" + test::Cp932(scrambled) + "\"\r\n";
+  test::Write_Bytes(older, legacy);
+  tavr_b::Pass_FileExists = true;  // as the start sets it for an older password
+  std::unique_ptr<test::Second_Process_Hold> hold;
+  Script script;
+  script.Step("hold", Free(Pass_Toch::kClass), [&hold, &older] {
+    EXPECT_EQ(Gate()->Title(), Pass_Toch::kTitle_Check);
+    hold = std::make_unique<test::Second_Process_Hold>(older);
+    EXPECT_TRUE(hold->Holding());
+  });
+  Type_Then(script, "held", Free(Pass_Toch::kClass), Gate_Box, L"oldpass", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  script.Step("unreadable", Message_Up(), Note_Message());
+  script.Step("let go", Free(Pass_Toch::kClass), [&hold] { hold.reset(); });
+  Type_Then(script, "wrong", Free(Pass_Toch::kClass), Gate_Box, L"stranger", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  script.Step("wrong told", Message_Up(), Note_Message());
+  Type_Then(script, "right", Free(Pass_Toch::kClass), Gate_Box, L"oldpass", [] { Post_Key(Gate()->Pass_W(), VK_RETURN); });
+  script.Step("passed", [] { return !Shown(Pass_Toch::kClass); }, [] {});  // as above
+  script.Start();
+  Show_Pass_Toch(pass, older);
+  EXPECT_EQ(script.Waiting_For(), "passed");
+  EXPECT_EQ(messages_,
+            (std::vector<Shown_Message>{{Failure_Notice(L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。", older, ERROR_SHARING_VIOLATION), kMsg_Error},
+                                        {L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error}}));
+  EXPECT_TRUE(tavr_b::Pass_Accepted);
+  EXPECT_EQ(test::Read_Bytes(older), legacy) << "the older file is only read";
+  EXPECT_FALSE(test::Exists(pass)) << "nothing registered";
+}
+
 TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Password) {
   ASSERT_TRUE(Store_Password(L"Secret", test::Test_Files().pass, 1000));
   tavr_b::Pass_FileExists = true;

@@ -315,6 +315,64 @@ TEST_F(Pass_File_Test, A_File_That_Is_There_But_Cannot_Be_Read_Counts_As_Registe
   test::Remove_Tree(pass);
 }
 
+// A file this program could not have written is told as damaged, never as a
+// wrong entry; records of either form that merely do not match are refused.
+TEST_F(Pass_File_Test, A_Damaged_File_Is_Told_Apart_From_A_Wrong_Entry) {
+  const std::wstring& pass = test::Test_Files().pass;
+  std::wstring scrambled = L"oldpass";
+  Pass_Scramble(scrambled, kPass_Key);
+  const std::string legacy = "\"" + Cp932(scrambled) + "\"";
+  const std::string hashed = "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw$8ET/fPusEzigul2/gBiNtfAq4czE3vHQAozMQSoupg8\"";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Pass_Check expected;
+  } cases[] = {
+      {"empty file", "", Pass_Check::Damaged},
+      {"empty record", "\"\"\r\n", Pass_Check::Damaged},
+      {"cut short after its quote", "\"$pbkdf2-sha256$i=1000$AAECAwQFBgcICQoLDA0ODw\"\r\n", Pass_Check::Damaged},
+      {"cut short", hashed.substr(0, 40), Pass_Check::Damaged},
+      {"legacy cut short", legacy.substr(0, 4), Pass_Check::Damaged},
+      {"bad base64", "\"$pbkdf2-sha256$i=1000$AAEC*wQFBgcICQoLDA0ODw$8ET/fPusEzigul2/gBiNtfAq4czE3vHQAozMQSoupg8\"\r\n",
+       Pass_Check::Damaged},
+      {"planted round count",
+       "\"$pbkdf2-sha256$i=6000001$AAECAwQFBgcICQoLDA0ODw$sv2z6QC96BXjVuf/MI+3QUh0hHNieDlwA1+QvPLi1xw\"\r\n",
+       Pass_Check::Damaged},
+      {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), Pass_Check::Damaged},
+      {"a NUL", std::string("\"ab\0cd\"\r\n", 9), Pass_Check::Damaged},
+      {"unquoted text", "secret,more\r\n", Pass_Check::Damaged},
+      {"a control character", "\"ab\x01" "cd\"\r\n", Pass_Check::Damaged},
+      {"not code page 932", "\"ab\x81\"\r\n", Pass_Check::Damaged},
+      {"legacy record", legacy + "\r\n", Pass_Check::Refused},
+      {"legacy record without its line end", legacy, Pass_Check::Refused},
+      {"hashed record", hashed + "\r\n", Pass_Check::Refused},
+      {"bare hashed record", hashed.substr(1, hashed.size() - 2) + ",x\r\n", Pass_Check::Refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_Bytes(pass, c.bytes);
+    DWORD error = 0;
+    EXPECT_EQ(Check_Password_File(L"wrong", pass, error, 1000), c.expected);
+  }
+  Write_Bytes(pass, legacy + "\r\n");
+  DWORD error = 0;
+  EXPECT_EQ(Check_Password_File(L"oldpass", pass, error, 0), Pass_Check::Accepted);
+  EXPECT_EQ(Read_Bytes(pass), legacy + "\r\n") << "with no upgrade count the file is only read";
+}
+
+// Create_New makes the file only where none stands, and keeps one that does.
+TEST_F(Pass_File_Test, A_New_Store_Never_Replaces_A_File_That_Is_There) {
+  const std::wstring& pass = test::Test_Files().pass;
+  ASSERT_TRUE(Store_Password(L"first", pass, 1000, Replace_Mode::Create_New));
+  const std::string first = Read_Bytes(pass);
+  ::SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(Store_Password(L"second", pass, 1000, Replace_Mode::Create_New));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(Read_Bytes(pass), first);
+  EXPECT_FALSE(test::Exists(test::Test_Files().pass_temp));
+  EXPECT_TRUE(Check_Password(L"first", pass, 1000));
+}
+
 TEST_F(Pass_File_Test, Failed_Store_Leaves_The_Old_File_Intact) {
   ASSERT_TRUE(Store_Password(L"old one", test::Test_Files().pass, 1000));
   const std::string old_bytes = Read_Bytes(test::Test_Files().pass);
@@ -356,7 +414,9 @@ TEST_F(Pass_File_Test, Store_Waits_Out_A_Brief_Hold_And_Fails_On_One_For_Good) {
     ASSERT_TRUE(hold.Holding());
     ::SetLastError(ERROR_SUCCESS);
     EXPECT_FALSE(Store_Password(L"for good", pass, 1000));
-    EXPECT_TRUE(Is_Busy_Error(::GetLastError())) << ::GetLastError();
+    // The replacing move's reason: a sharing violation, or access denied,
+    // which Wine (and Windows, for a file open with deletion shared) gives there.
+    EXPECT_TRUE(Is_Busy_Error(::GetLastError(), Busy_Errors::Sharing_Or_Denied)) << ::GetLastError();
   }
   EXPECT_EQ(Read_Bytes(pass), brief_bytes);
   EXPECT_NE(brief_bytes, old_bytes);

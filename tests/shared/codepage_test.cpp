@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "shared/codepage.h"
 
 namespace tavrin {
 namespace {
 
-TEST(Platform, AnsiCodePageIsJapanese) { EXPECT_EQ(::GetACP(), 932u); }
+// The suite's own runs name the code page they set up; a machine set to
+// another language (a Windows developer's) is told so instead of failing.
+TEST(Platform, AnsiCodePageIsJapanese) {
+  if (!std::getenv("TAVRIN_EXPECT_ACP") && ::GetACP() != 932)
+    GTEST_SKIP() << "the ANSI code page here is " << ::GetACP() << ", not 932 (Japanese)";
+  EXPECT_EQ(::GetACP(), 932u);
+}
 
 TEST(Codepage, JapaneseTextRoundTripsThroughShiftJis) {
   const std::wstring text = L"C:\\データ\\ﾌｫﾙﾀﾞ 表";
@@ -28,6 +36,24 @@ TEST(Codepage, CharactersOutsideTheCodePageAreRefusedNotReplaced) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     EXPECT_FALSE(To_Cp932(c.text).has_value());
     EXPECT_FALSE(Cp932_Can_Hold(c.text));
+  }
+}
+
+// What a notice names for a folder the list file could not hold.
+TEST(Codepage, TheCharactersTheCodePageCannotHoldAreNamedOnce) {
+  const struct {
+    std::wstring text;
+    std::wstring named;
+  } cases[] = {
+      {L"C:\\写真\\ﾃｽﾄ", L""},
+      {L"C:\\caf\u00e9\\\u00e9t\u00e9", L"\u00e9 (U+00E9)"},
+      {L"C:\\\u00c5ngstr\u00f6m", L"\u00c5 (U+00C5)、\u00f6 (U+00F6)"},
+      {L"C:\\\U0001F600x\u2665", L"\U0001F600 (U+1F600)、\u2665 (U+2665)"},
+      {std::wstring(L"C:\\a") + static_cast<wchar_t>(0xD800), L"U+D800"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+    EXPECT_EQ(Cp932_Unwritable(c.text), c.named);
   }
 }
 

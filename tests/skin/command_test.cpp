@@ -383,32 +383,8 @@ TEST(Command, ANewButtonPaintsItsFaceOnce) {
 // Enter and Escape on a focused button do nothing, also where the window's
 // loop uses dialog navigation (which turns them into IDOK and IDCANCEL, the
 // ids of Cmd(1) and Cmd(2)).
-TEST(Command, KeysOnAFocusedButtonDoNothing) {
-  Skin_Host host(200, 200, 400, 200);
-  Command* one = Command::Create(host.Hwnd(), IDOK, 10, 10, 97, 25, {});
-  Command* two = Command::Create(host.Hwnd(), IDCANCEL, 120, 10, 97, 25, {});
-  ASSERT_TRUE(one && two);
-  Cmd_Style(host.Hwnd(), true, false);
-  for (Command* b : {one, two}) {
-    ::SetFocus(b->Hwnd());
-    Pump_Messages();
-    const std::uint8_t state = b->Face_State();
-    for (UINT vk : {VK_RETURN, VK_ESCAPE, VK_SPACE}) {
-      for (UINT msg : {WM_KEYDOWN, WM_CHAR, WM_KEYUP}) {
-        MSG m{b->Hwnd(), msg, msg == WM_CHAR ? (vk == VK_RETURN ? WPARAM{13} : vk == VK_ESCAPE ? WPARAM{27} : WPARAM{32})
-                                           : WPARAM{vk}, 1, 0, {}};
-        if (!::IsDialogMessageW(host.Hwnd(), &m)) {
-          ::TranslateMessage(&m);
-          ::DispatchMessageW(&m);
-        }
-        Pump_Messages();
-      }
-    }
-    EXPECT_EQ(b->Face_State(), state);
-  }
-  EXPECT_EQ(host.Clicks(IDOK), 0);
-  EXPECT_EQ(host.Clicks(IDCANCEL), 0);
-}
+// The keys of a focused button (Space and Enter press it, Escape does
+// nothing, none turns into the dialog's IDOK or IDCANCEL) are in access_test.cpp.
 
 // ---- the face's pixels -------------------------------------------------------
 

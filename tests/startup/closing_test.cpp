@@ -100,11 +100,40 @@ TEST_F(Prune, Unreadable_List_File_Is_Left_Untouched) {
   {
     File_Handle hold(::CreateFileW(Test_Files().list.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(hold);
-    // It does not even open for the existence test: nothing is rewritten.
+    // Held for good: the read gives up after its waits, and nothing is rewritten.
     EXPECT_NE(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
   }
   EXPECT_EQ(Read_Bytes(Test_Files().list), bytes);
   EXPECT_FALSE(Has_File(Test_Files().list_temp));
+}
+
+// Another program's brief hold on the list (a scanner): the closing waits
+// for it like every other step, from its first look at the file on.
+TEST_F(Prune, A_List_Held_For_A_Moment_Is_Pruned_All_The_Same) {
+  const std::wstring a = Disguised_Folder(L"a");
+  Write_Bytes(Test_Files().list, Read_Bytes(Test_Files().list) + Record_Line(root_.Path() + L"\\stale"));
+  {
+    Second_Process_Hold hold(Test_Files().list, 300);
+    ASSERT_TRUE(hold.Holding());
+    EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  }
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(a));
+}
+
+// Records in device spellings are judged by the folder of their plain form;
+// one without a plain form cannot be looked for, and stays.
+TEST_F(Prune, Device_Spellings_Of_Records_Are_Judged_In_Their_Plain_Form) {
+  const std::wstring a = Disguised_Folder(L"a");
+  const std::wstring b = Disguised_Folder(L"b");
+  const std::wstring stale = root_.Path() + L"\\stale";
+  const std::wstring kept_device = L"\\\\?\\GLOBALROOT\\Device\\x";
+  const std::wstring listed_a = L"\\\\?\\" + a;
+  const std::wstring listed_b = L"\\\\.\\" + b;
+  Write_Bytes(Test_Files().list, Record_Line(listed_a) + Record_Line(L"\\\\?\\" + stale) +
+                                     Record_Line(L"\\\\.\\" + stale) + Record_Line(L"\\??\\" + stale) +
+                                     Record_Line(listed_b) + Record_Line(kept_device));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(listed_a) + Record_Line(listed_b) + Record_Line(kept_device));
 }
 
 TEST_F(Prune, Unwritable_Temporary_File_Leaves_The_List_Untouched) {

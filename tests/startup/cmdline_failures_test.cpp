@@ -73,10 +73,13 @@ TEST_F(CmdLine_Failures, APathTheCodePageCannotHoldIsToldNotDisguisedNorReleased
   EXPECT_FALSE(Exists(plain + std::wstring(kDisguise_Suffix)));
   EXPECT_FALSE(Exists(Cut_Before_Marker(disguised)));
   EXPECT_FALSE(Exists(Test_Files().list));
-  // The notice names the folder and gives the system's reason for it.
+  // The notice names the folder and the characters the code page cannot
+  // hold, not the system's bare "no mapping" reason.
   const std::wstring text = Unrecordable_Path_Text(plain);
   EXPECT_NE(text.find(L"\r" + plain + L"\r"), std::wstring::npos);
-  EXPECT_EQ(text.substr(text.rfind(L'\r') + 1), System_Error_Text(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(text.substr(text.rfind(L'\r') + 1), L"表せない文字 : \u00e9 (U+00E9)");
+  const std::wstring other = Unrecordable_Path_Text(disguised);
+  EXPECT_EQ(other.substr(other.rfind(L'\r') + 1), L"表せない文字 : \u00c5 (U+00C5)、\u00f6 (U+00F6)");
 }
 
 TEST_F(CmdLine_Failures, ADisguiseOrReleaseAnsweredYesThatFailsIsTold) {

@@ -123,6 +123,9 @@ TEST_F(Short_Names, Long_PathName_Cases) {
   EXPECT_EQ(Long_PathName(short_inner + L"\\"), std::optional<std::wstring>(inner_ + L"\\"));
   EXPECT_EQ(Long_PathName(Short_Of(file_)), std::optional<std::wstring>(file_));
   EXPECT_EQ(Long_PathName(short_inner + L"\\missing~1"), std::nullopt);
+  // A device spelling is made long in its plain form; other device paths have none.
+  EXPECT_EQ(Long_PathName(L"\\\\?\\" + short_inner), std::optional<std::wstring>(inner_));
+  EXPECT_EQ(Long_PathName(L"\\\\?\\GLOBALROOT\\x~1"), std::nullopt);
   // A real name holding "~" is its own long form.
   const std::wstring tilde = root_.Make(L"a~b");
   EXPECT_EQ(Long_PathName(tilde), std::optional<std::wstring>(tilde));
@@ -163,7 +166,12 @@ class Hostile_Paths : public Startup_Test {
     // A folder inside the Windows folder, so that a rule that let it pass
     // would reach the question with an existing folder.
     windows_child_ = L"C:\\windows\\tavrin_rule_" + std::to_wstring(::GetCurrentProcessId());
-    ASSERT_TRUE(::CreateDirectoryW(windows_child_.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    if (!::CreateDirectoryW(windows_child_.c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      // Only an administrator may write there on Windows.
+      if (error == ERROR_ACCESS_DENIED) GTEST_SKIP() << "C:\\windows is not writable here (a standard user)";
+      ASSERT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    }
   }
   void TearDown() override {
     ::SetCurrentDirectoryW(old_cwd_.c_str());

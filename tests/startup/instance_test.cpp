@@ -4,10 +4,13 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "main_window/tavr_main.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
+#include "skin/frame.h"
 #include "startup/startup.h"
 #include "startup_fixture.h"
 
@@ -91,6 +94,42 @@ TEST_F(Single_Instance, Second_Start_Ends_At_Once_While_A_Copy_Runs) {
   ::TerminateProcess(process.Get(), 1);
   ::WaitForSingleObject(process.Get(), 10000);
   EXPECT_TRUE(gate);
+}
+
+// A folder sent to the program while its window is open: the second copy
+// still touches no file, but brings the running copy's window to the front.
+TEST_F(Single_Instance, Second_Start_Brings_The_Running_Copys_Window_To_The_Front) {
+  const std::wstring folder = root_.Make(L"sent while open");
+  Kernel_Handle running(::CreateMutexW(nullptr, TRUE, kInstance_Mutex));
+  ASSERT_TRUE(running);
+  ASSERT_NE(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a copy of the program is running";
+  // This process stands in for the running copy, with the real main window.
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(Test_Files()));
+  ASSERT_TRUE(form);
+  form->On_QueryUnload = [] {};
+  form->On_End_Program = [] {};
+  Cmd_Style(form->Hwnd(), true, false);
+  form->Prepare_Window();
+  // Another window has the foreground now, as when the user went to Explorer.
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(other);
+  ::SetForegroundWindow(other);
+  ASSERT_TRUE(Pump_Until([&] { return ::GetForegroundWindow() == other; }));
+
+  PROCESS_INFORMATION pi = Start(folder);
+  Kernel_Handle process(pi.hProcess), thread(pi.hThread);
+  ASSERT_TRUE(process);
+  const bool ended = Pump_Until([&] { return ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; }, 30000);
+  if (!ended) ::TerminateProcess(process.Get(), 1);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(Pump_Until([&] { return ::GetForegroundWindow() == form->Hwnd(); }))
+      << "the foreground stayed with " << ::GetForegroundWindow();
+  EXPECT_EQ(Visible_Window_Of(pi.dwProcessId), nullptr);
+  ::DestroyWindow(other);
+  EXPECT_TRUE(Exists(folder));
+  EXPECT_FALSE(Has_File(Test_Files().list));
+  EXPECT_FALSE(Has_File(Test_Files().pass));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "shared/handles.h"
 #include "startup/take_over.h"
 #include "support/test_support.h"
 
@@ -79,10 +80,12 @@ TEST_F(Take_Over, RecordsOfBothPlacesInOrderWithoutDuplicatesBytesKept) {
   Seed(old_store.pass, "\"other\"\r\n");
   const auto before = Originals();
 
-  const Taken_Over taken = Take_Over_Earlier_Files(files, Places());
-  EXPECT_TRUE(taken.list && taken.history && taken.pass);
-  EXPECT_EQ(Read_Bytes(files.list), "\"" + jp + "\"\r\n\"C:\\a\"\r\n\"C:\\plain , x\"\r\n\"" + broken +
-                                        "\"\r\n\"C:\\b\"\r\n\"C:\\A\"\r\n");
+  const Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_TRUE(result.failures.empty());
+  EXPECT_TRUE(result.older_pass.empty());
+  // The lead byte without its trail reads as no text, so as no path: left behind.
+  EXPECT_EQ(Read_Bytes(files.list), "\"" + jp + "\"\r\n\"C:\\a\"\r\n\"C:\\plain , x\"\r\n\"C:\\b\"\r\n\"C:\\A\"\r\n");
   EXPECT_EQ(Read_Bytes(files.history), "\"C:\\h1\"\r\n\"C:\\h2\"\r\n");
   EXPECT_EQ(Read_Bytes(files.pass), kHashed) << "the first place's password, byte for byte";
   EXPECT_EQ(Originals(), before) << "no original is changed";
@@ -117,12 +120,12 @@ TEST_F(Take_Over, EachFileFromThePlacesThatHaveIt) {
     if (c.store_list) Seed(old_store.list, "\"C:\\s\"\r\n");
     if (c.store_history) Seed(old_store.history, "\"C:\\hs\"\r\n");
     if (c.store_pass) Seed(old_store.pass, "\"ps\"\r\n");
-    const Taken_Over taken = Take_Over_Earlier_Files(files, Places());
-    for (const auto& [file, expected, was_taken] : {std::tuple{files.list, c.list, taken.list},
-                                                    std::tuple{files.history, c.history, taken.history},
-                                                    std::tuple{files.pass, c.pass, taken.pass}}) {
+    const Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
+    EXPECT_TRUE(result.complete);
+    EXPECT_TRUE(result.failures.empty());
+    for (const auto& [file, expected] : {std::pair{files.list, c.list}, std::pair{files.history, c.history},
+                                         std::pair{files.pass, c.pass}}) {
       SCOPED_TRACE(file);
-      EXPECT_EQ(was_taken, expected != nullptr);
       EXPECT_EQ(Exists(file), expected != nullptr);
       if (expected) {
         EXPECT_EQ(Read_Bytes(file), expected);
@@ -135,62 +138,272 @@ TEST_F(Take_Over, EachFileFromThePlacesThatHaveIt) {
   }
 }
 
-TEST_F(Take_Over, NothingTakenWhenTheDataFolderHasAListOrAPassword) {
+TEST_F(Take_Over, TheDataFoldersOwnFilesStayFirstAndItsPasswordIsKept) {
+  Seed(old_c.list, "\"C:\\old\"\r\n\"C:\\mine\"\r\n");
+  Seed(old_c.history, "\"C:\\old history\"\r\n");
+  Seed(old_c.pass, kHashed);
+  ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
+  Write_Bytes(files.list, "\"C:\\mine\"\r\nC:\\unquoted");
+  Write_Bytes(files.history, "\"C:\\mine\"\r\n");
+  Write_Bytes(files.pass, "\"the user's own\"\r\n");
+  const auto before = Originals();
+  const Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_TRUE(result.older_pass.empty());
+  EXPECT_EQ(Read_Bytes(files.list), "\"C:\\mine\"\r\n\"C:\\unquoted\"\r\n\"C:\\old\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.history), "\"C:\\mine\"\r\n\"C:\\old history\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.pass), "\"the user's own\"\r\n");
+  EXPECT_EQ(Originals(), before);
+  Expect_No_Temp_Files();
+}
+
+// Once done, the older files are never looked at again: a password deleted
+// (to register a new one) and a list emptied by hand stay so.
+TEST_F(Take_Over, OnceCompletedItNeverRunsAgain) {
+  Seed(old_c.list, "\"C:\\old\"\r\n");
+  Seed(old_store.pass, kHashed);
+  ASSERT_TRUE(Take_Over_Earlier_Files(files, Places()).complete);
+  EXPECT_EQ(Read_Bytes(files.pass), kHashed);
+  EXPECT_EQ(Read_Bytes(Take_Over_State_File(files)).substr(Read_Bytes(Take_Over_State_File(files)).size() - 9),
+            "\"*done\"\r\n")
+      << "the completion is written last";
+  Delete_File(files.pass);
+  Delete_File(files.list);
+  const Take_Over_Result again = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(again.complete);
+  EXPECT_TRUE(again.failures.empty());
+  EXPECT_TRUE(again.older_pass.empty()) << "the gate registers a new password";
+  EXPECT_FALSE(Exists(files.pass));
+  EXPECT_FALSE(Exists(files.list));
+}
+
+// A second process holds one of the older files beyond the waits: that
+// place stays out whole, is told with the path and the reason, and comes in
+// at the next start. While the password of C:\ is out, the VirtualStore's
+// never takes its part, and the gate checks against C:\'s where it stands.
+TEST_F(Take_Over, AHeldSourceKeepsItsPlaceOutIsToldAndIsTakenNextStart) {
+  struct Case {
+    const char* name;
+    const std::wstring* held;
+    bool c_pass;
+  } cases[] = {
+      {"the list of C:\\ held", &old_c.list, true},
+      {"the history of C:\\ held", &old_c.history, true},
+      {"the password of C:\\ held", &old_c.pass, true},
+      {"the list of C:\\ held, C:\\ has no password", &old_c.list, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remove_Tree(files.folder);
+    for (const Data_Files* f : {&old_c, &old_store})
+      for (const std::wstring* p : {&f->list, &f->history, &f->pass}) Remove_Tree(*p);
+    Seed(old_c.list, "\"C:\\c\"\r\n");
+    Seed(old_c.history, "\"C:\\hc\"\r\n");
+    if (c.c_pass) Seed(old_c.pass, kHashed);
+    Seed(old_store.list, "\"C:\\s\"\r\n");
+    Seed(old_store.pass, "\"ps\"\r\n");
+    Take_Over_Result result;
+    {
+      Second_Process_Hold hold(*c.held);
+      ASSERT_TRUE(hold.Holding());
+      result = Take_Over_Earlier_Files(files, Places());
+    }
+    EXPECT_FALSE(result.complete);
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].path, *c.held);
+    EXPECT_EQ(result.failures[0].error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(Take_Over_Notice(result.failures).find(*c.held), std::wstring::npos);
+    if (c.c_pass) {
+      EXPECT_FALSE(Exists(files.list)) << "the VirtualStore waits for the password of C:\\";
+      EXPECT_FALSE(Exists(files.pass));
+      EXPECT_EQ(result.older_pass, old_c.pass);
+    } else {
+      EXPECT_EQ(Read_Bytes(files.list), "\"C:\\s\"\r\n");
+      EXPECT_EQ(Read_Bytes(files.pass), "\"ps\"\r\n");
+      EXPECT_TRUE(result.older_pass.empty());
+    }
+    EXPECT_FALSE(Exists(files.history));
+
+    const Take_Over_Result next = Take_Over_Earlier_Files(files, Places());
+    EXPECT_TRUE(next.complete);
+    EXPECT_TRUE(next.failures.empty());
+    EXPECT_TRUE(next.older_pass.empty());
+    EXPECT_EQ(Read_Bytes(files.history), "\"C:\\hc\"\r\n");
+    EXPECT_EQ(Read_Bytes(files.pass), c.c_pass ? kHashed : "\"ps\"\r\n") << "the first place's password counts";
+    EXPECT_EQ(Read_Bytes(files.list), c.c_pass ? "\"C:\\c\"\r\n\"C:\\s\"\r\n" : "\"C:\\s\"\r\n\"C:\\c\"\r\n");
+    Expect_No_Temp_Files();
+  }
+}
+
+// The data folder's files as Windows shows them to an account that may not
+// look into the folder, or while a file's deletion is pending: the attribute
+// queries say access denied. Such a file is there all the same.
+std::wstring g_unseen_folder;
+using Attributes_Fn = DWORD(WINAPI*)(LPCWSTR);
+using Attributes_Ex_Fn = BOOL(WINAPI*)(LPCWSTR, GET_FILEEX_INFO_LEVELS, LPVOID);
+Attributes_Fn g_attributes = nullptr;
+Attributes_Ex_Fn g_attributes_ex = nullptr;
+
+bool Unseen(LPCWSTR name) {
+  const std::wstring_view n(name ? name : L"");
+  return !g_unseen_folder.empty() && n.size() > g_unseen_folder.size() &&
+         n.substr(0, g_unseen_folder.size() + 1) == g_unseen_folder + L"\\";
+}
+DWORD WINAPI Denied_Attributes(LPCWSTR name) {
+  if (!Unseen(name)) return g_attributes(name);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_FILE_ATTRIBUTES;
+}
+BOOL WINAPI Denied_Attributes_Ex(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
+  if (!Unseen(name)) return g_attributes_ex(name, level, info);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+TEST_F(Take_Over, AFileThatCannotBeLookedAtCountsAsThereAndIsNeverWrittenOver) {
   Seed(old_c.list, "\"C:\\old\"\r\n");
   Seed(old_c.history, "\"C:\\old\"\r\n");
   Seed(old_c.pass, kHashed);
   ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
-  for (const std::wstring* present : {&files.list, &files.pass}) {
-    SCOPED_TRACE(*present);
-    for (const std::wstring* p : {&files.list, &files.history, &files.pass}) Remove_Tree(*p);
-    Write_Bytes(*present, "");  // even an empty one is the user's own
-    const Taken_Over taken = Take_Over_Earlier_Files(files, Places());
-    EXPECT_FALSE(taken.list || taken.history || taken.pass);
-    for (const std::wstring* p : {&files.list, &files.history, &files.pass}) {
-      EXPECT_EQ(Exists(*p), p == present) << *p;
-    }
-    EXPECT_EQ(Read_Bytes(*present), "");
+  Write_Bytes(files.list, "\"C:\\mine\"\r\n");
+  Write_Bytes(files.pass, "my own password");
+  Take_Over_Result result;
+  {
+    Import_Hook plain("kernel32.dll", "GetFileAttributesW", reinterpret_cast<void*>(&Denied_Attributes));
+    Import_Hook ex("kernel32.dll", "GetFileAttributesExW", reinterpret_cast<void*>(&Denied_Attributes_Ex));
+    ASSERT_TRUE(plain.Hooked());
+    g_attributes = reinterpret_cast<Attributes_Fn>(plain.Original());
+    if (ex.Hooked()) g_attributes_ex = reinterpret_cast<Attributes_Ex_Fn>(ex.Original());
+    g_unseen_folder = files.folder;
+    result = Take_Over_Earlier_Files(files, Places());
+    g_unseen_folder.clear();
   }
+  EXPECT_TRUE(result.failures.empty());
+  // The data folder's own records stay, first; its own password stays.
+  EXPECT_EQ(Read_Bytes(files.list), "\"C:\\mine\"\r\n\"C:\\old\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.history), "\"C:\\old\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.pass), "my own password");
 }
 
-TEST_F(Take_Over, AHistoryAlreadyThereIsKept) {
+TEST_F(Take_Over, AFailedWriteIsToldAndTheNextStartTriesAgain) {
   Seed(old_c.list, "\"C:\\old\"\r\n");
   Seed(old_c.history, "\"C:\\old history\"\r\n");
   Seed(old_c.pass, kHashed);
-  ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
-  Write_Bytes(files.history, "\"C:\\mine\"\r\n");
-  const Taken_Over taken = Take_Over_Earlier_Files(files, Places());
-  EXPECT_TRUE(taken.list && taken.pass);
-  EXPECT_FALSE(taken.history);
-  EXPECT_EQ(Read_Bytes(files.history), "\"C:\\mine\"\r\n");
-  EXPECT_EQ(Read_Bytes(files.list), "\"C:\\old\"\r\n");
-}
-
-TEST_F(Take_Over, AFailedCopyStopsTheRestAndTheNextStartTriesAgain) {
-  Seed(old_c.list, "\"C:\\old\"\r\n");
-  Seed(old_c.history, "\"C:\\old history\"\r\n");
-  Seed(old_store.pass, kHashed);
   const auto before = Originals();
   // A file left at the temporary name by a crashed write is removed; a
-  // folder there is not ours, and makes the list's copy fail.
+  // folder there is not ours, and makes the copies fail.
   ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
   ASSERT_TRUE(::CreateDirectoryW(files.list_temp.c_str(), nullptr));
   Write_Bytes(files.pass_temp, "half a record of a crashed write");
 
-  Taken_Over taken = Take_Over_Earlier_Files(files, Places());
-  EXPECT_FALSE(taken.history || taken.list || taken.pass);
+  Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_FALSE(result.complete);
+  ASSERT_FALSE(result.failures.empty());
+  EXPECT_EQ(result.failures[0].path, files.history);
   EXPECT_FALSE(Exists(files.history));
   EXPECT_FALSE(Exists(files.list));
-  EXPECT_FALSE(Exists(files.pass)) << "a password alone would stop every later take-over";
+  EXPECT_FALSE(Exists(files.pass));
+  EXPECT_EQ(result.older_pass, old_c.pass) << "no registration while the old password is not taken";
 
   Remove_Tree(files.list_temp);
-  taken = Take_Over_Earlier_Files(files, Places());
-  EXPECT_TRUE(taken.history && taken.list && taken.pass);
+  result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_TRUE(result.failures.empty());
   EXPECT_EQ(Read_Bytes(files.list), "\"C:\\old\"\r\n");
   EXPECT_EQ(Read_Bytes(files.history), "\"C:\\old history\"\r\n");
   EXPECT_EQ(Read_Bytes(files.pass), kHashed);
   EXPECT_EQ(Originals(), before);
   Expect_No_Temp_Files();
+}
+
+// What a kill right after the list's copy leaves (the list in, no password,
+// the place not written down): the next start keeps the old password as the
+// one that counts and completes.
+TEST_F(Take_Over, AKillBetweenCopiesLeavesTheOldPasswordCounting) {
+  Seed(old_c.list, "\"C:\\old\"\r\n");
+  Seed(old_c.pass, kHashed);
+  ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
+  Write_Bytes(files.list, "\"C:\\old\"\r\n\"C:\\new since\"\r\n");
+  ASSERT_TRUE(::CreateDirectoryW(files.pass_temp.c_str(), nullptr));  // the password's copy fails
+  Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.older_pass, old_c.pass);
+  EXPECT_FALSE(Exists(Take_Over_State_File(files)));
+  Remove_Tree(files.pass_temp);
+  result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(Read_Bytes(files.list), "\"C:\\old\"\r\n\"C:\\new since\"\r\n") << "each record once";
+  EXPECT_EQ(Read_Bytes(files.pass), kHashed);
+}
+
+std::string Utf16(const std::wstring& text, bool big_endian) {
+  std::string out;
+  for (const wchar_t c : text) {
+    const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+    out += big_endian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST_F(Take_Over, OnlyRecordsThatReadAsPathsAreTaken) {
+  const std::wstring lines = L"\"C:\\資料\\ﾌｫﾙﾀﾞ\"\r\n\"\\\\server\\share\\x\"\r\n";
+  Seed(old_c.list, Utf16(lines, false));    // UTF-16 saved without its mark
+  Seed(old_c.history, Utf16(lines, true));  // and big-endian
+  // A binary file with lines of everything but a path, and a few records
+  // that do not name a folder.
+  std::string junk;
+  unsigned seed = 17;
+  for (int i = 0; i < (1 << 20); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    junk += static_cast<char>(seed >> 16);
+  }
+  junk += "\r\n\"\\\\.\\C:\\dev\"\r\n\"\\\\?\\C:\\dev\"\r\n\"relative\\x\"\r\n\"C:\\tab\there\"\r\n\"\\\\server\"\r\n\"C:\\ok\"\r\n";
+  Seed(old_store.list, junk);
+  ASSERT_TRUE(Take_Over_Earlier_Files(files, Places()).complete);
+  const std::string jp = Cp932(L"C:\\資料\\ﾌｫﾙﾀﾞ");
+  EXPECT_EQ(Read_Bytes(files.list), "\"" + jp + "\"\r\n\"\\\\server\\share\\x\"\r\n\"C:\\ok\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.history), "\"" + jp + "\"\r\n\"\\\\server\\share\\x\"\r\n");
+}
+
+// The data folder on a tiny drive filled to its last byte: nothing can be
+// written, which is told, and the next start with room takes everything.
+TEST_F(Take_Over, AFullDiskIsToldAndTheNextStartTakesEverything) {
+  wchar_t drive[8] = {};
+  if (::GetEnvironmentVariableW(L"TAVRIN_TINY_DRIVE", drive, 8) == 0) GTEST_SKIP() << "no tiny drive (TAVRIN_TINY_DRIVE)";
+  const std::wstring tiny = std::wstring(drive) + L"\\take_over_" + std::to_wstring(::GetCurrentProcessId());
+  Remove_Tree(tiny);
+  ASSERT_TRUE(::CreateDirectoryW(tiny.c_str(), nullptr));
+  const Data_Files full = Data_Files_In(tiny + L"\\Tavrin");
+  std::string list;
+  for (int i = 0; i < 30; ++i) list += "\"C:\\folder " + std::to_string(i) + "\"\r\n";
+  Seed(old_c.list, list);
+  Seed(old_c.pass, kHashed);
+  const std::wstring filler = tiny + L"\\filler";
+  {
+    File_Handle h(::CreateFileW(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(h);
+    const std::string block(4096, 'f');
+    for (DWORD size = 4096; size > 0; size /= 2) {
+      DWORD put = 0;
+      while (::WriteFile(h.Get(), block.data(), size, &put, nullptr) && put == size) {
+      }
+    }
+  }
+  // The data folder itself may still find room in the directory.
+  ::CreateDirectoryW(full.folder.c_str(), nullptr);
+  Take_Over_Result result = Take_Over_Earlier_Files(full, Places());
+  EXPECT_FALSE(result.complete);
+  ASSERT_FALSE(result.failures.empty());
+  EXPECT_EQ(result.failures[0].path, full.list);
+  EXPECT_EQ(result.failures[0].error, static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_EQ(result.older_pass, old_c.pass);
+  EXPECT_FALSE(Exists(full.list));
+  Delete_File(filler);
+  result = Take_Over_Earlier_Files(full, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(Read_Bytes(full.list), list);
+  EXPECT_EQ(Read_Bytes(full.pass), kHashed);
+  Remove_Tree(tiny);
 }
 
 TEST_F(Take_Over, ACopyIsNeverSeenHalfWritten) {
@@ -210,10 +423,10 @@ TEST_F(Take_Over, ACopyIsNeverSeenHalfWritten) {
       (size == big.size() ? seen_whole : seen_partial)++;
     }
   });
-  const Taken_Over taken = Take_Over_Earlier_Files(files, Places());
+  const Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
   done = true;
   watcher.join();
-  EXPECT_TRUE(taken.list);
+  EXPECT_TRUE(result.complete);
   EXPECT_EQ(seen_partial.load(), 0);
   EXPECT_EQ(Read_Bytes(files.list), big);
 }

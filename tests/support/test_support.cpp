@@ -401,3 +401,63 @@ bool Second_Process_Hold::Wait_Released(DWORD timeout_ms) {
 }
 
 }  // namespace tavrin::test
+
+namespace tavrin::test {
+
+namespace {
+
+// The Unix path Wine gives a Windows path; empty off Wine.
+std::wstring Unix_Name(const std::wstring& path) {
+  using Fn = char*(__cdecl*)(const wchar_t*);
+  const auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!fn) return std::wstring();
+  char* unix_name = fn(path.c_str());
+  if (!unix_name) return std::wstring();
+  std::wstring out;
+  for (const char* p = unix_name; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  ::HeapFree(::GetProcessHeap(), 0, unix_name);
+  return out;
+}
+
+// Runs a Unix program (Wine starts such a file as it is) and waits until
+// `done` holds, since Wine cannot tell the end of a Unix process.
+bool Run_Unix_Until(const std::wstring& command_line, const std::function<bool()>& done) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  std::wstring line = command_line;
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  for (int i = 0; i < 400; ++i) {
+    if (done()) return true;
+    ::Sleep(25);
+  }
+  return done();
+}
+
+}  // namespace
+
+Folder_Link::Folder_Link(std::wstring link, const std::wstring& target) : link_(std::move(link)) {
+  const std::wstring unix_target = Unix_Name(target);
+  if (unix_target.empty()) {
+    made_ = ::CreateSymbolicLinkW(link_.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2) && Exists(link_);
+    return;
+  }
+  unix_link_ = Unix_Name(link_);
+  if (unix_link_.empty()) return;
+  made_ = Run_Unix_Until(L"Z:\\bin\\ln -s \"" + unix_target + L"\" \"" + unix_link_ + L"\"",
+                         [this] { return Exists(link_); });
+}
+
+Folder_Link::~Folder_Link() {
+  if (!made_) return;
+  if (unix_link_.empty()) {
+    ::RemoveDirectoryW(link_.c_str());
+    return;
+  }
+  Run_Unix_Until(L"Z:\\bin\\rm \"" + unix_link_ + L"\"", [this] { return !Exists(link_); });
+}
+
+}  // namespace tavrin::test

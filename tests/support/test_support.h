@@ -70,6 +70,25 @@ class Second_Process_Hold {
   bool holding_ = false;
 };
 
+// A symbolic link at `link` to the folder `target`, removed again at the end
+// (declare it after the Temp_Folder it stands in, so that it goes first).
+// Wine's CreateSymbolicLinkW makes nothing, so under Wine it is made on the
+// Unix side, which Wine presents as a folder with the reparse-point
+// attribute that every path call follows, as Windows follows a junction.
+class Folder_Link {
+ public:
+  Folder_Link(std::wstring link, const std::wstring& target);
+  ~Folder_Link();
+  Folder_Link(const Folder_Link&) = delete;
+  Folder_Link& operator=(const Folder_Link&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  std::wstring link_;
+  std::wstring unix_link_;
+  bool made_ = false;
+};
+
 // Dispatches every pending message of this thread.
 void Pump_Messages();
 // Pumps messages until `done` holds or `timeout_ms` passes; returns `done()`.

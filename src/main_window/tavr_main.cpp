@@ -707,6 +707,17 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case kMsg_Exit:
       Exit_Program();
       return 0;
+    case kMsg_Come_Forward: {
+      const HWND front = reinterpret_cast<HWND>(wp);
+      DWORD pid = 0;
+      if (front && ::GetWindowThreadProcessId(front, &pid) == ::GetCurrentThreadId() && ::IsWindowVisible(front)) {
+        // Already foreground for the system, the call alone changes nothing:
+        // the activation is made anew so that the window gets the keyboard.
+        ::SetForegroundWindow(::GetDesktopWindow());
+        ::SetForegroundWindow(front);
+      }
+      return 0;
+    }
     case kMsg_Make_Controls:
       if (!controls_made_) {
         Create_Controls();

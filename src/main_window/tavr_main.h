@@ -125,6 +125,9 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // Posted to the form to make its controls (Create_Controls) and initialise
   // their buttons, from whatever message loop runs next.
   static constexpr UINT kMsg_Make_Controls = WM_APP + 0x202;
+  // Posted by a second start: the window in wParam (this thread's front
+  // window) is made the foreground window.
+  static constexpr UINT kMsg_Come_Forward = WM_APP + 0x203;
 
   // Loads the form over the program's files: creates the window, not shown,
   // and its controls unless `controls` is false (see Create_Controls).

@@ -62,6 +62,9 @@ void Bring_Running_Copy_Forward() {
   // Asynchronous, so that a copy that does not answer cannot hold this one.
   if (::IsIconic(search.found)) ::ShowWindowAsync(search.found, SW_RESTORE);
   ::SetForegroundWindow(search.found);
+  // Under Wine a copy at rest (its buttons run no timers then) does not take
+  // the keyboard from this call alone: it is asked to come forward itself.
+  ::PostMessageW(main, Tavr_Main::kMsg_Come_Forward, reinterpret_cast<WPARAM>(search.found), 0);
 }
 }  // namespace
 

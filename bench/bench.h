@@ -70,6 +70,24 @@ struct Launched {
 Launched Launch_Until_Visible(const std::wstring& exe, const std::wstring& arguments, const wchar_t* window_class,
                               double timeout_seconds = 30);
 
+// The real program started and answered at its gate as a user would (the
+// password typed, then Enter), up to its main window on screen.
+struct Opened_Main {
+  Launched program;
+  HWND main = nullptr;
+  double enter_start = 0;    // Now() when Enter was posted
+  double enter_seconds = 0;  // Enter posted -> main window visible
+  std::string failure;
+};
+Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password);
+// A click on button `id` of `form` as the mouse makes it: the pointer comes
+// over the button, a move, a press and a release.
+void Click_Button(HWND form, int id);
+HWND Child_With_Id(HWND parent, int id);
+// Waits until the thread of `window` has handled everything before (and
+// repainted `window`); false after `timeout_seconds`.
+bool Wait_Settled(HWND window, double timeout_seconds = 60);
+
 // The exe the user gets: the stripped release file when it was made.
 const std::wstring& Shipped_Exe(const Paths& paths);
 
@@ -98,6 +116,7 @@ std::optional<std::vector<std::string>> Imported_Dlls(const std::string& image);
 // Sections; each adds its rows (or a note saying why it could not run).
 void Bench_Startup(const Paths& paths, int runs, Table& table);
 void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table);
+void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table& table);
 void Bench_Footprint(const Paths& paths, Table& table);
 void Bench_Password(const Paths& paths, Table& table);
 void Bench_Idle(const Paths& paths, Table& table);

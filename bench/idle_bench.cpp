@@ -41,6 +41,8 @@ double Peak_Working_Set_Mib(HANDLE process) {
   return counters.PeakWorkingSetSize / (1024.0 * 1024.0);
 }
 
+}  // namespace
+
 HWND Child_With_Id(HWND parent, int id) {
   struct Search {
     int id;
@@ -57,6 +59,23 @@ HWND Child_With_Id(HWND parent, int id) {
       reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
+
+bool Wait_Settled(HWND window, double timeout_seconds) {
+  const double start = Now();
+  for (;;) {
+    DWORD_PTR ignored = 0;
+    // Answered once the thread is back in its loop; a window still to be
+    // painted shows an update region.
+    const double left = timeout_seconds - (Now() - start);
+    if (left <= 0) return false;
+    if (!::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(left * 1000) + 1, &ignored))
+      return false;
+    if (!::GetUpdateRect(window, nullptr, FALSE)) return true;
+    ::Sleep(1);
+  }
+}
+
+namespace {
 
 // Waits `seconds`, or less when `process` ends.
 void Wait(HANDLE process, double seconds) { ::WaitForSingleObject(process, static_cast<DWORD>(seconds * 1000)); }
@@ -206,15 +225,6 @@ Session_Cpu Read_Session_Cpu(const std::wstring& exe_name) {
 
 namespace {
 
-// The real program started and answered at its gate as a user would (the
-// password typed, then Enter), up to its main window on screen.
-struct Opened_Main {
-  Launched program;
-  HWND main = nullptr;
-  double enter_seconds = 0;  // Enter posted -> main window visible
-  std::string failure;
-};
-
 HWND Main_Window_Of(DWORD pid) {
   for (HWND w = ::FindWindowExW(nullptr, nullptr, Tavr_Main::kClass, nullptr); w;
        w = ::FindWindowExW(nullptr, w, Tavr_Main::kClass, nullptr)) {
@@ -225,8 +235,10 @@ HWND Main_Window_Of(DWORD pid) {
   return nullptr;
 }
 
+}  // namespace
+
 Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
-  Opened_Main run{Launch_Until_Visible(exe, L"", Pass_Toch::kClass), nullptr, 0, {}};
+  Opened_Main run{Launch_Until_Visible(exe, L"", Pass_Toch::kClass), nullptr, 0, 0, {}};
   if (!run.program.failure.empty()) {
     run.failure = run.program.failure;
     return run;
@@ -238,6 +250,7 @@ Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
   }
   ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
   const double start = Now();
+  run.enter_start = start;
   ::PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
   ::PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
   while (!run.main && Now() - start < 30) {
@@ -249,10 +262,8 @@ Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
   return run;
 }
 
-// A click on 終了 (Cmd(3)) as the mouse makes it: the pointer comes over
-// the button, a move, a press and a release.
-void Click_Exit(HWND main) {
-  const HWND button = Child_With_Id(main, 3);
+void Click_Button(HWND main, int id) {
+  const HWND button = Child_With_Id(main, id);
   if (!button) return;
   RECT rc{};
   ::GetWindowRect(button, &rc);
@@ -263,6 +274,46 @@ void Click_Exit(HWND main) {
   ::PostMessageW(button, WM_LBUTTONUP, 0, centre);
 }
 
+namespace {
+
+void Click_Exit(HWND main) { Click_Button(main, 3); }
+
+// The pointer brought to rest on button `id` of `form`, with the move the
+// button sees as it comes.
+void Rest_Pointer_On(HWND form, int id) {
+  const HWND button = Child_With_Id(form, id);
+  if (!button) return;
+  RECT rc{};
+  ::GetWindowRect(button, &rc);
+  ::SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  ::PostMessageW(button, WM_MOUSEMOVE, 0, MAKELPARAM((rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2));
+}
+
+// Session CPU in kIdle_Seconds of `process` (already settled), as the
+// total and as its parts for the notes; nothing when not all were found.
+struct Idle_Sample {
+  double ms = -1;
+  std::string parts;
+};
+Idle_Sample Sample_Idle(HANDLE process, const std::wstring& exe_name) {
+  Wait(process, kSettle_Seconds);
+  const Session_Cpu a = Read_Session_Cpu(exe_name);
+  Wait(process, kIdle_Seconds);
+  const Session_Cpu b = Read_Session_Cpu(exe_name);
+  if (!a.Complete() || !b.Complete() || ::WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return {};
+  return {(b.Total() - a.Total()) * 1000, Fixed((b.program - a.program) * 1000, 0) + " + " +
+                                              Fixed((b.wineserver - a.wineserver) * 1000, 0) + " + " +
+                                              Fixed((b.x_server - a.x_server) * 1000, 0)};
+}
+
+// The minimal program started with `arguments`, sampled idle.
+Idle_Sample Sample_Minimal(const Paths& paths, const wchar_t* arguments) {
+  Launched run = Launch_Until_Visible(paths.minimal_exe, arguments, L"Tavrin.Bench_Minimal");
+  if (!run.failure.empty()) return {};
+  ::SetCursorPos(1, 1);
+  return Sample_Idle(run.process.hProcess, L"bench_minimal.exe");
+}
+
 void Idle_Real_Program(const Paths& paths, Table& table) {
   const std::wstring password = L"ベンチ";
   if (!Store_Password(password, paths.files.pass)) {
@@ -271,71 +322,64 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
   }
   const std::wstring& exe = Shipped_Exe(paths);
   const std::wstring exe_name = exe.substr(exe.find_last_of(L"\\/") + 1);
-  Opened_Main opened = Open_Main(exe, password);
-  if (!opened.failure.empty()) {
-    table.Note("idle program not measured: " + opened.failure);
-    ::DeleteFileW(paths.files.pass.c_str());
-    return;
-  }
-  Launched& program = opened.program;
-  ::SetCursorPos(1, 1);
-  Wait(program.process.hProcess, kSettle_Seconds);
-  const Session_Cpu p0 = Read_Session_Cpu(exe_name);
-  Wait(program.process.hProcess, kIdle_Seconds);
-  const Session_Cpu p1 = Read_Session_Cpu(exe_name);
-  const bool alive = ::WaitForSingleObject(program.process.hProcess, 0) == WAIT_TIMEOUT;
-  // Peak working set beside the bare program loading the same DLLs.
-  Launched minimal = Launch_Until_Visible(paths.minimal_exe, Dll_List_Of(exe), L"Tavrin.Bench_Minimal");
-  const double program_peak = Peak_Working_Set_Mib(program.process.hProcess);
-  const double minimal_peak = minimal.failure.empty() ? Peak_Working_Set_Mib(minimal.process.hProcess) : -1;
-  program.End();
-  minimal.End();
-  ::DeleteFileW(paths.files.pass.c_str());
-
-  // The floor: seven bare leave-check timers in a process of their own,
-  // measured the same way.
-  Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/timers", L"Tavrin.Bench_Minimal");
-  Session_Cpu f0, f1;
-  if (floor.failure.empty()) {
-    ::SetCursorPos(1, 1);
-    Wait(floor.process.hProcess, kSettle_Seconds);
-    f0 = Read_Session_Cpu(L"bench_minimal.exe");
-    Wait(floor.process.hProcess, kIdle_Seconds);
-    f1 = Read_Session_Cpu(L"bench_minimal.exe");
-  }
-  floor.End();
-  Launched own = Launch_Until_Visible(paths.minimal_exe, L"/own-timers", L"Tavrin.Bench_Minimal");
-  Session_Cpu o0, o1;
-  if (own.failure.empty()) {
-    Wait(own.process.hProcess, kSettle_Seconds);
-    o0 = Read_Session_Cpu(L"bench_minimal.exe");
-    Wait(own.process.hProcess, kIdle_Seconds);
-    o1 = Read_Session_Cpu(L"bench_minimal.exe");
-  }
-  own.End();
-  if (!alive) {
-    table.Note("idle program not measured: the program ended while idle");
-  } else if (!p0.Complete() || !p1.Complete() || !f0.Complete() || !f1.Complete()) {
-    table.Note("session CPU not measured: the program, its wineserver or the X server not found under Z:\\proc");
-  } else {
-    const double program_ms = (p1.Total() - p0.Total()) * 1000;
-    const double floor_ms = (f1.Total() - f0.Total()) * 1000;
-    auto parts = [](const Session_Cpu& a, const Session_Cpu& b) {
-      return Fixed((b.program - a.program) * 1000, 0) + " + " + Fixed((b.wineserver - a.wineserver) * 1000, 0) +
-             " + " + Fixed((b.x_server - a.x_server) * 1000, 0);
-    };
-    table.Add({"CPU of the session, main window idle 10 s, pointer away", Fixed(program_ms, 0) + " ms",
-               "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? program_ms / floor_ms : 0,
-               "<= 0.3x", floor_ms > 0 && program_ms <= 0.3 * floor_ms});
-    if (o0.Complete() && o1.Complete()) {
-      const double own_ms = (o1.Total() - o0.Total()) * 1000;
-      table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(own_ms, 0) + " ms",
-                 "7 bare leave-check timers " + Fixed(floor_ms, 0) + " ms", floor_ms > 0 ? own_ms / floor_ms : 0,
-                 "(explains)", std::nullopt});
-      table.Note("session CPU in 10 s, empty timers on 7 windows: " + parts(o0, o1) + " ms");
+  // Rounds of each, one after the other (the shared machine moves these
+  // figures by tens of ms): the program with the pointer away and resting on
+  // Cmd(0), the minimal program at rest, seven bare leave-check timers in a
+  // process of their own (the floor), seven empty timers on child windows.
+  constexpr int kRounds = 3;
+  std::vector<double> away, resting, rest, floor, own;
+  std::vector<std::string> notes;
+  double program_peak = -1, minimal_peak = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    Opened_Main opened = Open_Main(exe, password);
+    if (!opened.failure.empty()) {
+      table.Note("idle program round " + std::to_string(round) + " not measured: " + opened.failure);
+      continue;
     }
-    table.Note("session CPU in 10 s, program + wineserver + Xvfb: Tavrin " + parts(p0, p1) + " ms, floor " +
-               parts(f0, f1) + " ms (Linux counts in 10 ms steps)");
+    Launched& program = opened.program;
+    ::SetCursorPos(1, 1);
+    const Idle_Sample a = Sample_Idle(program.process.hProcess, exe_name);
+    Rest_Pointer_On(opened.main, 0);
+    const Idle_Sample r = Sample_Idle(program.process.hProcess, exe_name);
+    ::SetCursorPos(1, 1);
+    if (round == 0) {
+      // Peak working set beside the bare program loading the same DLLs.
+      Launched minimal = Launch_Until_Visible(paths.minimal_exe, Dll_List_Of(exe), L"Tavrin.Bench_Minimal");
+      program_peak = Peak_Working_Set_Mib(program.process.hProcess);
+      minimal_peak = minimal.failure.empty() ? Peak_Working_Set_Mib(minimal.process.hProcess) : -1;
+    }
+    program.End();
+    const Idle_Sample m = Sample_Minimal(paths, L"");
+    const Idle_Sample f = Sample_Minimal(paths, L"/timers");
+    const Idle_Sample o = Sample_Minimal(paths, L"/own-timers");
+    if (a.ms < 0 || r.ms < 0 || m.ms < 0 || f.ms < 0 || o.ms < 0) {
+      table.Note("idle round " + std::to_string(round) +
+                 " not measured: a process ended, or was not found under Z:\\proc with its wineserver and X server");
+      continue;
+    }
+    away.push_back(a.ms);
+    resting.push_back(r.ms);
+    rest.push_back(m.ms);
+    floor.push_back(f.ms);
+    own.push_back(o.ms);
+    notes.push_back("round " + std::to_string(round) + ", program + wineserver + Xvfb: pointer away " + a.parts +
+                    ", on a button " + r.parts + "; minimal at rest " + m.parts + "; 7 bare leave-check timers " +
+                    f.parts + "; 7 empty timers " + o.parts + " ms");
+  }
+  ::DeleteFileW(paths.files.pass.c_str());
+  if (!away.empty()) {
+    const std::string rounds = " (median of " + std::to_string(away.size()) + " rounds)";
+    const double a = Median(away), r = Median(resting), m = Median(rest), f = Median(floor), o = Median(own);
+    const std::string floor_text = "7 bare leave-check timers " + Fixed(f, 0) + " ms";
+    table.Add({"CPU of the session, main window idle 10 s, pointer away" + rounds, Fixed(a, 0) + " ms", floor_text,
+               f > 0 ? a / f : 0, "<= 0.1x", f > 0 && a <= 0.1 * f});
+    table.Add({"CPU of the session, idle 10 s, pointer away", Fixed(a, 0) + " ms",
+               "minimal program at rest " + Fixed(m, 0) + " ms", m > 0 ? a / m : 0, "(explains)", std::nullopt});
+    table.Add({"CPU of the session, idle 10 s, pointer resting on a button", Fixed(r, 0) + " ms", floor_text,
+               f > 0 ? r / f : 0, "(one timer runs)", std::nullopt});
+    table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(o, 0) + " ms", floor_text,
+               f > 0 ? o / f : 0, "(explains)", std::nullopt});
+    for (const std::string& note : notes) table.Note("session CPU in 10 s, " + note + " (Linux counts in 10 ms steps)");
   }
   if (program_peak > 0 && minimal_peak > 0) {
     table.Add({"peak working set, window mode", Fixed(program_peak, 1) + " MiB",
@@ -374,12 +418,25 @@ void Idle_Faces(const Paths& paths, Table& table) {
     paints += count;
     which += (which.empty() ? "" : ", ") + Narrow(name) + " " + std::to_string(count);
   }
-  table.Add({"paints of any face in 10 s idle", std::to_string(paints), std::to_string(g_timers) + " timer ticks",
-             g_timers ? static_cast<double>(paints) / g_timers : 0, "0", paints == 0});
+  const int away_ticks = g_timers;
+  table.Add({"timer messages in 10 s idle, pointer away", std::to_string(away_ticks),
+             "7 buttons' 100 ms timers 700", away_ticks / 700.0, "0", away_ticks == 0});
+  table.Add({"paints of any face in 10 s idle", std::to_string(paints), "700 ticks of 7 timers", paints / 700.0, "0",
+             paints == 0});
   table.Add({"CPU of the main window's thread idle 10 s (in process)", Fixed(cpu_ms, 1) + " ms",
              "7 bare leave-check timers' thread " + Fixed(floor_ms, 1) + " ms", floor_ms > 0 ? cpu_ms / floor_ms : 0,
              "(explains)", std::nullopt});
   if (!which.empty()) table.Note("faces painted while idle: " + which);
+  // The pointer resting on Cmd(0): its timer alone runs.
+  hook = ::SetWindowsHookExW(WH_GETMESSAGE, Count_Retrieved, nullptr, ::GetCurrentThreadId());
+  Rest_Pointer_On(form->Hwnd(), 0);
+  Pump_For(kSettle_Seconds);
+  g_timers = 0;
+  Pump_For(kIdle_Seconds);
+  ::UnhookWindowsHookEx(hook);
+  ::SetCursorPos(1, 1);
+  table.Add({"timer messages in 10 s idle, pointer resting on a button", std::to_string(g_timers),
+             "7 buttons' 100 ms timers 700", g_timers / 700.0, "(one timer: about 100)", std::nullopt});
   form->Unload();
   delete form;
   Pump_For(0.05);
@@ -409,19 +466,21 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
       table.Note("Enter and exit run " + std::to_string(i) + " failed: " + opened.failure);
       continue;
     }
-    enters.push_back(opened.enter_seconds);
-    Pump_For(0.3);  // painted and settled
+    // Up to the main window painted, as the user sees it.
+    if (Wait_Settled(opened.main)) enters.push_back(Now() - opened.enter_start);
+    Pump_For(0.3);  // settled
     const double exit_start = Now();
     Click_Exit(opened.main);
     if (::WaitForSingleObject(opened.program.process.hProcess, 30000) == WAIT_OBJECT_0)
       exits.push_back(Now() - exit_start);
     opened.program.End();
-    // The floor of an exit: the minimal program leaving its message loop
-    // (closing its window would add Wine's wait for a window manager).
-    Launched floor = Launch_Until_Visible(paths.minimal_exe, L"", L"Tavrin.Bench_Minimal");
+    // The floor of an exit: the same click on the minimal program's push
+    // button, which destroys its window and ends it.
+    Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/exit-button", L"Tavrin.Bench_Minimal");
     if (floor.failure.empty()) {
+      Pump_For(0.3);
       const double close_start = Now();
-      ::PostThreadMessageW(floor.process.dwThreadId, WM_QUIT, 0, 0);
+      Click_Exit(floor.window);
       if (::WaitForSingleObject(floor.process.hProcess, 30000) == WAIT_OBJECT_0)
         floor_exits.push_back(Now() - close_start);
     }
@@ -431,15 +490,17 @@ void Bench_Session(const Paths& paths, int runs, Table& table) {
   if (enters.empty()) return;
   const double check = Median(checks);
   const double enter = Median(enters);
-  table.Add({"Enter on the right password -> main window shown (median of " + std::to_string(enters.size()) + ")",
+  table.Add({"Enter on the right password -> main window painted (median of " + std::to_string(enters.size()) + ")",
              Fixed(enter * 1000, 0) + " ms", "one password check " + Fixed(check * 1000, 0) + " ms", enter / check,
-             "(hash + a few tens of ms)", std::nullopt});
+             "<= the check + 50 ms", enter <= check + 0.050});
   if (!exits.empty() && !floor_exits.empty()) {
     const double exit = Median(exits);
     const double floor_exit = Median(floor_exits);
     table.Add({"click on 終了 -> process ended (median of " + std::to_string(exits.size()) + ")",
                Fixed(exit * 1000, 1) + " ms", "minimal program ending " + Fixed(floor_exit * 1000, 1) + " ms",
                exit / floor_exit, "(a few ms)", std::nullopt});
+  } else if (!exits.empty()) {
+    table.Note("the exit's floor not measured: the minimal program's button did not end it");
   }
 }
 

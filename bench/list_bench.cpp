@@ -9,9 +9,11 @@
 #include "bench.h"
 #include "core/disguise.h"
 #include "main_window/tavr_main.h"
+#include "password/pass_store.h"
 #include "shared/codepage.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
+#include "shared/ui.h"
 #include "startup/closing.h"
 
 namespace tavrin::bench {
@@ -53,6 +55,32 @@ double Time(const std::function<void()>& step) {
   return Now() - start;
 }
 
+// A plain list box like List_Folder (same styles and font), on a hidden
+// window of its own: the floor of the list's fill.
+struct Plain_List {
+  HWND host = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 500, 200, nullptr, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+  HWND list = host ? ::CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+                                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY |
+                                           LBS_NOINTEGRALHEIGHT,
+                                       10, 10, 481, 134, host, nullptr, ::GetModuleHandleW(nullptr), nullptr)
+                   : nullptr;
+  Plain_List() {
+    if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font()), FALSE);
+  }
+  ~Plain_List() {
+    if (host) ::DestroyWindow(host);
+  }
+  void Fill(const std::vector<std::wstring>& items) const {
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const auto& item : items) ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+  }
+};
+
 }  // namespace
 
 void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table) {
@@ -75,6 +103,7 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     table.Note("List_Folder fill not measured: the main form does not load here");
   }
   double per_record_first[4] = {0, 0, 0, 0};
+  const Plain_List plain;
   for (const int n : sizes) {
     std::vector<std::wstring> disguised;
     std::string bytes;
@@ -86,7 +115,7 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     }
     const std::wstring entry = Record_Path(root, n / 2);  // listed once, its folder exists
     const int reps = n >= 100000 ? 3 : 5;
-    std::vector<double> floor, search, load, fill, remove, prune;
+    std::vector<double> floor, search, load, fill, plain_fill, remove, prune;
     std::string wrong;
     for (int rep = 0; rep < reps; ++rep) {
       int found = 0;
@@ -105,7 +134,12 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
 
       Write_List(paths.files.list, bytes);
       std::size_t listed = 0;
-      load.push_back(Time([&] { listed = Listed_Folders(paths.files).size(); }));
+      std::vector<std::wstring> items;
+      load.push_back(Time([&] {
+        items = Listed_Folders(paths.files);
+        listed = items.size();
+      }));
+      if (plain.list) plain_fill.push_back(Time([&] { plain.Fill(items); }));
       if (listed != static_cast<std::size_t>((n + 1) / 2)) wrong = "Listed_Folders gave " + std::to_string(listed);
 
       if (form) {
@@ -144,6 +178,15 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
                std::to_string(n) + " FindFirstFileExW " + Fixed(s * 1000, 1) + " ms", Median(load) / s, "(explains)",
                std::nullopt});
     if (!fill.empty()) add("Load_FolderList filling List_Folder", fill, 3);
+    if (!fill.empty() && !plain_fill.empty()) {
+      // Its own floor: the records' attribute queries and a plain list box's fill.
+      const double t = Median(fill);
+      const double pf = Median(plain_fill);
+      table.Add({"Load_FolderList filling List_Folder, " + std::to_string(n) + " records, vs its floor",
+                 Fixed(t * 1000, 1) + " ms",
+                 "attribute queries + plain list box fill " + Fixed((f + pf) * 1000, 1) + " ms", t / (f + pf), "<= 2x",
+                 t / (f + pf) <= 2.0});
+    }
     add("Remove_ListEntry", remove, 1);
     if (!prune.empty()) add("Prune_FolderList", prune, 2);
   }
@@ -152,6 +195,103 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
     delete form;
   }
   ::DeleteFileW(paths.files.list.c_str());
+}
+
+// The big lists as the user meets them, in the real program: Enter at the
+// gate up to the main window shown and settled with every entry listed, and
+// a release by click up to the list refilled and redrawn. The folders are
+// the ones Bench_Lists made.
+void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table& table) {
+  const std::wstring password = L"ベンチ";
+  const std::wstring root = paths.work + L"\\lists";
+  if (!Store_Password(password, paths.files.pass)) {
+    table.Note("the lists as met not measured: cannot store the password file");
+    return;
+  }
+  const std::wstring& exe = Shipped_Exe(paths);
+  const Plain_List plain;
+  for (const int n : sizes) {
+    if (n < 10000) continue;
+    std::vector<std::wstring> disguised;
+    std::string bytes;
+    for (int i = 0; i < n; ++i) {
+      const std::wstring path = Record_Path(root, i);
+      disguised.push_back(path + std::wstring(kDisguise_Suffix));
+      bytes += "\"" + To_Cp932(path).value_or("?") + "\"\r\n";
+    }
+    if (::GetFileAttributesW(disguised[static_cast<size_t>(n - 2)].c_str()) == INVALID_FILE_ATTRIBUTES) {
+      table.Note("the list of " + std::to_string(n) + " as met not measured: its folders were not made");
+      continue;
+    }
+    std::vector<double> floors, checks, enters, releases;
+    std::string wrong;
+    for (int rep = 0; rep < 3; ++rep) {
+      Write_List(paths.files.list, bytes);
+      // The floor: the records' attribute queries and a plain list box's fill.
+      int found = 0;
+      const double queries = Time([&] {
+        for (const auto& d : disguised) found += ::GetFileAttributesW(d.c_str()) != INVALID_FILE_ATTRIBUTES;
+      });
+      const std::vector<std::wstring> items = Listed_Folders(paths.files);
+      floors.push_back(queries + Time([&] { plain.Fill(items); }));
+      checks.push_back(Time([&] { Check_Password(password, paths.files.pass); }));
+
+      Opened_Main opened = Open_Main(exe, password);
+      if (!opened.failure.empty()) {
+        wrong = opened.failure;
+        continue;
+      }
+      const HWND list = Child_With_Id(opened.main, Tavr_Main::kId_List_Folder);
+      if (!list || !Wait_Settled(opened.main) || !Wait_Settled(list)) {
+        wrong = "the main window did not settle";
+        continue;
+      }
+      enters.push_back(Now() - opened.enter_start);  // Enter -> shown and painted
+      const LRESULT count = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+      if (count != static_cast<LRESULT>(items.size())) wrong = "List_Folder holds " + std::to_string(count);
+      // The first entry selected by a click on it, then Cmd(2).
+      ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
+      ::PostMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(20, 5));
+      Wait_Settled(list);
+      const double start = Now();
+      Click_Button(opened.main, 2);
+      bool done = false;
+      while (!done && Now() - start < 120) {
+        DWORD_PTR now_count = 0;
+        if (!::SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 120000, &now_count)) break;
+        done = static_cast<LRESULT>(now_count) == count - 1 && Wait_Settled(list);
+      }
+      if (done)
+        releases.push_back(Now() - start);
+      else
+        wrong = "the release did not refill the list";
+      opened.program.End();
+      // The released folder is disguised again for the next round.
+      const std::wstring plain_path = Record_Path(root, 0);
+      ::MoveFileW(plain_path.c_str(), disguised[0].c_str());
+    }
+    if (!wrong.empty()) table.Note("list of " + std::to_string(n) + " as met: " + wrong);
+    if (floors.empty() || enters.empty()) continue;
+    const double floor = Median(floors);
+    const double check = Median(checks);
+    const double enter = Median(enters);
+    table.Add({"Enter -> main window shown and painted, " + std::to_string(n) + " records",
+               Fixed(enter * 1000, 0) + " ms",
+               "one check " + Fixed(check * 1000, 0) + " ms + fill floor " + Fixed(floor * 1000, 0) + " ms",
+               enter / (check + floor), "<= 2x", enter <= 2 * (check + floor)});
+    table.Add({"the same beyond the check", Fixed((enter - check) * 1000, 0) + " ms",
+               "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", (enter - check) / floor,
+               "(explains)", std::nullopt});
+    if (!releases.empty()) {
+      const double release = Median(releases);
+      table.Add({"click on 偽装の解除 -> list refilled and redrawn, " + std::to_string(n) + " records",
+                 Fixed(release * 1000, 0) + " ms",
+                 "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", release / floor, "<= 2x",
+                 release <= 2 * floor});
+    }
+  }
+  ::DeleteFileW(paths.files.list.c_str());
+  ::DeleteFileW(paths.files.pass.c_str());
 }
 
 }  // namespace tavrin::bench

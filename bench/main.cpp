@@ -82,6 +82,7 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"lists")) {
     std::printf("list scale\n");
     Bench_Lists(paths, sizes, table);
+    Bench_Lists_As_Met(paths, sizes, table);
   }
   if (wanted(L"session")) {
     std::printf("Enter to the main window, and the exit\n");

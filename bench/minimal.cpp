@@ -11,7 +11,10 @@
 // program that uses the same system DLLs); "/timers" instead gives the window
 // seven 100 ms leave-check timers (the floor of the idle cost), and
 // "/own-timers" gives seven child windows one empty 100 ms timer each (what
-// seven buttons with their own timers pay before doing any check).
+// seven buttons with their own timers pay before doing any check), and
+// "/exit-button" a push button (id 3) whose click destroys the window and
+// ends the program (the floor of a click on the program's exit button); that
+// window is shown as the program shows its own, without activating it first.
 #include <windows.h>
 
 #include <cwchar>
@@ -33,6 +36,10 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     (void)under;
     return 0;
   }
+  if (msg == WM_COMMAND && LOWORD(wp) == 3 && HIWORD(wp) == BN_CLICKED) {
+    ::DestroyWindow(hwnd);
+    return 0;
+  }
   if (msg == WM_DESTROY) {
     ::PostQuitMessage(0);
     return 0;
@@ -45,7 +52,8 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
   const bool timers = command_line && std::wcscmp(command_line, L"/timers") == 0;
   const bool own_timers = command_line && std::wcscmp(command_line, L"/own-timers") == 0;
-  for (wchar_t* name = timers || own_timers ? nullptr : command_line; name && *name;) {
+  const bool exit_button = command_line && std::wcscmp(command_line, L"/exit-button") == 0;
+  for (wchar_t* name = timers || own_timers || exit_button ? nullptr : command_line; name && *name;) {
     wchar_t* comma = name;
     while (*comma && *comma != L',') ++comma;
     const bool last = *comma == 0;
@@ -86,8 +94,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
       ::SetTimer(c, 1, 100, nullptr);
     }
   }
-  ::ShowWindow(hwnd, SW_SHOW);
-  ::UpdateWindow(hwnd);
+  if (exit_button) {
+    if (!::CreateWindowExW(0, L"BUTTON", L"exit", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 100, 40, 97, 25, hwnd,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(3)), instance, nullptr))
+      return 1;
+    ::ShowWindow(hwnd, SW_SHOWNA);
+    ::UpdateWindow(hwnd);
+    ::SetForegroundWindow(hwnd);
+  } else {
+    ::ShowWindow(hwnd, SW_SHOW);
+    ::UpdateWindow(hwnd);
+  }
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
     ::TranslateMessage(&msg);

@@ -77,6 +77,10 @@ const std::wstring& Shipped_Exe(const Paths& paths) {
 namespace {
 
 constexpr const wchar_t* kChild_Main_Form_Load = L"--child-main-form-load";
+constexpr const wchar_t* kChild_Main_Form_Controls = L"--child-main-form-controls";
+// A folder path for the command-line mode's start (the gate comes before any
+// look at it).
+constexpr const wchar_t* kCommand_Line_Folder = L"\"C:\\tavrin-bench-folder\"";
 
 // The system DLLs the program imports, comma-separated for bench_minimal.
 std::wstring Dll_List(const std::wstring& exe) {
@@ -109,13 +113,20 @@ std::optional<DWORD> Run_Self(const Paths& paths, const wchar_t* mode) {
 }  // namespace
 
 std::optional<int> Run_Child_Mode(const std::wstring& mode) {
-  if (mode != kChild_Main_Form_Load) return std::nullopt;
-  // The first load of the hidden main form in a fresh process (fonts, skin
-  // pictures, every control), as the start-up does it before the gate; the
-  // exit code carries the microseconds (0: it did not load).
-  const double start = Now();
-  Tavr_Main* form = Tavr_Main::Load(Data_Files_In(User_Data_Folder()));
+  const bool controls = mode == kChild_Main_Form_Controls;
+  if (mode != kChild_Main_Form_Load && !controls) return std::nullopt;
+  // In a fresh process: the load of the hidden main form as the start does
+  // it before the gate (the window alone), or the making of its controls
+  // (fonts, skin pictures, every control) as the window mode does after the
+  // gate; the exit code carries the microseconds (0: it did not load).
+  double start = Now();
+  Tavr_Main* form = Tavr_Main::Load(Data_Files_In(User_Data_Folder()), false);
   if (form) Cmd_Style(form->Hwnd(), true, true);
+  if (form && controls) {
+    start = Now();
+    form->Create_Controls();
+    Cmd_Style(form->Hwnd(), true, true);
+  }
   const double load = Now() - start;
   if (!form) return 0;
   form->On_QueryUnload = nullptr;
@@ -149,7 +160,7 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
   // A third baseline: the bare program loading the program's system DLLs
   // first, which tells the loader's share from the program's own work.
   const std::wstring dlls = Dll_List(program_exe);
-  std::vector<double> program, bare, floor, with_dlls, ratios, bare_ratios;
+  std::vector<double> program, bare, floor, with_dlls, ratios, bare_ratios, command_line, command_line_ratios;
   for (int i = 0; i < runs; ++i) {
     Launched m = Launch_Until_Visible(paths.minimal_exe, L"", minimal);
     m.End();
@@ -164,6 +175,12 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
       table.Note("start-up run " + std::to_string(i) + " failed: " + m.failure + f.failure + t.failure);
       continue;
     }
+    Launched c = Launch_Until_Visible(program_exe, kCommand_Line_Folder, gate);
+    c.End();
+    if (c.failure.empty()) {
+      command_line.push_back(c.seconds);
+      command_line_ratios.push_back(c.seconds / f.seconds);
+    }
     program.push_back(t.seconds);
     bare.push_back(m.seconds);
     floor.push_back(f.seconds);
@@ -175,7 +192,13 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
   const double r = Median(ratios);
   table.Add({"start-up to gate shown, " + which + " (median of " + std::to_string(program.size()) + ")",
              Fixed(p * 1000, 1) + " ms", "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", r,
-             "<= 1.10x", r <= 1.10});
+             "<= 1.05x", r <= 1.05});
+  if (!command_line.empty()) {
+    const double cr = Median(command_line_ratios);
+    table.Add({"start-up to gate shown, command-line mode (median of " + std::to_string(command_line.size()) + ")",
+               Fixed(Median(command_line) * 1000, 1) + " ms",
+               "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", cr, "<= 1.05x", cr <= 1.05});
+  }
   table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
              "bare minimal program " + Fixed(Median(bare) * 1000, 1) + " ms", Median(bare_ratios), "(explains)",
              std::nullopt});
@@ -192,18 +215,22 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
     table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
                "bare program loading the same DLLs " + Fixed(d * 1000, 1) + " ms", p / d, "(explains)", std::nullopt});
   }
-  // The first load of the hidden main form, each sample in a fresh process.
-  std::vector<double> loads;
-  for (int i = 0; i < 7; ++i)
-    if (const auto us = Run_Self(paths, kChild_Main_Form_Load); us && *us > 0) loads.push_back(*us / 1e6);
-  if (!loads.empty()) {
+  // The hidden main form before the gate, and its controls made after it,
+  // each sample in a fresh process.
+  const double beyond = p - Median(floor);
+  for (const auto& [mode, name] : {std::pair{kChild_Main_Form_Load, "load of the hidden main form before the gate"},
+                                   std::pair{kChild_Main_Form_Controls, "its controls, made after the gate"}}) {
+    std::vector<double> loads;
+    for (int i = 0; i < 7; ++i)
+      if (const auto us = Run_Self(paths, mode); us && *us > 0) loads.push_back(*us / 1e6);
+    if (loads.empty()) {
+      table.Note(std::string(name) + " not measured: the child process gave no figure");
+      continue;
+    }
     const double l = Median(loads);
-    const double beyond = p - Median(floor);
-    table.Add({"first load of the hidden main form (median of " + std::to_string(loads.size()) + " fresh processes)",
+    table.Add({std::string(name) + " (median of " + std::to_string(loads.size()) + " fresh processes)",
                Fixed(l * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
                beyond > 0 ? l / beyond : 0, "(explains)", std::nullopt});
-  } else {
-    table.Note("first load of the main form not measured: the child process gave no figure");
   }
 }
 

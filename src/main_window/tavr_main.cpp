@@ -143,7 +143,7 @@ void Open_Web_Address(HWND owner, const std::wstring& address) {
   ::ShellExecuteW(owner, L"open", address.c_str(), L"", L"", SW_SHOWNORMAL);
 }
 
-Tavr_Main* Tavr_Main::Load(Data_Files files) {
+Tavr_Main* Tavr_Main::Load(Data_Files files, bool controls) {
   if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
   auto* form = new Tavr_Main();
   form->files_ = std::move(files);
@@ -154,7 +154,7 @@ Tavr_Main* Tavr_Main::Load(Data_Files files) {
     delete form;
     return nullptr;
   }
-  form->Create_Controls();
+  if (controls) form->Create_Controls();
   return form;
 }
 
@@ -166,6 +166,8 @@ Tavr_Main::~Tavr_Main() {
 }
 
 void Tavr_Main::Create_Controls() {
+  if (controls_made_ || !hwnd_) return;
+  controls_made_ = true;
   dpi_ = Window_Dpi(hwnd_);
   const int dpi = dpi_;
   strip_ = Caption_Strip::Create(hwnd_, kId_Strip, [hwnd = hwnd_] { ::PostMessageW(hwnd, kMsg_Exit, 0, 0); });
@@ -262,8 +264,6 @@ void Tavr_Main::Create_Controls() {
   // A reader names a list box by a static window before it; these have none.
   Name_For_Reader(list_folder_, L"偽装の解除");
   Name_For_Reader(list_rireki_, L"履歴");
-  // A right click on List_Folder offers the search for folders the list lost.
-  Attach_Rescue_Menu(*this);
   if (list_rireki_) {
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -427,7 +427,11 @@ void Tavr_Main::Load_FolderList() {
 void Tavr_Main::Load_History() {
   LRESULT count = 0;
   if (list_rireki_) {
+    // A subclassed list box pays for the subclass at every add (under Wine
+    // many times the add itself): the press handler is off while it fills.
+    ::RemoveWindowSubclass(list_rireki_, &Rireki_Proc, 1);
     Fill_List(list_rireki_, Existing_History(files_));
+    ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     count = ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0);
   }
   const bool any = count != LB_ERR && count > 0;
@@ -627,6 +631,18 @@ bool Tavr_Main::Set_Cursor(HWND over) {
   return false;
 }
 
+bool Tavr_Main::Menu_From_List_Folder(HWND source, LPARAM at) const {
+  if (!list_folder_ || !source) return false;
+  if (source == list_folder_) return true;
+  // Wine hands the message up naming the window that passed it on (the
+  // list's panels), where Windows names the list: then where it was asked.
+  if (!::IsChild(source, list_folder_)) return false;
+  if (at == -1) return ::GetFocus() == list_folder_;
+  RECT rc{};
+  const POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  return ::GetWindowRect(list_folder_, &rc) && ::PtInRect(&rc, p);
+}
+
 LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
   switch (msg) {
     case WM_LBUTTONDOWN:
@@ -756,6 +772,15 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return Default(msg, wp, lp);
     }
+    case WM_CONTEXTMENU:
+      // A right click on List_Folder (or the menu key in it) reaches the form
+      // through the list's own default handling; the list is not subclassed,
+      // which would slow every add of its fill.
+      if (Menu_From_List_Folder(reinterpret_cast<HWND>(wp), lp)) {
+        Show_Rescue_Menu(*this, lp);
+        return 0;
+      }
+      return Default(msg, wp, lp);
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
@@ -778,6 +803,23 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return Default(msg, wp, lp);
     case kMsg_Exit:
       Exit_Program();
+      return 0;
+    case kMsg_Come_Forward: {
+      const HWND front = reinterpret_cast<HWND>(wp);
+      DWORD pid = 0;
+      if (front && ::GetWindowThreadProcessId(front, &pid) == ::GetCurrentThreadId() && ::IsWindowVisible(front)) {
+        // Already foreground for the system, the call alone changes nothing:
+        // the activation is made anew so that the window gets the keyboard.
+        ::SetForegroundWindow(::GetDesktopWindow());
+        ::SetForegroundWindow(front);
+      }
+      return 0;
+    }
+    case kMsg_Make_Controls:
+      if (!controls_made_) {
+        Create_Controls();
+        Cmd_Style(hwnd_, true, true);
+      }
       return 0;
     case WM_CLOSE:
       Exit_Program();

@@ -122,10 +122,21 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // Posted to the form to leave the program once the handler that asked
   // for it (a button's or the exit image's) has returned.
   static constexpr UINT kMsg_Exit = WM_APP + 0x201;
+  // Posted to the form to make its controls (Create_Controls) and initialise
+  // their buttons, from whatever message loop runs next.
+  static constexpr UINT kMsg_Make_Controls = WM_APP + 0x202;
+  // Posted by a second start: the window in wParam (this thread's front
+  // window) is made the foreground window.
+  static constexpr UINT kMsg_Come_Forward = WM_APP + 0x203;
 
-  // Loads the form over the program's files: creates the window and its
-  // controls, not shown.
-  static Tavr_Main* Load(Data_Files files);
+  // Loads the form over the program's files: creates the window, not shown,
+  // and its controls unless `controls` is false (see Create_Controls).
+  static Tavr_Main* Load(Data_Files files, bool controls = true);
+  // Creates the window's controls, panels, pictures and fonts, once. The
+  // start makes them only for the window mode, once the gate is on screen;
+  // until then the hidden form works without them.
+  void Create_Controls();
+  bool Has_Controls() const { return controls_made_; }
   ~Tavr_Main() override;
 
   // The files every command of the form reads and writes.
@@ -217,7 +228,6 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
 
  private:
   Tavr_Main() = default;
-  void Create_Controls();
   // Places, sizes, fonts and pictures of every control anew for `dpi` (a
   // move to a monitor of another scale).
   void Layout(int dpi);
@@ -225,6 +235,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   void Set_List_Extent();
   void Query_Unload();
   bool Set_Cursor(HWND over);
+  // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
+  bool Menu_From_List_Folder(HWND source, LPARAM at) const;
   void Move_Focus(bool backwards);
   static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
 
@@ -240,6 +252,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   int path_label_ = -1;   // label index in Pic_D(0)
   int url_label_ = -1;    // label index in Pic_C
   bool unloading_ = false;
+  bool controls_made_ = false;
   bool closed_ = false;  // the closing step has run
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
   int dpi_ = 96;

@@ -385,14 +385,12 @@ void Rescue_From_Menu(Tavr_Main& form) {
   form.Load_FolderList();
 }
 
-namespace {
-
-void Show_Rescue_Menu(Tavr_Main& form, HWND list, LPARAM at) {
+void Show_Rescue_Menu(Tavr_Main& form, LPARAM at) {
   POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
   if (at == -1) {
     // From the keyboard: at the list's top-left corner.
     RECT rc{};
-    ::GetWindowRect(list, &rc);
+    ::GetWindowRect(form.List_Folder(), &rc);
     p = POINT{rc.left + 8, rc.top + 8};
   }
   Unique_Menu menu(::CreatePopupMenu());
@@ -402,30 +400,6 @@ void Show_Rescue_Menu(Tavr_Main& form, HWND list, LPARAM at) {
                                                          p.x, p.y, 0, form.Hwnd(), nullptr));
   menu.Reset();
   if (chosen == kMenu_Rescue) Rescue_From_Menu(form);
-}
-
-LRESULT CALLBACK List_Folder_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data) {
-  switch (msg) {
-    case WM_CONTEXTMENU:
-      try {
-        Show_Rescue_Menu(*reinterpret_cast<Tavr_Main*>(data), hwnd, lp);
-      } catch (...) {
-        // Nothing may leave a window procedure.
-      }
-      return 0;
-    case WM_NCDESTROY:
-      ::RemoveWindowSubclass(hwnd, &List_Folder_Proc, id);
-      return ::DefSubclassProc(hwnd, msg, wp, lp);
-    default:
-      return ::DefSubclassProc(hwnd, msg, wp, lp);
-  }
-}
-
-}  // namespace
-
-void Attach_Rescue_Menu(Tavr_Main& form) {
-  if (HWND list = form.List_Folder())
-    ::SetWindowSubclass(list, &List_Folder_Proc, 1, reinterpret_cast<DWORD_PTR>(&form));
 }
 
 }  // namespace tavrin

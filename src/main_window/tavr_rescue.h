@@ -125,9 +125,10 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
 
 // The right-click menu of the main window's List_Folder: its one item
 // "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches
-// it and refills the list.
+// it and refills the list. Shown by the form at the list's WM_CONTEXTMENU,
+// at screen point `at` (-1: from the keyboard, at the list's corner).
 inline constexpr const wchar_t* kRescue_Menu_Item = L"偽装ﾌｫﾙﾀﾞを探す...";
-void Attach_Rescue_Menu(Tavr_Main& form);
+void Show_Rescue_Menu(Tavr_Main& form, LPARAM at);
 // What the menu item does (also for tests).
 void Rescue_From_Menu(Tavr_Main& form);
 

@@ -92,8 +92,13 @@ void Pass_Henko::Henko_Commit() {
     refusal = L"確認入力を入力してください。";
   else if (first != second)
     refusal = L"新ﾊﾟｽﾜｰﾄﾞが確認入力と違います。";
-  const bool stored = !refusal && Store_Password(first, pass_file_);
-  const DWORD error = ::GetLastError();
+  bool stored = false;
+  DWORD error = 0;
+  if (!refusal) {
+    Wait_Cursor wait;  // the hash takes a good part of a second
+    stored = Store_Password(first, pass_file_);
+    error = ::GetLastError();
+  }
   Wipe(first);
   Wipe(second);
   if (refusal) {

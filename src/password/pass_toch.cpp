@@ -68,8 +68,13 @@ void Pass_Toch::Toch_Commit() {
   if (registration_) {
     // Only a file made here counts as registered: one that appeared while the
     // gate was open (another copy, the user restoring a backup) is kept.
-    const bool stored = Store_Password(entry, pass_file_, kPass_Iterations, Replace_Mode::Create_New);
-    const DWORD error = ::GetLastError();
+    bool stored = false;
+    DWORD error = 0;
+    {
+      Wait_Cursor wait;  // the hash takes a good part of a second
+      stored = Store_Password(entry, pass_file_, kPass_Iterations, Replace_Mode::Create_New);
+      error = ::GetLastError();
+    }
     Wipe(entry);
     if (!stored && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) &&
         ::GetFileAttributesW(pass_file_.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -91,7 +96,11 @@ void Pass_Toch::Toch_Commit() {
   const bool older = !older_pass_.empty();
   const std::wstring& file = older ? older_pass_ : pass_file_;
   DWORD error = 0;
-  const Pass_Check check = Check_Password_File(entry, file, error, older ? 0 : kPass_Iterations);
+  Pass_Check check = Pass_Check::Refused;
+  {
+    Wait_Cursor wait;
+    check = Check_Password_File(entry, file, error, older ? 0 : kPass_Iterations);
+  }
   Wipe(entry);
   if (check == Pass_Check::Accepted) {
     tavr_b::Pass_Accepted = true;

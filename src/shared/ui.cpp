@@ -52,9 +52,11 @@ double Twips_Per_Px_Y() { return 1440.0 / Screen_Dpi_Y(); }
 
 void Show_Then_Activate(HWND window) {
   ::ShowWindow(window, SW_SHOWNA);
-  ::UpdateWindow(window);
   // For Wine (see ui.h); on Windows the showing itself would activate.
+  // Activated before its first paint: keys typed as soon as the window is
+  // on screen find it holding the keyboard already.
   ::SetForegroundWindow(window);
+  ::UpdateWindow(window);
 }
 
 namespace {
@@ -109,6 +111,13 @@ void Run_Modal(HWND window) {
     if (::IsWindow(disabled.windows[i]) && ::IsWindowVisible(disabled.windows[i])) back = disabled.windows[i];
   if (back) ::SetActiveWindow(back);
   if (quit) ::PostQuitMessage(static_cast<int>(quit_code));
+}
+
+Wait_Cursor::Wait_Cursor() : previous_(::SetCursor(::LoadCursorW(nullptr, IDC_WAIT))) {}
+
+Wait_Cursor::~Wait_Cursor() {
+  // No cursor before (none set yet on this thread): the arrow, not none.
+  ::SetCursor(previous_ ? previous_ : ::LoadCursorW(nullptr, IDC_ARROW));
 }
 
 void Show_Modal_Dialog(HWND window, HWND focus) {

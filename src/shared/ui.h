@@ -18,12 +18,26 @@ int Twips_To_Px_Y(int twips);
 double Twips_Per_Px_X();
 double Twips_Per_Px_Y();
 
+// The wait cursor over the program's windows while a long step runs on the
+// user-interface thread (the password hash, a big closing prune), which
+// handles no messages meanwhile; the pointer before it comes back after.
+class Wait_Cursor {
+ public:
+  Wait_Cursor();
+  ~Wait_Cursor();
+  Wait_Cursor(const Wait_Cursor&) = delete;
+  Wait_Cursor& operator=(const Wait_Cursor&) = delete;
+
+ private:
+  HCURSOR previous_ = nullptr;
+};
+
 // Sent to a modal window for every key pressed in it or any of its children,
 // before the key reaches the control (wParam = virtual key). A nonzero result
 // consumes the key.
 inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
 
-// Shows a top-level window painted, then makes it the foreground window.
+// Shows a top-level window, makes it the foreground window, then paints it.
 // Under Wine a window activated by its own showing is handed to the X window
 // manager, and every close of it then waits seconds for a withdrawal that a
 // display without one never confirms; shown without activation first, it

@@ -186,7 +186,21 @@ Property_Bag Command::Stored_Properties() const {
 
 void Command::Initialize() {
   face_state_ = 1;
-  if (hwnd_) ::SetTimer(hwnd_, kTmrMouse, kTmrMouse_Period, nullptr);
+  Follow_Timer();
+}
+
+void Command::Follow_Timer() {
+  // Only the faces under the pointer (2, 4) can change at a tick; in every
+  // other state, and while disabled, a tick would change nothing, so no
+  // timer wakes the program then.
+  const bool wanted = hwnd_ && enabled_ && (face_state_ == 2 || face_state_ == 4);
+  if (wanted == timer_on_) return;
+  if (wanted)
+    timer_on_ = ::SetTimer(hwnd_, kTmrMouse, tmr_mouse_period_, nullptr) != 0;
+  else {
+    ::KillTimer(hwnd_, kTmrMouse);
+    timer_on_ = false;
+  }
 }
 
 bool Command::Enabled() {
@@ -203,6 +217,7 @@ void Command::Set_Enabled(bool on) {
   enabled_ = on;
   if (!on) key_down_ = false;
   Face_Enabled();
+  Follow_Timer();
   // A screen reader says "unavailable" from the state it reads again now.
   if (changed && hwnd_) ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
 }
@@ -383,6 +398,7 @@ void Command::Mouse_Leave() {
     face_state_ = 3;
     Face_Paint(Picture::Selected);
   }
+  Follow_Timer();
 }
 
 void Command::On_Mouse_Move() {
@@ -395,6 +411,7 @@ void Command::On_Mouse_Move() {
     face_state_ = 4;
     Face_Paint(Picture::HighLightSelect);
   }
+  Follow_Timer();
 }
 
 void Command::On_Button_Down(UINT msg) {
@@ -429,6 +446,7 @@ void Command::On_Focus_Gained() {
     face_state_ = 4;
     Face_Paint(Picture::Pressed);
   }
+  Follow_Timer();
 }
 
 void Command::On_Focus_Lost() {
@@ -438,12 +456,14 @@ void Command::On_Focus_Lost() {
     // longer has: a button disabled in state 4 would otherwise take its
     // next press for a focus arrival (state 3) and swallow that Click.
     if (face_state_ > 1) face_state_ = 1;
+    Follow_Timer();
     return;
   }
   if (face_state_ != 1) {
     face_state_ = 1;
     Face_Paint(Picture::Normal);
   }
+  Follow_Timer();
 }
 
 void Command::On_Key_Down(WPARAM key, LPARAM flags) {
@@ -654,6 +674,7 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_DESTROY:
       ::KillTimer(hwnd_, kTmrMouse);
+      timer_on_ = false;
       access_.Disconnect();
       return 0;
     default:

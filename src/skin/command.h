@@ -73,8 +73,12 @@ class Command : public Window_Base<Command>, private Access_Source {
   int Dpi() const noexcept { return dpi_; }
   void Set_Dpi(int dpi);
 
-  // Starts hover tracking: Face_State 1 and the 100 ms leave timer.
+  // Starts hover tracking: Face_State 1. The 100 ms leave timer runs only
+  // while the face shows the pointer over the button (states 2 and 4): from
+  // the move that enters it to the tick, focus loss or disabling that ends it.
   void Initialize();
+  // The leave timer's period; tests that post their own ticks lengthen it.
+  static void Set_Leave_Period(UINT ms) noexcept { tmr_mouse_period_ = ms; }
 
   // Reading Enabled of a button never set up (First_Run 0) initialises it.
   bool Enabled();
@@ -123,6 +127,8 @@ class Command : public Window_Base<Command>, private Access_Source {
   void Face_Enabled();
   void Face_Normal();
   void Mouse_Leave();
+  // Starts or stops TmrMouse as the state now asks.
+  void Follow_Timer();
   void On_Mouse_Move();
   void On_Button_Down(UINT msg);
   void On_Button_Up(UINT msg, WPARAM keys);
@@ -164,6 +170,8 @@ class Command : public Window_Base<Command>, private Access_Source {
   bool key_down_ = false;  // Space went down on the focused button
   bool grad_invert_ = false;
   unsigned face_paints_ = 0;
+  bool timer_on_ = false;
+  inline static UINT tmr_mouse_period_ = kTmrMouse_Period;
   bool loading_ = false;  // being created: the face is painted once at the end
   Picture face_picture_ = Picture::Normal;  // the face last asked for
   bool face_pending_ = false;               // asked for, not drawn yet

@@ -13,6 +13,7 @@
 #include "shared/data_files.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
+#include "shared/ui.h"
 #include "skin/frame.h"
 #include "startup/closing.h"
 #include "startup/cmdline.h"
@@ -61,6 +62,9 @@ void Bring_Running_Copy_Forward() {
   // Asynchronous, so that a copy that does not answer cannot hold this one.
   if (::IsIconic(search.found)) ::ShowWindowAsync(search.found, SW_RESTORE);
   ::SetForegroundWindow(search.found);
+  // Under Wine a copy at rest (its buttons run no timers then) does not take
+  // the keyboard from this call alone: it is asked to come forward itself.
+  ::PostMessageW(main, Tavr_Main::kMsg_Come_Forward, reinterpret_cast<WPARAM>(search.found), 0);
 }
 }  // namespace
 
@@ -71,6 +75,10 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std
   // another program must not bring up registration, and neither must an
   // earlier version's one that is not taken over yet.
   tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass) || !older_pass.empty();
+  // The window's controls are not needed before the gate: in the window mode
+  // they are made from the gate's loop once it is on screen, while it waits
+  // for the password; the command-line mode never makes them.
+  if (command_line.empty() && !form.Has_Controls()) ::PostMessageW(form.Hwnd(), Tavr_Main::kMsg_Make_Controls, 0, 0);
   Show_Pass_Toch(form.Files().pass, older_pass);
   // A form closed while the gate was up has had its closing step.
   if (form.Gone()) return false;
@@ -82,6 +90,11 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std
     if (!Run_Rescue_Switch(form.Files(), command_line)) CmdLine_Process(form.Files(), command_line);
     form.Unload();
     return false;
+  }
+  // Should the gate have gone before its loop made them.
+  if (!form.Has_Controls()) {
+    form.Create_Controls();
+    Cmd_Style(form.Hwnd(), true, true);
   }
   form.Prepare_Window();
   return true;
@@ -118,9 +131,12 @@ int Main() {
   // take-over is tried at every start until it has completed once.
   const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
   if (!take_over.failures.empty()) Show_Notice(Take_Over_Notice(take_over.failures), kMsg_Error);
-  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files));
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
   if (!form) return 1;
-  form->On_QueryUnload = [&files = form->Files()] { Prune_FolderList(files); };
+  form->On_QueryUnload = [&files = form->Files()] {
+    Wait_Cursor wait;  // a long list takes seconds
+    Prune_FolderList(files);
+  };
   if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) return 0;
 
   MSG msg;

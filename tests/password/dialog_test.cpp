@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "message/tavr_msg.h"
@@ -438,6 +440,67 @@ TEST_F(Pass_Dialog_Test, Check_Refuses_Empty_Wrong_And_Case_Until_The_Right_Pass
   EXPECT_EQ(box_after_refusal, std::vector<std::wstring>(tries.size(), L""));
   EXPECT_TRUE(tavr_b::Pass_Accepted);
   EXPECT_TRUE(tavr_b::Pass_Work.empty());
+}
+
+// The hash runs on the user-interface thread for a good part of a second, at
+// the gate's entry and at the change's OK: meanwhile the pointer over the
+// dialog is the wait cursor, as another thread sees the shown cursor, and
+// afterwards it is not.
+TEST_F(Pass_Dialog_Test, The_Hash_Shows_The_Wait_Cursor) {
+  const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+  auto centre_pointer = [](HWND window) {
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    ::SetCursorPos((rc.left + rc.right) / 2, rc.top + 8);
+  };
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change ? "change OK" : "gate Enter");
+    Clean();
+    ASSERT_TRUE(Store_Password(L"Secret", test::Test_Files().pass));  // the program's own round count
+    tavr_b::Pass_FileExists = true;
+    tavr_b::Pass_Accepted = false;
+    std::atomic<bool> watching{false}, seen{false}, stop{false};
+    std::thread watcher([&] {
+      while (!stop) {
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        if (watching && ::GetCursorInfo(&info) && info.hCursor == wait) seen = true;
+        ::Sleep(2);
+      }
+    });
+    Script script;
+    const wchar_t* cls = change ? Pass_Henko::kClass : Pass_Toch::kClass;
+    script.Step("dialog", Free(cls), [&] {
+      const HWND form = Find_Own_Window(cls);
+      centre_pointer(form);
+      EXPECT_FALSE(seen) << "no wait cursor before the hash";
+      watching = true;
+      if (change) {
+        ::SetWindowTextW(New1_Box(), L"Neu");
+        ::SetWindowTextW(New2_Box(), L"Neu");
+        Post_Key(New1_Box(), VK_RETURN);
+      } else {
+        ::SetWindowTextW(Gate_Box(), L"Secret");
+        Post_Key(Gate_Box(), VK_RETURN);
+      }
+    });
+    script.Start();
+    if (change)
+      Show_Pass_Henko(test::Test_Files().pass);
+    else
+      Show_Pass_Toch(test::Test_Files().pass);
+    watching = false;
+    stop = true;
+    watcher.join();
+    EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+    EXPECT_TRUE(seen) << "the wait cursor while the hash ran";
+    EXPECT_NE(::GetCursor(), wait) << "the wait cursor is gone after it";
+    if (change) {
+      EXPECT_TRUE(Check_Password(L"Neu", test::Test_Files().pass));
+    } else {
+      EXPECT_TRUE(tavr_b::Pass_Accepted);
+    }
+  }
 }
 
 TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {

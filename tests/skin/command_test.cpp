@@ -139,6 +139,12 @@ TEST(Command, StateMachineFollowsTheEventTable) {
         {Op::Away, 4, F::HighLight, 1, 0, -1},
         {Op::Tick, 3, F::Selected, 1, 0, 0},
         {Op::Focus_Other, 1, F::Normal, 1, 0, 0}}},
+      {"released within a tick of leaving: the leave is not seen yet, Click", true, false,
+       {{Op::Over, 2, F::HighLight, 0, 0, -1},
+        {Op::L_Down, 4, F::Pressed, 0, 1, -1},
+        {Op::Away, 4, F::Pressed, 0, 1, -1},
+        {Op::L_Up, 4, F::HighLight, 1, 0, -1},
+        {Op::Tick, 3, F::Selected, 1, 0, 0}}},
       {"press, drag off, tick, release: no click", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::L_Down, 4, F::Pressed, 0, 1, -1},
@@ -207,11 +213,14 @@ TEST(Command, StateMachineFollowsTheEventTable) {
         {Op::Away, 3, F::Pressed, 0, 1, -1},
         {Op::L_Up, 3, F::Pressed, 0, 0, -1}}},
   };
+  // The table posts its own ticks; the real timer is left to the next tests.
+  struct Long_Period {
+    Long_Period() { Command::Set_Leave_Period(USER_TIMER_MAXIMUM); }
+    ~Long_Period() { Command::Set_Leave_Period(Command::kTmrMouse_Period); }
+  } long_period;
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
     Fixture f(s.initialize);
-    // The table posts its own ticks; the real timer is left to the next test.
-    ::KillTimer(f.button->Hwnd(), Command::kTmrMouse);
     if (s.disabled) f.button->Set_Enabled(false);
     Pump_Messages();
     int n = 0;
@@ -259,6 +268,78 @@ TEST(Command, LeaveTimerRunsOnItsOwn) {
   ASSERT_EQ(f.button->Face_State(), 2);
   f.Pointer_Away();
   EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000)) << "the 100 ms timer noticed the leave";
+}
+
+// The leave timer as the thread's message queue delivers it: counted by a
+// hook on every message the thread retrieves.
+int g_ticks = 0;
+HWND g_ticked = nullptr;
+LRESULT CALLBACK Count_Ticks(int code, WPARAM wp, LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_TIMER && m->wParam == Command::kTmrMouse &&
+      m->hwnd == g_ticked)
+    ++g_ticks;
+  return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+struct Tick_Spy {
+  HHOOK hook;
+  explicit Tick_Spy(HWND button) {
+    g_ticks = 0;
+    g_ticked = button;
+    hook = ::SetWindowsHookExW(WH_GETMESSAGE, Count_Ticks, nullptr, ::GetCurrentThreadId());
+  }
+  ~Tick_Spy() { ::UnhookWindowsHookEx(hook); }
+  // Pumps for `ms` and returns the ticks that arrived meanwhile.
+  int Ticks_In(DWORD ms) {
+    const int before = g_ticks;
+    const DWORD start = ::GetTickCount();
+    test::Pump_Until([&] { return ::GetTickCount() - start >= ms; }, ms + 1000);
+    return g_ticks - before;
+  }
+};
+
+// Away from the pointer no button's timer wakes the thread; under the
+// pointer it ticks until the leave has been seen, and then stops again.
+TEST(Command, TheLeaveTimerTicksOnlyWhileThePointerIsOverTheButton) {
+  Fixture f;
+  Tick_Spy spy(f.button->Hwnd());
+  ASSERT_NE(spy.hook, nullptr);
+  EXPECT_EQ(spy.Ticks_In(600), 0) << "initialised, the pointer away";
+  Do(f, Op::Over);
+  ASSERT_EQ(f.button->Face_State(), 2);
+  EXPECT_GE(spy.Ticks_In(600), 2) << "under the pointer the leave check runs";
+  EXPECT_EQ(f.button->Face_State(), 2);
+  f.Pointer_Away();
+  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000));
+  EXPECT_EQ(Name(Face_Of(f.button->Hwnd())), std::string("Normal"));
+  EXPECT_EQ(spy.Ticks_In(600), 0) << "after the leave";
+
+  // A press held while the pointer leaves: the tick takes it to Selected,
+  // the release raises nothing, and the timer is off again.
+  Do(f, Op::Over);
+  Do(f, Op::L_Down);
+  ASSERT_EQ(f.button->Face_State(), 4);
+  f.Pointer_Away();
+  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 3; }, 3000));
+  Do(f, Op::L_Up);
+  EXPECT_EQ(f.host.Clicks(7), 0);
+  EXPECT_EQ(Name(Face_Of(f.button->Hwnd())), std::string("Selected"));
+  EXPECT_EQ(spy.Ticks_In(600), 0) << "focused, the pointer away";
+
+  // Disabled under the pointer: nothing can change, so nothing ticks; enabled
+  // again, the leave is seen at the next tick as before.
+  Do(f, Op::Focus_Other);
+  Do(f, Op::Over);
+  ASSERT_EQ(f.button->Face_State(), 2);
+  Do(f, Op::Disable);
+  f.Pointer_Away();
+  EXPECT_EQ(spy.Ticks_In(400), 0) << "disabled";
+  EXPECT_EQ(f.button->Face_State(), 2);
+  Do(f, Op::Enable);
+  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000));
+  EXPECT_EQ(spy.Ticks_In(400), 0);
+  EXPECT_FALSE(::KillTimer(f.button->Hwnd(), Command::kTmrMouse)) << "no timer left set";
 }
 
 // As on every form: the button sits on a panel, and the pointer leaving it

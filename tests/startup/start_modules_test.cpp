@@ -15,20 +15,34 @@
 #include <string>
 #include <vector>
 
+#include "main_window/tavr_main.h"
+#include "message/tavr_msg.h"
+#include "password/pass_toch.h"
 #include "shared/com_scope.h"
+#include "shared/data_files.h"
 #include "startup_fixture.h"
 
 namespace tavrin::test {
 namespace {
 
-HWND Gate_Of(DWORD pid) {
-  for (HWND w = ::FindWindowExW(nullptr, nullptr, L"Tavrin.PassToch", nullptr); w;
-       w = ::FindWindowExW(nullptr, w, L"Tavrin.PassToch", nullptr)) {
+HWND Window_Of(DWORD pid, const wchar_t* window_class, bool visible = true) {
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, window_class, nullptr); w;
+       w = ::FindWindowExW(nullptr, w, window_class, nullptr)) {
     DWORD owner = 0;
     ::GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && ::IsWindowVisible(w)) return w;
+    if (owner == pid && (!visible || ::IsWindowVisible(w))) return w;
   }
   return nullptr;
+}
+
+HWND Gate_Of(DWORD pid) { return Window_Of(pid, L"Tavrin.PassToch"); }
+
+int Child_Count(HWND window) {
+  int count = 0;
+  ::EnumChildWindows(
+      window, [](HWND, LPARAM lp) -> BOOL { return ++*reinterpret_cast<int*>(lp), TRUE; },
+      reinterpret_cast<LPARAM>(&count));
+  return count;
 }
 
 std::vector<std::wstring> Module_Names(HANDLE process) {
@@ -73,6 +87,66 @@ TEST_F(Start_Modules, TheGateShowsWithoutTheDllsUsedOnlyLater) {
   for (const wchar_t* later :
        {L"shell32.dll", L"ole32.dll", L"bcrypt.dll", L"msimg32.dll", L"oleacc.dll", L"oleaut32.dll"}) {
     EXPECT_FALSE(loaded(later)) << std::string(later, later + std::wcslen(later));
+  }
+}
+
+// The hidden main form is there from the start, but its controls, panels and
+// pictures are made only for the window mode, once the gate is on screen:
+// the gate does not wait for them, and the command-line mode never makes them.
+TEST_F(Start_Modules, TheMainFormsControlsAreMadeOnlyForTheWindow) {
+  const std::wstring exe = Program_Exe();
+  ASSERT_FALSE(exe.empty()) << "TAVRIN_EXE is not set";
+  const Data_Files files = Data_Files_In(User_Data_Folder());
+  for (const bool window_mode : {false, true}) {
+    SCOPED_TRACE(window_mode ? "window mode" : "command-line mode");
+    ::DeleteFileW(files.pass.c_str());
+    // The command-line mode asks whether to disguise an existing folder.
+    Temp_Folder folder;
+    std::wstring line = L"\"" + exe + L"\"" + (window_mode ? L"" : L" \"" + folder.Path() + L"\"");
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    HWND gate = nullptr;
+    HWND form = nullptr;
+    int at_gate = -1, after = -1;
+    if (Pump_Until([&] { return (gate = Gate_Of(pi.dwProcessId)) != nullptr; }, 30000)) {
+      form = Window_Of(pi.dwProcessId, Tavr_Main::kClass, false);
+      at_gate = form ? Child_Count(form) : -1;
+      // A first password registered, as a user does it.
+      HWND box = nullptr;
+      ::EnumChildWindows(
+          gate,
+          [](HWND child, LPARAM lp) -> BOOL {
+            if (::GetDlgCtrlID(child) != Pass_Toch::kId_Pass_W) return TRUE;
+            *reinterpret_cast<HWND*>(lp) = child;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&box));
+      if (box) {
+        ::SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"start test"));
+        ::PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        ::PostMessageW(box, WM_KEYUP, VK_RETURN, 0xC01C0001);
+      }
+      // The window shown, or the command-line mode's question.
+      if (Pump_Until([&] { return window_mode ? ::IsWindowVisible(form) != FALSE
+                                              : Window_Of(pi.dwProcessId, Tavr_Msg::kClass) != nullptr; },
+                     30000))
+        after = ::IsWindow(form) ? Child_Count(form) : -1;
+    }
+    ::TerminateProcess(pi.hProcess, 0);
+    ::WaitForSingleObject(pi.hProcess, 30000);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    ::DeleteFileW(files.pass.c_str());
+    ASSERT_NE(gate, nullptr) << "the gate did not appear";
+    ASSERT_NE(form, nullptr) << "no hidden main form beside the gate";
+    // In the window mode they may be made by now, while the gate waits.
+    if (!window_mode) EXPECT_EQ(at_gate, 0) << "children of the main form at the gate";
+    if (window_mode)
+      EXPECT_GE(after, 7 + 2) << "the shown window has its buttons and lists";
+    else
+      EXPECT_EQ(after, 0) << "children of the main form in the command-line mode";
   }
 }
 

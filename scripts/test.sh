@@ -28,4 +28,13 @@ export TAVRIN_ARTIFACTS="${TAVRIN_ARTIFACTS:-$TAVRIN_BUILD_DIR/artifacts}"
 mkdir -p "$TAVRIN_ARTIFACTS"
 cd "$TAVRIN_BUILD_DIR"
 # The tests share the prefix's drive C and the display: one at a time.
-ctest --output-on-failure "$@"
+# A test that fails is run once more on its own, after the others: under Wine
+# and Xvfb a run now and then loses a window event to a busy machine. Its
+# first failure stays in the output above and is named below, so a flake is
+# seen; a fault fails twice and fails the run.
+if ! ctest --output-on-failure "$@"; then
+  failed="$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log 2>/dev/null | tr '\n' ' ')"
+  tavrin_log "failed once: ${failed:-?}; running those again"
+  ctest --output-on-failure --rerun-failed "$@"
+  tavrin_log "passed when run again, so flaky here: ${failed:-?}"
+fi

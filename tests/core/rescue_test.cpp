@@ -49,20 +49,6 @@ bool Run_Unix(const std::wstring& command_line) {
   return true;
 }
 
-// The Unix path Wine gives a Windows path; empty off Wine.
-std::wstring Unix_Path(const std::wstring& path) {
-  using Fn = char*(__cdecl*)(const wchar_t*);
-  const auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!fn) return std::wstring();
-  char* unix_name = fn(path.c_str());
-  if (!unix_name) return std::wstring();
-  std::wstring out;
-  for (const char* p = unix_name; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-  ::HeapFree(::GetProcessHeap(), 0, unix_name);
-  return out;
-}
-
 // A junction at `link` leading to `target`: a mount point set with
 // FSCTL_SET_REPARSE_POINT where the file system takes one (Windows), else
 // (Wine, which has no such call) a Unix symbolic link, which Wine presents
@@ -75,8 +61,8 @@ class Junction {
       return;
     }
     ::RemoveDirectoryW(link_.c_str());
-    const std::wstring unix_target = Unix_Path(target);
-    const std::wstring unix_link = Unix_Path(link_);
+    const std::wstring unix_target = Unix_Name(target);
+    const std::wstring unix_link = Unix_Name(link_);
     if (unix_target.empty() || unix_link.empty()) return;
     if (!Run_Unix(L"Z:\\bin\\ln -s " + unix_target + L" " + unix_link)) return;
     if (Wait_For([this] { return Is_Reparse_Point(link_); })) {
@@ -299,7 +285,7 @@ TEST_F(Rescue_Test, AnEmptyDriveRootIsSearchedNotUnreadable) {
   // A drive of the prefix whose root holds nothing, as a fresh card or
   // stick: no entry at all, not even "." and "..".
   Temp_Folder empty;
-  const std::wstring c_root = Unix_Path(L"C:\\");
+  const std::wstring c_root = Unix_Name(L"C:\\");
   const size_t at = c_root.rfind(L"/dosdevices/");
   ASSERT_NE(at, std::wstring::npos) << Cp932(c_root);
   const DWORD drives = ::GetLogicalDrives();
@@ -309,7 +295,7 @@ TEST_F(Rescue_Test, AnEmptyDriveRootIsSearchedNotUnreadable) {
   ASSERT_NE(letter, 0);
   const std::wstring link = c_root.substr(0, at) + L"/dosdevices/" + static_cast<wchar_t>(letter - L'A' + L'a') + L":";
   const std::wstring root = std::wstring(1, letter) + L":\\";
-  ASSERT_TRUE(Run_Unix(L"Z:\\bin\\ln -s " + Unix_Path(empty.Path()) + L" " + link));
+  ASSERT_TRUE(Run_Unix(L"Z:\\bin\\ln -s " + Unix_Name(empty.Path()) + L" " + link));
   ASSERT_TRUE(Wait_For([&] { return ::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES; }));
   const Rescue_Result result = Find_Disguised({root}, {});
   // With one disguised folder it is searched like any other.

@@ -406,19 +406,6 @@ namespace tavrin::test {
 
 namespace {
 
-// The Unix path Wine gives a Windows path; empty off Wine.
-std::wstring Unix_Name(const std::wstring& path) {
-  using Fn = char*(__cdecl*)(const wchar_t*);
-  const auto fn = reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!fn) return std::wstring();
-  char* unix_name = fn(path.c_str());
-  if (!unix_name) return std::wstring();
-  std::wstring out;
-  for (const char* p = unix_name; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
-  ::HeapFree(::GetProcessHeap(), 0, unix_name);
-  return out;
-}
 
 // Runs a Unix program (Wine starts such a file as it is) and waits until
 // `done` holds, since Wine cannot tell the end of a Unix process.
@@ -438,6 +425,19 @@ bool Run_Unix_Until(const std::wstring& command_line, const std::function<bool()
 }
 
 }  // namespace
+
+std::wstring Unix_Name(const std::wstring& path) {
+  using Fn = char*(__cdecl*)(const wchar_t*);
+  const auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!fn) return std::wstring();
+  char* unix_name = fn(path.c_str());
+  if (!unix_name) return std::wstring();
+  std::wstring out;
+  for (const char* p = unix_name; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  ::HeapFree(::GetProcessHeap(), 0, unix_name);
+  return out;
+}
 
 Folder_Link::Folder_Link(std::wstring link, const std::wstring& target) : link_(std::move(link)) {
   const std::wstring unix_target = Unix_Name(target);

@@ -70,6 +70,9 @@ class Second_Process_Hold {
   bool holding_ = false;
 };
 
+// The Unix path Wine gives a Windows path; empty off Wine.
+std::wstring Unix_Name(const std::wstring& path);
+
 // A symbolic link at `link` to the folder `target`, removed again at the end
 // (declare it after the Temp_Folder it stands in, so that it goes first).
 // Wine's CreateSymbolicLinkW makes nothing, so under Wine it is made on the

@@ -38,7 +38,7 @@ HMODULE Load_System_Dll(const char* name) {
 namespace {
 
 // Called by the delay-load helper before it loads one of the delayed DLLs
-// (shell32, ole32, bcrypt) with a plain LoadLibrary, which would look in the
+// (shell32, ole32, bcrypt, oleacc, oleaut32) with a plain LoadLibrary, which would look in the
 // exe's folder first; a module returned here is used instead.
 FARPROC WINAPI Delay_Load_Hook(unsigned notify, PDelayLoadInfo info) {
   if (notify != dliNotePreLoadLibrary || !info) return nullptr;

@@ -195,6 +195,19 @@ class Run:
             self.proc.wait(timeout=10)
 
 
+def wait_window_starting(prefix, run):
+    """(id, name) of the first window of the program whose name starts with `prefix`."""
+    deadline = time.monotonic() + WINDOW_TIMEOUT
+    while time.monotonic() < deadline:
+        for wid, name in program_windows().items():
+            if name.startswith(prefix):
+                return wid, name
+        if not run.running():
+            raise AssertionError("the program ended without showing %r" % prefix)
+        time.sleep(POLL)
+    raise AssertionError("no window %r within %.0f s; windows: %r" % (prefix, WINDOW_TIMEOUT, program_windows()))
+
+
 def wait_window(name, timeout=WINDOW_TIMEOUT, run=None):
     """The id of the visible window named exactly `name`; fails after
     `timeout`, or at once when `run` ends first."""

@@ -7,23 +7,9 @@ import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, PASS_FILE, PASSWORD, SEVERAL_PATHS, WINDOW_TIMEOUT,
                      Second_Process_Hold, Tavrin_Case, answer, click_button, exists, key, pass_gate,
-                     program_windows, read_bytes, type_text, wait_gone, wait_window)
+                     program_windows, read_bytes, type_text, wait_gone, wait_window, wait_window_starting)
 
 UNREADABLE = "ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。"
-
-
-def wait_window_starting(prefix, run):
-    """(id, name) of the first window of the program whose name starts with `prefix`."""
-    deadline = time.monotonic() + WINDOW_TIMEOUT
-    while time.monotonic() < deadline:
-        for wid, name in program_windows().items():
-            if name.startswith(prefix):
-                return wid, name
-        if not run.running():
-            raise AssertionError("the program ended without showing %r" % prefix)
-        time.sleep(0.05)
-    raise AssertionError("no window %r within %.0f s; windows: %r" % (prefix, WINDOW_TIMEOUT, program_windows()))
-
 WRONG = "ﾊﾟｽﾜｰﾄﾞが違います。"
 CHANGE = "ﾊﾟｽﾜｰﾄﾞの変更"
 # Centres of Cmd(5) and Cmd(3) in the main window: their design places in

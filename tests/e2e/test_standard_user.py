@@ -47,7 +47,7 @@ if USER_PREFIX and not SKIP:
 from harness import (DATA_FOLDER, DRIVE_C, GATE_CHECK, GATE_REGISTER, LIST_FILE, HISTORY_FILE, PASS_FILE, PASSWORD,
                      POLL, SEVERAL_PATHS, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, answer, exists, key, pass_gate,
                      program_windows, read_bytes, record_line, remove, type_text, unix_path, wait_gone, wait_window,
-                     watch_no_window, write_bytes)
+                     wait_window_starting, watch_no_window, write_bytes)
 
 WRONG = "ﾊﾟｽﾜｰﾄﾞが違います。"
 INCOMPLETE = "以前のﾊﾞｰｼﾞｮﾝのﾌｧｲﾙを引き継げませんでした。次回の起動時にもう一度引き継ぎます。"
@@ -55,18 +55,6 @@ PROFILE = "C:\\users\\%s" % USER
 VIRTUAL_STORE = PROFILE + "\\AppData\\Local\\VirtualStore"
 OLD_NAMES = ("5_TavrFL.dat", "5_TavrFL.his", "5_TavrPW.dat")
 
-
-def wait_window_starting(prefix, run):
-    """(id, name) of the first window of the program whose name starts with `prefix`."""
-    deadline = time.monotonic() + WINDOW_TIMEOUT
-    while time.monotonic() < deadline:
-        for wid, name in program_windows().items():
-            if name.startswith(prefix):
-                return wid, name
-        if not run.running():
-            raise AssertionError("the program ended without showing %r" % prefix)
-        time.sleep(POLL)
-    raise AssertionError("no window %r within %.0f s; windows: %r" % (prefix, WINDOW_TIMEOUT, program_windows()))
 
 
 def disguise_question(path):

@@ -13,7 +13,7 @@ import unittest
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, HISTORY_FILE, LIST_FILE, PASS_FILE, PASSWORD, POLL,
                      SEVERAL_PATHS, SUFFIX, WINDOW_TIMEOUT, Second_Process_Hold, Tavrin_Case, answer, key,
                      program_windows, read_bytes, record_line, remove, type_text, wait_gone, wait_window,
-                     write_bytes)
+                     wait_window_starting, write_bytes)
 
 VIRTUAL_STORE = DATA_FOLDER.rsplit("\\", 1)[0] + "\\VirtualStore"
 OLD_NAMES = ("5_TavrFL.dat", "5_TavrFL.his", "5_TavrPW.dat")
@@ -31,19 +31,6 @@ def hashed_record(password, iterations=1000):
     digest = hashlib.pbkdf2_hmac("sha256", password.encode("utf-8"), salt, iterations)
     b64 = lambda b: base64.b64encode(b).decode().rstrip("=")
     return ('"$pbkdf2-sha256$i=%d$%s$%s"\r\n' % (iterations, b64(salt), b64(digest))).encode("ascii")
-
-
-def notice_starting(prefix, run):
-    """(id, text) of the message dialog whose text starts with `prefix`."""
-    deadline = time.monotonic() + WINDOW_TIMEOUT
-    while time.monotonic() < deadline:
-        for wid, name in program_windows().items():
-            if name.startswith(prefix):
-                return wid, name
-        if not run.running():
-            raise AssertionError("the program ended without a notice starting %r" % prefix)
-        time.sleep(POLL)
-    raise AssertionError("no notice starting %r; windows: %r" % (prefix, program_windows()))
 
 
 class Take_Over(Tavrin_Case):
@@ -77,7 +64,7 @@ class Take_Over(Tavrin_Case):
         run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
         told = None
         if notice is not None:
-            wid, told = notice_starting(INCOMPLETE, run)
+            wid, told = wait_window_starting(INCOMPLETE, run)
             key(wid, "Return")
             wait_gone(wid)
         gate = wait_window(gate_title, run=run)
@@ -104,7 +91,7 @@ class Take_Over(Tavrin_Case):
         hold = Second_Process_Hold("C:\\5_TavrPW.dat")
         try:
             run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
-            wid, told = notice_starting(INCOMPLETE, run)
+            wid, told = wait_window_starting(INCOMPLETE, run)
             self.assertEqual(told.split("\r")[1], "C:\\5_TavrPW.dat")
             self.assertGreater(len(told.split("\r")[2]), 0, "the system's reason")
             key(wid, "Return")
@@ -113,7 +100,7 @@ class Take_Over(Tavrin_Case):
             gate = wait_window(GATE_CHECK, run=run)
             type_text(gate, OTHER)
             key(gate, "Return")
-            wid, text = notice_starting(UNREADABLE, run)
+            wid, text = wait_window_starting(UNREADABLE, run)
             self.assertEqual(text.split("\r")[1], "C:\\5_TavrPW.dat")
             key(wid, "Return")
             wait_gone(wid)

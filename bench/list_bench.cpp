@@ -278,7 +278,7 @@ void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table
     table.Add({"Enter -> main window shown and painted, " + std::to_string(n) + " records",
                Fixed(enter * 1000, 0) + " ms",
                "one check " + Fixed(check * 1000, 0) + " ms + fill floor " + Fixed(floor * 1000, 0) + " ms",
-               enter / (check + floor), "<= 2x", enter <= 2 * (check + floor)});
+               enter / (check + floor), "<= 1.2x", enter <= 1.2 * (check + floor)});
     table.Add({"the same beyond the check", Fixed((enter - check) * 1000, 0) + " ms",
                "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", (enter - check) / floor,
                "(explains)", std::nullopt});
@@ -286,8 +286,8 @@ void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table
       const double release = Median(releases);
       table.Add({"click on 偽装の解除 -> list refilled and redrawn, " + std::to_string(n) + " records",
                  Fixed(release * 1000, 0) + " ms",
-                 "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", release / floor, "<= 2x",
-                 release <= 2 * floor});
+                 "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", release / floor, "<= 1.2x",
+                 release <= 1.2 * floor});
     }
   }
   ::DeleteFileW(paths.files.list.c_str());

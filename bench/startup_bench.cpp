@@ -1,13 +1,23 @@
 // Start-up: process start to the password gate on screen, against the
 // minimal program doing the same with its one window.
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "bench.h"
 #include "main_window/tavr_main.h"
+#include "password/pass_store.h"
+#include "password/pass_toch.h"
 #include "shared/data_files.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "shared/ui.h"
 #include "skin/frame.h"
+#include "startup/dll_search.h"
+#include "startup/take_over.h"
 
 namespace tavrin::bench {
 
@@ -78,6 +88,73 @@ namespace {
 
 constexpr const wchar_t* kChild_Main_Form_Load = L"--child-main-form-load";
 constexpr const wchar_t* kChild_Main_Form_Controls = L"--child-main-form-controls";
+constexpr const wchar_t* kChild_Start_Steps = L"--child-start-steps";
+
+// The steps the start takes before the gate is on screen, in its order (see
+// Main in startup/startup.cpp), each timed in a fresh process.
+constexpr const char* kStart_Steps[] = {
+    "DLL search limited to System32",
+    "single-instance mutex",
+    "data folder found",
+    "take-over of earlier files checked",
+    "hidden main form made",
+    "password file looked for",
+    "gate made: window, panels, pictures, fonts, box, buttons",
+    "gate shown, activated and painted",
+};
+constexpr int kStep_Count = static_cast<int>(sizeof(kStart_Steps) / sizeof(kStart_Steps[0]));
+
+// Where a child of the step mode leaves its figures (microseconds, one a line).
+std::wstring Steps_File() {
+  wchar_t temp[MAX_PATH] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp, n > 0 && n < MAX_PATH ? n : 0) + L"tavrin-bench-start-steps.txt";
+}
+
+// The start's steps as Main takes them, up to the gate painted; the gate is
+// then destroyed without its modal loop.
+int Run_Start_Steps() {
+  double times[kStep_Count] = {};
+  int step = 0;
+  double at = Now();
+  const auto done = [&] {
+    const double now = Now();
+    times[step++] = now - at;
+    at = now;
+  };
+  Restrict_Dll_Search();
+  done();
+  Kernel_Handle instance(::CreateMutexW(nullptr, FALSE, L"Local\\Tavrin.Bench.Start_Steps"));
+  done();
+  const Data_Files files = Data_Files_In(User_Data_Folder());
+  done();
+  const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
+  done();
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
+  if (!form) return 0;
+  form->On_QueryUnload = nullptr;
+  form->On_End_Program = nullptr;
+  Cmd_Style(form->Hwnd(), true, true);
+  done();
+  tavr_b::Pass_Accepted = false;
+  tavr_b::Pass_FileExists = Pass_File_Present(files.pass) || !take_over.older_pass.empty();
+  done();
+  {
+    Pass_Toch gate(files.pass, take_over.older_pass);
+    if (!gate.Load()) return 0;
+    done();
+    Show_Then_Activate(gate.Hwnd());
+    if (gate.Pass_W()) ::SetFocus(gate.Pass_W());
+    done();
+  }
+  form->Unload();
+  File_Handle out(::CreateFileW(Steps_File().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  std::string text;
+  for (const double t : times) text += std::to_string(static_cast<long long>(t * 1e6)) + "\n";
+  DWORD put = 0;
+  return out && ::WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ? 1 : 0;
+}
 // A folder path for the command-line mode's start (the gate comes before any
 // look at it).
 constexpr const wchar_t* kCommand_Line_Folder = L"\"C:\\tavrin-bench-folder\"";
@@ -113,6 +190,7 @@ std::optional<DWORD> Run_Self(const Paths& paths, const wchar_t* mode) {
 }  // namespace
 
 std::optional<int> Run_Child_Mode(const std::wstring& mode) {
+  if (mode == kChild_Start_Steps) return Run_Start_Steps();
   const bool controls = mode == kChild_Main_Form_Controls;
   if (mode != kChild_Main_Form_Load && !controls) return std::nullopt;
   // In a fresh process: the load of the hidden main form as the start does
@@ -135,6 +213,46 @@ std::optional<int> Run_Child_Mode(const std::wstring& mode) {
   delete form;
   return std::max(1, static_cast<int>(load * 1e6));
 }
+
+namespace {
+
+// Each step of the start before the gate is on screen, the median of fresh
+// processes, against what the start costs beyond its floor. The floor pays
+// for its own first window, its showing and painting too: the sum of the
+// steps is more than the start beyond the floor by about that much.
+void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
+  std::vector<double> samples[kStep_Count];
+  for (int i = 0; i < 7; ++i) {
+    ::DeleteFileW(Steps_File().c_str());
+    const auto ok = Run_Self(paths, kChild_Start_Steps);
+    const std::string bytes = Read_All(Steps_File());
+    if (!ok || *ok != 1 || bytes.empty()) continue;
+    std::vector<double> values;
+    for (size_t from = 0, end; (end = bytes.find('\n', from)) != std::string::npos; from = end + 1)
+      values.push_back(std::atof(bytes.substr(from, end - from).c_str()) / 1e6);
+    if (values.size() != static_cast<size_t>(kStep_Count)) continue;
+    for (int s = 0; s < kStep_Count; ++s) samples[s].push_back(values[static_cast<size_t>(s)]);
+  }
+  ::DeleteFileW(Steps_File().c_str());
+  if (samples[0].empty()) {
+    table.Note("the start's steps not measured: the child process gave no figures");
+    return;
+  }
+  double sum = 0;
+  for (int s = 0; s < kStep_Count; ++s) {
+    const double t = Median(samples[s]);
+    sum += t;
+    table.Add({std::string("start step ") + std::to_string(s + 1) + ": " + kStart_Steps[s] + " (median of " +
+                   std::to_string(samples[s].size()) + ")",
+               Fixed(t * 1000, 2) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
+               beyond > 0 ? t / beyond : 0, "(explains)", std::nullopt});
+  }
+  table.Add({"start steps together, up to the gate painted", Fixed(sum * 1000, 1) + " ms",
+             "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms", beyond > 0 ? sum / beyond : 0,
+             "(explains)", std::nullopt});
+}
+
+}  // namespace
 
 void Bench_Startup(const Paths& paths, int runs, Table& table) {
   const wchar_t* gate = L"Tavrin.PassToch";
@@ -232,6 +350,7 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
                Fixed(l * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
                beyond > 0 ? l / beyond : 0, "(explains)", std::nullopt});
   }
+  Bench_Start_Steps(paths, beyond, table);
 }
 
 }  // namespace tavrin::bench

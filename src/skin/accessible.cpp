@@ -118,7 +118,7 @@ void Annotate(Named_List& entry) {
   entry.annotated = true;  // once: Wine's service answers E_NOTIMPL every time
   if (IAccPropServices* services = Services())
     services->SetHwndPropStr(entry.list, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kPropid_Acc_Name,
-                             const_cast<LPWSTR>(entry.name.c_str()));
+                             entry.name.c_str());
 }
 
 // From now on every named list is annotated at once.
@@ -552,5 +552,12 @@ void Unname_List(HWND list) {
 }
 
 void Set_Standard_Object_Maker(Standard_Object_Maker maker) { g_maker = maker; }
+
+void Set_Annotation_Service(IAccPropServices* service) {
+  List_Names& n = Names();
+  n.services = service;
+  n.annotating = false;
+  for (Named_List& entry : n.lists) entry.annotated = false;
+}
 
 }  // namespace tavrin

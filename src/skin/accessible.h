@@ -90,5 +90,9 @@ void Unname_List(HWND list);
 // it (a list box's items on Windows). nullptr puts the system's back.
 using Standard_Object_Maker = HRESULT (*)(HWND hwnd, LONG object, REFIID iid, void** out);
 void Set_Standard_Object_Maker(Standard_Object_Maker maker);
+// For tests, standing in for Windows' annotation service, which Wine has
+// only in name (E_NOTIMPL): `service` takes its place for this thread
+// (nullptr: the system's again), and no reader has asked yet.
+void Set_Annotation_Service(IAccPropServices* service);
 
 }  // namespace tavrin

@@ -699,5 +699,123 @@ TEST(Tree_Reader, AListReachedThroughTheTreeKeepsTheStandardObjectsItems) {
   list->Release();
 }
 
+// Windows' annotation service, standing in for it under Wine (whose service
+// answers E_NOTIMPL): it notes each name set and each cleared.
+class Noting_Services final : public IAccPropServices {
+ public:
+  struct Call {
+    HWND hwnd;
+    DWORD object;
+    DWORD child;
+    bool name;  // PROPID_ACC_NAME
+    std::wstring text;
+    bool cleared;
+  };
+  std::vector<Call> calls;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    static constexpr IID kServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+    if (iid == __uuidof(IUnknown) || iid == kServices) {
+      *out = static_cast<IAccPropServices*>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SetPropValue(const BYTE*, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetPropServer(const BYTE*, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                          AnnoScope) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetHwndProp(HWND, DWORD, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetHwndPropStr(HWND hwnd, DWORD object, DWORD child, MSAAPROPID prop,
+                                           LPCWSTR text) override {
+    calls.push_back(Call{hwnd, object, child, Is_Name(prop), text ? text : L"", false});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                              AnnoScope) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ClearHwndProps(HWND hwnd, DWORD object, DWORD child, const MSAAPROPID* props,
+                                           int count) override {
+    calls.push_back(Call{hwnd, object, child, count == 1 && props && Is_Name(props[0]), L"", true});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ComposeHwndIdentityString(HWND, DWORD, DWORD, BYTE**, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DecomposeHwndIdentityString(const BYTE*, DWORD, HWND*, DWORD*, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetHmenuProp(HMENU, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetHmenuPropStr(HMENU, DWORD, MSAAPROPID, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetHmenuPropServer(HMENU, DWORD, const MSAAPROPID*, int, IAccPropServer*,
+                                               AnnoScope) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ClearHmenuProps(HMENU, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ComposeHmenuIdentityString(HMENU, DWORD, BYTE**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DecomposeHmenuIdentityString(const BYTE*, DWORD, HMENU*, DWORD*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  static bool Is_Name(const MSAAPROPID& prop) {
+    static constexpr GUID kName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+    return ::IsEqualGUID(prop, kName) != FALSE;
+  }
+};
+
+TEST(List_Name, WindowsHearsItByAnnotationMadeAtTheFirstQuestionOfAReader) {
+  Com_Scope com;
+  Noting_Services services;
+  Set_Annotation_Service(&services);
+  BOOL reader_running = FALSE;
+  ::SystemParametersInfoW(SPI_GETSCREENREADER, 0, &reader_running, 0);
+  {
+    Tree_Panel f;
+    ASSERT_TRUE(f.panel && f.list && f.button);
+    if (reader_running) {
+      std::cout << "[ info ] the system says a screen reader runs: the list was annotated at once\n";
+    } else {
+      EXPECT_TRUE(services.calls.empty()) << "no reader has asked: oleacc is not needed yet";
+      // A reader's first question, of any of the program's windows.
+      Reader_View view(f.button->Hwnd());
+      ASSERT_TRUE(view);
+    }
+    ASSERT_EQ(services.calls.size(), 1u);
+    const Noting_Services::Call& named = services.calls[0];
+    EXPECT_EQ(named.hwnd, f.list);
+    EXPECT_EQ(named.object, static_cast<DWORD>(OBJID_CLIENT));
+    EXPECT_EQ(named.child, static_cast<DWORD>(CHILDID_SELF));
+    EXPECT_TRUE(named.name);
+    EXPECT_EQ(named.text, L"偽装の解除");
+    // Once: more questions add nothing.
+    Reader_View(f.panel->Hwnd()).Name();
+    EXPECT_EQ(services.calls.size(), 1u);
+    // A list named from now on is annotated at once; its name is taken off
+    // before it goes.
+    HWND later = ::CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD, 0, 0, 50, 50, f.panel->Hwnd(), nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr);
+    Name_List_For_Reader(later, L"履歴");
+    ASSERT_EQ(services.calls.size(), 2u);
+    EXPECT_EQ(services.calls[1].hwnd, later);
+    EXPECT_EQ(services.calls[1].text, L"履歴");
+    Unname_List(later);
+    ::DestroyWindow(later);
+    ASSERT_EQ(services.calls.size(), 3u);
+    EXPECT_TRUE(services.calls[2].cleared && services.calls[2].name);
+    EXPECT_EQ(services.calls[2].hwnd, later);
+    wchar_t text[32] = {};
+    ::GetWindowTextW(f.list, text, 32);
+    EXPECT_STREQ(text, L"偽装の解除") << "the window text, which Wine's object reads";
+  }
+  Set_Annotation_Service(nullptr);
+}
+
 }  // namespace
 }  // namespace tavrin

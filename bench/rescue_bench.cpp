@@ -86,7 +86,6 @@ int Bare_Walk(const std::wstring& root) {
 }  // namespace
 
 void Bench_Rescue(const Paths& paths, Table& table) {
-  constexpr int kRuns = 5;
   double per_folder_first = 0;
   int first_size = 0;
   for (const int n : {10000, 100000}) {
@@ -104,7 +103,10 @@ void Bench_Rescue(const Paths& paths, Table& table) {
     std::vector<double> bare, search;
     std::string wrong;
     Bare_Walk(root);  // the first walk fills the caches for both
-    for (int run = 0; run < kRuns; ++run) {
+    // Three pairs at 100,000 folders (a minute and a half each) keep the
+    // whole benchmark's default run near twelve minutes.
+    const int runs = n >= 100000 ? 3 : 5;
+    for (int run = 0; run < runs; ++run) {
       double start = Now();
       const int read = Bare_Walk(root);
       bare.push_back(Now() - start);

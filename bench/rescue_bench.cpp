@@ -103,9 +103,9 @@ void Bench_Rescue(const Paths& paths, Table& table) {
     std::vector<double> bare, search;
     std::string wrong;
     Bare_Walk(root);  // the first walk fills the caches for both
-    // Three pairs at 100,000 folders (a minute and a half each) keep the
-    // whole benchmark's default run near twelve minutes.
-    const int runs = n >= 100000 ? 3 : 5;
+    // Two pairs at 100,000 folders (a minute and a half each, steady to a
+    // few per cent) keep the whole benchmark's default run near twelve minutes.
+    const int runs = n >= 100000 ? 2 : 5;
     for (int run = 0; run < runs; ++run) {
       double start = Now();
       const int read = Bare_Walk(root);

@@ -7,7 +7,7 @@
 namespace tavrin::bench {
 
 // `sizes`: the trees' folder counts (10,000 by default; 100,000 takes five
-// minutes more and a gigabyte of folders).
+// minutes more and some 400 MB of folders).
 void Bench_Rescue(const Paths& paths, const std::vector<int>& sizes, Table& table);
 
 }  // namespace tavrin::bench

@@ -392,17 +392,38 @@ HBITMAP Message_Icon(const std::vector<Layer>& layers, int dpi) {
   const int size = Px_Of(kIcon_Size, dpi), top = Px_Of(kIcon_Top, dpi), panel = Px_Of(kMsg_Panel_Height, dpi);
   const double unit = static_cast<double>(kIcon_Size) / size;  // design units per pixel
   constexpr int n = 8;
+  // Every sample lies within this distance of the pixel's centre. The
+  // shapes' values change no faster than the distance (true distances, or
+  // the flattened ellipse's, which is no steeper), so a layer whose value at
+  // the centre is farther from 0 covers all samples or none: only the
+  // pixels on an edge need each sample's shapes. The sums are the same.
+  const double reach = unit * 0.75;
+  std::vector<char> inside(layers.size());
   return Make_Dib(size, size, false, [&](int px, int py, std::uint8_t* out) {
     const double band = Band_Value(top + py, panel);
     const Rgb background{band, band, band + 30};
+    bool edge = false;
+    for (size_t i = 0; i < layers.size() && !edge; ++i) {
+      const double d = layers[i].shape((px + 0.5) * unit, (py + 0.5) * unit);
+      edge = std::fabs(d) <= reach;
+      inside[i] = d < 0;
+    }
+    const Layer* whole = nullptr;  // the topmost layer over the whole pixel
+    if (!edge)
+      for (size_t i = 0; i < layers.size(); ++i)
+        if (inside[i]) whole = &layers[i];
     Rgb total{0, 0, 0};
     for (int sy = 0; sy < n; ++sy) {
       const double y = (py + (sy + 0.5) / n) * unit;
       for (int sx = 0; sx < n; ++sx) {
         const double x = (px + (sx + 0.5) / n) * unit;
         Rgb colour = background;
-        for (const Layer& layer : layers)
-          if (layer.shape(x, y) < 0) colour = layer.paint(x, y);
+        if (!edge) {
+          if (whole) colour = whole->paint(x, y);
+        } else {
+          for (const Layer& layer : layers)
+            if (layer.shape(x, y) < 0) colour = layer.paint(x, y);
+        }
         total = Rgb{total.r + colour.r, total.g + colour.g, total.b + colour.b};
       }
     }

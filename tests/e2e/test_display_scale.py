@@ -119,12 +119,13 @@ class Display_Scale(Tavrin_Case):
     def setUpClass(cls):
         super().setUpClass()
         cls.addClassCleanup(set_dpi, 96)
-        # A tree the search takes a while over: its window stays to be seen.
+        # A tree the search takes a while over: its window stays to be seen
+        # (removed again even when making it fails part way, a full disk).
+        cls.addClassCleanup(remove, TREE)
         for i in range(40):
             for j in range(40):
                 for k in range(25):
                     os.makedirs(unix_path("%s\\d%02d\\e%02d\\f%02d" % (TREE, i, j, k)), exist_ok=True)
-        cls.addClassCleanup(remove, TREE)
 
     # ---- checks shared by the windows ------------------------------------
 

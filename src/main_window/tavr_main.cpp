@@ -720,7 +720,7 @@ void Tavr_Main::Move_Focus(bool backwards) {
     const long i = ((at + (backwards ? -step : step)) % n + n) % n;
     const HWND next = order[static_cast<size_t>(i)];
     if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
-      ::SetFocus(next);
+      Set_Focus(next);
       return;
     }
   }

@@ -12,14 +12,15 @@
 //   that had it when the form last went inactive (a dialog or the folder
 //   browser over it has closed), or, the first time and when that control
 //   can no longer take it, to First_Focus(); never to the form itself, where
-//   a reader would hear only a window. The system tells a reader of every
-//   such move (EVENT_OBJECT_FOCUS).
+//   a reader would hear only a window. A reader hears of every such move
+//   (EVENT_OBJECT_FOCUS, see Set_Focus).
 // Nothing here touches a control's window procedure: the lists fill with no
 // subclass in their way.
 #pragma once
 #include <windows.h>
 
 #include "shared/dpi.h"
+#include "shared/ui.h"
 #include "shared/window_base.h"
 #include "skin/accessible.h"
 #include "skin/command.h"
@@ -84,12 +85,15 @@ class Form : public Window_Base<Derived> {
   }
 
   // Puts the focus where WM_ACTIVATE puts it: the control that last had it
-  // when it can still take it, else First_Focus().
+  // when it can still take it, else First_Focus(). A control of the form
+  // that has it already keeps it (an activation without a deactivation
+  // before it).
   void Focus_Control() {
+    if (Can_Take_Focus(::GetFocus())) return;
     HWND target = last_focus_;
     if (!Can_Take_Focus(target)) target = First_Focus();
     if (!Can_Take_Focus(target)) return;
-    if (::GetFocus() != target) ::SetFocus(target);
+    Set_Focus(target);
   }
 
   // Forgets the control to go back to: the next activation starts again at

@@ -13,7 +13,7 @@ import time
 import unittest
 
 from harness import (GATE_CHECK, GATE_REGISTER, PASSWORD, POLL, SEVERAL_PATHS, WINDOW_TIMEOUT, Tavrin_Case, key_as_is,
-                     remove, type_as_is, unix_path, wait_gone, wait_window)
+                     remove, type_as_is, unix_path, wait_gone, wait_window, xdotool)
 
 WATCH = os.environ.get("TAVRIN_READER_WATCH", "")
 OUT = "C:\\tavrin_e2e_reader.txt"
@@ -47,7 +47,12 @@ class Reader:
             return []
 
     def events(self):
-        return [line.split("\t") for line in self.lines() if line.startswith("focus\t")]
+        """The focus events in the order they were raised: a reader's call
+        into the program lets the next event in before the line of the one
+        it serves is written, so the lines are put in the order of their
+        event times."""
+        events = [line.split("\t") for line in self.lines() if line.startswith("focus\t")]
+        return sorted(events, key=lambda event: int(event[10]) if len(event) == 11 else 0)
 
     def wait(self, done, what):
         deadline = time.monotonic() + WINDOW_TIMEOUT
@@ -62,7 +67,7 @@ class Reader:
     def focus_on(self, control_class, role, name, root_class, root_role=None, text=None):
         """Waits until the last focus event names this control; returns the event."""
         def matches(event):
-            return (len(event) == 8 and event[1] == control_class and event[2] == role and event[3] == name
+            return (len(event) == 11 and event[1] == control_class and event[2] == role and event[3] == name
                     and event[4] == root_class and (root_role is None or event[5] == root_role)
                     and (text is None or (event[6] == ROLE_STATICTEXT and event[7] == text)))
         self.wait(lambda lines: bool(self.events()) and matches(self.events()[-1]),
@@ -86,6 +91,11 @@ class Reader:
 class Reader_Focus(Tavrin_Case):
 
     def test_every_window_that_appears_or_comes_back_names_its_focused_control(self):
+        # The pointer rests away from every window, where no window gets the
+        # keyboard by lying under it; it goes back where it was afterwards.
+        was = dict(v.split(":") for v in xdotool("getmouselocation").split()[:2])
+        self.addCleanup(xdotool, "mousemove", was["x"], was["y"])
+        xdotool("mousemove", "--sync", "0", "0")
         reader = Reader()
         self.addCleanup(reader.stop)
 

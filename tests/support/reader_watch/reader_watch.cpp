@@ -3,6 +3,7 @@
 // focus event writes one line (UTF-8, tab-separated) to the file given:
 //   focus  <class of the window>  <role>  <name>  <root's class>  <root's role>
 //          <role of the root's child 1>  <name of the root's child 1>
+//          <window handle>  <thread>  <event time>
 // the objects taken with AccessibleObjectFromEvent and
 // AccessibleObjectFromWindow like a reader's. Writes "ready" once the hook
 // is set; ends when the stop file given second appears.
@@ -10,6 +11,7 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -69,7 +71,7 @@ std::wstring Role_And_Name(IAccessible* acc, long child) {
   return out;
 }
 
-void CALLBACK Heard(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+void CALLBACK Heard(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD thread, DWORD time) {
   IAccessible* acc = nullptr;
   VARIANT id{};
   std::wstring line = L"focus\t" + Class_Of(hwnd) + L"\t";
@@ -92,7 +94,9 @@ void CALLBACK Heard(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DW
   } else {
     line += L"-\t-\t-";
   }
-  Write_Line(line);
+  wchar_t tail[64] = {};
+  ::swprintf(tail, 64, L"\t%p\t%lu\t%lu", static_cast<void*>(hwnd), thread, time);
+  Write_Line(line + tail);
 }
 
 }  // namespace

@@ -224,7 +224,11 @@ void Tavr_Rescue::Forget_Controls() {
   cmd_can_ = nullptr;
 }
 
-HWND Tavr_Rescue::First_Focus() const { return cmd_can_ ? cmd_can_->Hwnd() : nullptr; }
+// The window keeps the focus itself, as before this form was one: with the
+// focus on ｷｬﾝｾﾙ and the pointer over it during a walk, reading the window's
+// pixels from the X server (the end-to-end tests' screenshots) stalls under
+// Xvfb. Escape and ｷｬﾝｾﾙ work the same either way.
+HWND Tavr_Rescue::First_Focus() const { return nullptr; }
 
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;

@@ -83,7 +83,7 @@ class Tavr_Rescue : public Form<Tavr_Rescue> {
   void Layout(int dpi) override;
   // The controls go with the window; what they showed stays readable.
   void Forget_Controls() override;
-  // ｷｬﾝｾﾙ, the one thing to do while the walk runs.
+  // None: the window itself has the keyboard (see the definition).
   HWND First_Focus() const override;
   void Show_Progress();
   // Announces the labels changed since the last announcement, when the

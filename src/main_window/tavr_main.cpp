@@ -426,7 +426,7 @@ void Tavr_Main::Layout(int dpi) {
 }
 
 void Tavr_Main::Load_FolderList() {
-  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_));
+  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_, Show_Error_Notice));
   if (Command* c = Cmd(1)) c->Set_Enabled(false);
   if (Command* c = Cmd(2)) c->Set_Enabled(false);
 }

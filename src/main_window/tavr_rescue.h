@@ -69,6 +69,7 @@ class Tavr_Rescue : public Form<Tavr_Rescue> {
   const std::wstring& Searched_Text() const noexcept { return searched_text_; }
   const std::wstring& Found_Text() const noexcept { return found_text_; }
   const std::wstring& Current_Text() const noexcept { return current_text_; }
+  int Current_Label() const noexcept { return lbl_current_; }
 
   void Paint(HDC) const {}
   int Dpi() const noexcept { return dpi_; }

@@ -111,11 +111,11 @@ void Tavr_Msg::Layout(int dpi) {
     if (button) button->Set_Dpi(dpi);
 
   // 2. The icon of the kind; kind 0 is Img(0) itself (empty), other kinds
-  //    name no picture and leave it empty.
-  img_[1] = Skin_Bitmap(Skin_Picture::Icon_Error, dpi);
-  img_[2] = Skin_Bitmap(Skin_Picture::Icon_Warning, dpi);
-  img_[3] = Skin_Bitmap(Skin_Picture::Icon_Information, dpi);
-  img_[4] = Skin_Bitmap(Skin_Picture::Icon_Question, dpi);
+  //    name no picture and leave it empty. Only the kind shown is fetched:
+  //    away from 96 dpi each icon is drawn for the dpi at its first showing.
+  constexpr Skin_Picture kIcons[] = {Skin_Picture::Icon_Error, Skin_Picture::Icon_Warning,
+                                     Skin_Picture::Icon_Information, Skin_Picture::Icon_Question};
+  if (kind >= 1 && kind <= 4) img_[static_cast<size_t>(kind)] = Skin_Bitmap(kIcons[kind - 1], dpi);
   if (pic_c_ && img_0_ >= 0) {
     pic_c_->Image(img_0_).rect = Scale(RECT{kImg_Left, kImg_Top, kImg_Left + kImg_Size, kImg_Top + kImg_Size}, dpi);
     if (kind >= 0 && kind < static_cast<short>(img_.size()))

@@ -36,7 +36,7 @@ HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi) {
   if (it == cache.end()) {
     HBITMAP made = Draw_Scaled_Picture(picture, dpi);
     if (!made) {
-      // Not drawn at run time: the embedded picture at the scaled size, smoothed.
+      // Not drawn (no memory for it): the embedded picture at the scaled size, smoothed.
       HBITMAP source = Skin_Bitmap(picture);
       BITMAP bm{};
       if (source && ::GetObjectW(source, sizeof(bm), &bm)) {
@@ -59,18 +59,26 @@ HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi) {
   return it->second.Get();
 }
 
-HICON Program_Icon_For(int size) {
-  for (int held : {16, 32, 48})
-    if (size <= held) return Program_Icon(held);
-  return Program_Icon(256);
-}
+HICON Program_Icon_For(int size) { return Program_Icon(size); }
 
 HICON Program_Icon(int size) {
   static std::map<int, Unique_Icon> cache;
   auto it = cache.find(size);
   if (it == cache.end()) {
-    auto* icon = static_cast<HICON>(
-        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), IMAGE_ICON, size, size, 0));
+    // A size the icon does not hold (24 at 150 %) is reduced from the next
+    // larger image, never enlarged from a smaller one.
+    // comctl32's LoadIconWithScaleDown (version 6, which the manifest asks
+    // for), looked up: not every import library lists it.
+    using Scale_Down_Fn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+    HMODULE comctl = ::GetModuleHandleW(L"comctl32.dll");
+    const auto scale_down = comctl ? reinterpret_cast<Scale_Down_Fn>(reinterpret_cast<void*>(
+                                         ::GetProcAddress(comctl, "LoadIconWithScaleDown")))
+                                   : nullptr;
+    HICON icon = nullptr;
+    if (!scale_down ||
+        FAILED(scale_down(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), size, size, &icon)))
+      icon = static_cast<HICON>(
+          ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), IMAGE_ICON, size, size, 0));
     it = cache.emplace(size, Unique_Icon(icon)).first;
   }
   return it->second.Get();

@@ -51,18 +51,17 @@ enum class Skin_Picture : int {
 // The picture, loaded once and kept for the program's life; nullptr if missing.
 HBITMAP Skin_Bitmap(Skin_Picture picture);
 // The picture made for `dpi` (kept likewise): at 96 dpi the embedded one; at
-// any other dpi drawn for it, its sizes scaled by dpi / 96 (the message icons,
-// which are not drawn at run time, reduced or enlarged with a smoothing stretch).
+// any other dpi drawn for it, its sizes scaled by dpi / 96.
 HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi);
 
 // Resource ids of the program icon and the hand pointer.
 inline constexpr int kIcon_Program = 101;
 inline constexpr int kCursor_Hand = 102;
-// The program icon at `size` pixels (kept for the program's life), and the
+// The program icon at exactly `size` pixels (kept for the program's life):
+// the image of that size, or the next larger one reduced to it; and the
 // hand pointer (32 x 32, hot spot 12, 1). nullptr when missing.
 HICON Program_Icon(int size);
-// The icon's image to draw at `size` pixels: the nearest at least as large
-// (16, 32, 48 or 256), reduced when drawn.
+// The icon to show at `size` pixels (a window's big or small icon).
 HICON Program_Icon_For(int size);
 HCURSOR Hand_Cursor();
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/volumes.h"
 #include "shared/codepage.h"
 #include "shared/device_path.h"
 #include "shared/handles.h"
@@ -315,6 +316,9 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
     Tell(tell, Record_Failed_Text(path, files.list, error));
     return Disguise_Result::Record_Failed;
   }
+  // Known before the rename, so that a record whose rename failed is known
+  // gone at the closing, and a disguised one followed to another letter.
+  Remember_Volume(files, path);
   if (!Rename(path, path + std::wstring(kDisguise_Suffix))) {
     const DWORD error = ::GetLastError();
     Tell(tell, Disguise_Failed_Text(path, error));
@@ -390,15 +394,12 @@ Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& ent
       files, [&entry](const Record& r) { return r.text != entry && r.other != entry; }, Disguised_Exists);
 }
 
-std::vector<std::wstring> Listed_Folders(const Data_Files& files) {
+std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& told) {
   std::vector<std::wstring> out;
   if (!File_Exists(files.list)) return out;
   auto records = Read_Record_File(files.list, Disguised_Exists);
   if (!records) return out;
-  for (const Record& r : *records) {
-    if (r.text && Path_Exists(*r.text + std::wstring(kDisguise_Suffix))) out.push_back(*r.text);
-  }
-  return out;
+  return Listed_With_Volumes(files, *records, told);
 }
 
 }  // namespace tavrin

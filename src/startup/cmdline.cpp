@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "main_window/tavr_release_all.h"
 #include "message/tavr_msg.h"
 #include "shared/codepage.h"
 #include "shared/device_path.h"
@@ -204,7 +205,18 @@ void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
   state.Target_Path = std::move(single);
 }
 
+bool Is_Release_All_Switch(const std::wstring& command_line) {
+  const std::wstring text = Trim(command_line);
+  const std::wstring_view word(kSwitch_Release_All);
+  return text.size() == word.size() && ::CompareStringOrdinal(text.data(), static_cast<int>(text.size()), word.data(),
+                                                              static_cast<int>(word.size()), TRUE) == CSTR_EQUAL;
+}
+
 CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& command_line) {
+  if (Is_Release_All_Switch(command_line)) {
+    Run_Release_All(files);
+    return CmdLine_Outcome::Released_All;
+  }
   CmdLine_State state;
   state.Multi_Path = false;
   state.Target_Path = command_line;
@@ -241,6 +253,9 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
       Show_Error_Notice(Unrecordable_Path_Text(path));
       return CmdLine_Outcome::Unrecordable;
     }
+    // A record whose drive came back under another letter is put at its new
+    // place first, so that the folder named there is found in the list.
+    Listed_Folders(files, Show_Information_Notice);
     Release_ByPath(files, path, Ask_Question, Show_Error_Notice);
     return CmdLine_Outcome::Released;
   }

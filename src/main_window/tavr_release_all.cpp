@@ -4,6 +4,8 @@
 #include "core/release_all.h"
 #include "main_window/tavr_main.h"
 #include "message/tavr_msg.h"
+#include "shared/file_bytes.h"
+#include "shared/system_error.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 
@@ -11,6 +13,7 @@ namespace tavrin {
 
 namespace {
 constexpr const wchar_t* kText_Nothing_Listed = L"一覧に偽装ﾌｫﾙﾀﾞがありません。";
+constexpr const wchar_t* kText_List_Unreadable = L"一覧ﾌｧｲﾙを読めないため、偽装を解除できません。";
 }  // namespace
 
 void Show_Information_Notice(const std::wstring& text) { Show_Notice(text, kMsg_Information); }
@@ -20,7 +23,14 @@ size_t Run_Release_All(const Data_Files& files, const Tavr_Main* form) {
   const std::vector<std::wstring> folders = Distinct_Folders(Listed_Folders(files, Show_Information_Notice));
   if (gone()) return 0;
   if (folders.empty()) {
-    Show_Notice(kText_Nothing_Listed, kMsg_Information);
+    // A list that is there but cannot be read (another program holds it) is
+    // not an empty one: the user is told why nothing can be released.
+    DWORD error = ERROR_SUCCESS;
+    if (Entry_Exists(files.list) && !Read_File_Bytes(files.list, error)) {
+      Show_Error_Notice(Failure_Notice(kText_List_Unreadable, files.list, error));
+    } else {
+      Show_Notice(kText_Nothing_Listed, kMsg_Information);
+    }
     return 0;
   }
   if (!Ask_Question(Release_All_Question(folders.size())) || gone()) return 0;

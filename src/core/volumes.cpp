@@ -89,16 +89,19 @@ class Quiet_Errors {
   DWORD old_ = 0;
 };
 
+struct Volume_Find_Traits {
+  using type = HANDLE;
+  static type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static void Close(type h) noexcept { ::FindVolumeClose(h); }
+};
+using Volume_Find = Unique_Handle<Volume_Find_Traits>;
+
 // The mount points of every volume the system knows, drive roots left out.
 std::vector<std::wstring> Mount_Point_Folders() {
   std::vector<std::wstring> folders;
   wchar_t name[MAX_PATH] = {};
-  const HANDLE first = ::FindFirstVolumeW(name, MAX_PATH);
-  if (first == INVALID_HANDLE_VALUE) return folders;
-  struct Closer {
-    HANDLE h;
-    ~Closer() { ::FindVolumeClose(h); }
-  } closer{first};
+  const Volume_Find find(::FindFirstVolumeW(name, MAX_PATH));
+  if (!find) return folders;
   do {
     std::wstring names(MAX_PATH, L'\0');
     DWORD needed = 0;
@@ -111,7 +114,7 @@ std::vector<std::wstring> Mount_Point_Folders() {
       std::wstring folder(p);
       if (folder.size() > 3 && folder.back() == L'\\') folders.push_back(std::move(folder));
     }
-  } while (::FindNextVolumeW(first, name, MAX_PATH));
+  } while (::FindNextVolumeW(find.Get(), name, MAX_PATH));
   return folders;
 }
 

@@ -26,7 +26,8 @@ import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, LIST_FILE, POLL, PREFIX, SUFFIX, WINDOW_TIMEOUT, Second_Process_Hold,
                      Tavrin_Case, answer, click, exists, focus, key, key_as_is, pass_gate, program_windows,
-                     read_bytes, record_line, unix_path, wait_any_window, wait_gone, wait_window, xdotool)
+                     read_bytes, record_line, remove, unix_path, wait_any_window, wait_gone, wait_window,
+                     write_bytes, xdotool)
 
 VOLUME_FILE = DATA_FOLDER + "\\5_TavrVL.dat"
 SERIAL_A = "1234ABCD"
@@ -200,6 +201,33 @@ class Drive_Letters(Tavrin_Case):
                 arrange()
                 self.closing_only()
                 self.assertEqual(read_bytes(LIST_FILE), record_line(target) if kept else b"")
+
+    def test_a_damaged_or_missing_drives_file_loses_nothing_and_is_learnt_again(self):
+        self.register()
+        self.drives({"e:": "A"})
+        os.makedirs(self.on_stick("A", "Fotos" + SUFFIX))
+        on_c = self.ROOT + "\\写真"
+        os.makedirs(unix_path(on_c + SUFFIX))
+        listed = record_line("E:\\Fotos") + record_line(on_c)
+        c_serial = None
+        for damage in (None, b"\xff\xfe garbage\r\n\"E:\\Fotos\",\"E:", b'"E:\\Fotos","F:\\",1234ABCD\r\n'):
+            with self.subTest(damage=damage):
+                write_bytes(LIST_FILE, listed)
+                if damage is None:
+                    remove(VOLUME_FILE)
+                else:
+                    write_bytes(VOLUME_FILE, damage)
+                run = self.start()
+                pass_gate(run)
+                main = wait_window("Tavrin", run=run)
+                click(main, *CMD_3)
+                self.assertEqual(run.wait_exit(), 0)
+                self.assertEqual(read_bytes(LIST_FILE), listed)
+                lines = read_bytes(VOLUME_FILE).decode("cp932").split("\r\n")
+                self.assertEqual(lines[0], '"E:\\Fotos","E:\\",%s' % SERIAL_A)
+                self.assertTrue(lines[1].startswith('"%s","C:\\",' % on_c), lines)
+                c_serial = c_serial or lines[1]
+                self.assertEqual(lines[1:], [c_serial, ""])
 
     def test_release_all_releases_every_listed_folder_it_can_and_tells_the_one_it_cannot(self):
         self.register()

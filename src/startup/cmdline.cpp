@@ -106,6 +106,15 @@ bool Names_File(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// True when a record of the list names the disguised folder `path`.
+bool Listed_As(const Data_Files& files, const std::wstring& path) {
+  const auto records = Read_Record_File(files.list, Disguised_Exists);
+  if (!records) return false;
+  for (const Record& r : *records)
+    if (r.text && *r.text + std::wstring(kDisguise_Suffix) == path) return true;
+  return false;
+}
+
 }  // namespace
 
 std::wstring Canonical_Path(const std::wstring& path) {
@@ -253,9 +262,10 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
       Show_Error_Notice(Unrecordable_Path_Text(path));
       return CmdLine_Outcome::Unrecordable;
     }
-    // A record whose drive came back under another letter is put at its new
-    // place first, so that the folder named there is found in the list.
-    Listed_Folders(files, Show_Information_Notice);
+    // A folder named at a drive's new letter: its record, still at the old
+    // one, is put at the new place first, so that it is found in the list.
+    // A long list is not walked when the path is listed as it is.
+    if (!Listed_As(files, path)) Listed_Folders(files, Show_Information_Notice);
     Release_ByPath(files, path, Ask_Question, Show_Error_Notice);
     return CmdLine_Outcome::Released;
   }

@@ -25,7 +25,7 @@ import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, LIST_FILE, POLL, PREFIX, SUFFIX, WINDOW_TIMEOUT, Second_Process_Hold,
-                     Tavrin_Case, answer, click, exists, focus, key, key_as_is, pass_gate, program_windows,
+                     Tavrin_Case, answer, click, exists, focus, key, pass_gate, program_windows,
                      read_bytes, record_line, remove, unix_path, wait_any_window, wait_gone, wait_window,
                      write_bytes, xdotool)
 
@@ -251,8 +251,12 @@ class Drive_Letters(Tavrin_Case):
                         xdotool("mousemove", "--window", str(main), str(FIRST_FOLDER[0]), str(FIRST_FOLDER[1] - 20))
                         xdotool("mousemove", "--window", str(main), str(FIRST_FOLDER[0]), str(FIRST_FOLDER[1]))
                         xdotool("click", "3")
-                        wait_for(lambda: set(program_windows()) - before, "the menu")
-                        key_as_is("Down", "Down", "Return")
+                        new = []
+                        wait_for(lambda: new.extend(set(program_windows()) - before) or new, "the menu")
+                        # Its second item, by the pointer (the menu's lower half).
+                        height = int(xdotool("getwindowgeometry", "--shell", str(new[0])).split("HEIGHT=")[1].split()[0])
+                        xdotool("mousemove", "--window", str(new[0]), "20", str(height * 3 // 4))
+                        xdotool("click", "1")
                     answer("一覧の偽装ﾌｫﾙﾀﾞ 3 個の偽装をすべて解除しますか？", ["Return"], run=run)
                     text = answer_notice("2 個のﾌｫﾙﾀﾞの偽装を解除しました。\r解除できなかったﾌｫﾙﾀﾞ : 1 個\r"
                                          + held + "\r", run)

@@ -220,6 +220,18 @@ void Tavr_Rescue::Layout(int dpi) {
   }
 }
 
+void Tavr_Rescue::Forget_Controls() {
+  pic_c_ = nullptr;
+  pic_k_ = nullptr;
+  cmd_can_ = nullptr;
+}
+
+// The window keeps the focus itself, as before this form was one: with the
+// focus on ｷｬﾝｾﾙ and the pointer over it during a walk, reading the window's
+// pixels from the X server (the end-to-end tests' screenshots) stalls under
+// Xvfb. Escape and ｷｬﾝｾﾙ work the same either way.
+HWND Tavr_Rescue::First_Focus() const { return nullptr; }
+
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
   const std::wstring searched = Searched_Label(progress_.searched.load(std::memory_order_relaxed));
@@ -270,8 +282,8 @@ void Tavr_Rescue::Announce_Progress(bool now) {
 
 void Tavr_Rescue::Show_Modal() {
   if (!hwnd_) return;
-  // Keys go to the form, which answers Escape whatever the focus.
-  Show_Modal_Dialog(hwnd_, hwnd_);
+  // The form answers Escape whatever the focus.
+  Show_Modal_Dialog(hwnd_, First_Focus());
   // Left early (WM_QUIT) with the walk still running: its result is read
   // only once it has ended.
   Stop_Walk();
@@ -298,6 +310,7 @@ void Tavr_Rescue::Finish() {
 
 LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
+  if (LRESULT result = 0; Form_Message(msg, wp, lp, result)) return result;
   switch (msg) {
     case kMsg_Key_Preview:
       if (wp == VK_ESCAPE) {
@@ -320,18 +333,6 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Cancel();
-      return 0;
-    case WM_DPICHANGED:
-      // Moved to a monitor of another scale: laid out anew for it, in the
-      // rectangle the system suggests.
-      Layout(Dpi_Of_Change(wp));
-      Take_Suggested_Rect(hwnd_, lp);
-      return 0;
-    case WM_DESTROY:
-      // The controls go with the window; what they showed stays readable.
-      pic_c_ = nullptr;
-      pic_k_ = nullptr;
-      cmd_can_ = nullptr;
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -49,7 +49,7 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   bool Registration() const noexcept { return registration_; }
 
  protected:
-  HWND First_Box() const override { return pass_w_; }
+  HWND First_Focus() const override { return pass_w_; }
   void Commit() override { Toch_Commit(); }
   void Scrub_Boxes() override { pass_form::Scrub_Box(pass_w_); }
   void Layout(int dpi) override;

@@ -229,8 +229,47 @@ POINT Dialog_Place(int width, int height, int screen_width, int screen_height) {
   return POINT{Place(screen_width, width, 2, Twips_Per_Px_X()), Place(screen_height, height, 3, Twips_Per_Px_Y())};
 }
 
-POINT Dialog_Place(int width, int height) {
-  return Dialog_Place(width, height, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+RECT Work_Area_Of(HWND window) {
+  HMONITOR monitor = nullptr;
+  if (window) {
+    monitor = ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+  } else {
+    POINT p{};
+    if (::GetCursorPos(&p)) monitor = ::MonitorFromPoint(p, MONITOR_DEFAULTTOPRIMARY);
+  }
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor && ::GetMonitorInfoW(monitor, &info)) return info.rcWork;
+  return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+HWND Opening_Window() {
+  const HWND active = ::GetActiveWindow();
+  return active && ::IsWindowVisible(active) ? active : nullptr;
+}
+
+POINT Keep_Inside(POINT place, int width, int height, const RECT& work) {
+  const auto axis = [](LONG at, int size, LONG low, LONG high) -> LONG {
+    if (size >= high - low || at < low) return low;
+    if (at + size > high) return high - size;
+    return at;
+  };
+  return POINT{axis(place.x, width, work.left, work.right), axis(place.y, height, work.top, work.bottom)};
+}
+
+POINT Dialog_Place(int width, int height, const RECT& work) {
+  const POINT in = Dialog_Place(width, height, work.right - work.left, work.bottom - work.top);
+  return Keep_Inside(POINT{work.left + in.x, work.top + in.y}, width, height, work);
+}
+
+POINT Dialog_Place(int width, int height) { return Dialog_Place(width, height, Work_Area_Of(Opening_Window())); }
+
+void Keep_On_Monitor(HWND window) {
+  RECT r{};
+  if (!window || !::GetWindowRect(window, &r)) return;
+  const POINT at = Keep_Inside(POINT{r.left, r.top}, r.right - r.left, r.bottom - r.top, Work_Area_Of(window));
+  if (at.x != r.left || at.y != r.top)
+    ::SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/ui.h"
+#include "support/monitor_layout.h"
 
 namespace tavrin::test {
 namespace {
@@ -33,7 +34,13 @@ TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
     EXPECT_EQ(wr.top, 221);
   }
   EXPECT_EQ(::GetWindowLongW(form, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
-  EXPECT_NE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  // Out of the task bar (owned by a hidden top-level window), in Alt+Tab (no tool window).
+  EXPECT_EQ(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  const HWND owner = ::GetWindow(form, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner, f->Owner());
+  EXPECT_FALSE(::IsWindowVisible(owner));
+  EXPECT_EQ(::GetAncestor(owner, GA_PARENT), ::GetDesktopWindow());
   // The window's icons, given when it was prepared.
   EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, ICON_BIG, 0)), Program_Icon(32));
   EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, ICON_SMALL, 0)), Program_Icon(16));
@@ -354,6 +361,33 @@ TEST_F(Main_Window_Test, ADpiChangeLaysTheWindowOutAnewAtTheNewScale) {
     const int x = Twips_To_Px(8175, dpi) - 10;  // right of every control
     EXPECT_EQ(panel.Pixel(x, 1), ::GetPixel(dc.Get(), x, 1));
   }
+}
+
+// The window opens on the monitor of the pointer; where that monitor's work
+// area is lower than the window, its top row (the caption strip, the only
+// place to drag it by) is the work area's, not above the screen.
+TEST_F(Main_Window_Test, TheWindowOpensOnThePointersMonitorWithItsStripInsideTheWorkArea) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  struct Case {
+    POINT pointer;
+    POINT place;  // of the 573 x 417 window
+  };
+  // The left half of the screen, and the right half with a work area 300
+  // rows high below a task bar of 100.
+  Monitor_Layout monitors({{{0, 0, 960, 1080}, {0, 0, 960, 1080}}, {{960, 0, 1920, 1080}, {960, 100, 1920, 400}}});
+  ASSERT_TRUE(monitors.Active());
+  POINT before{};
+  ::GetCursorPos(&before);
+  for (const Case c : {Case{{1500, 540}, {1153, 100}}, Case{{200, 900}, {193, 221}}}) {
+    ::SetCursorPos(c.pointer.x, c.pointer.y);
+    Main_Form f;
+    ASSERT_TRUE(f);
+    RECT wr{};
+    ::GetWindowRect(f->Hwnd(), &wr);
+    EXPECT_EQ(wr.left, c.place.x) << "pointer at " << c.pointer.x;
+    EXPECT_EQ(wr.top, c.place.y) << "pointer at " << c.pointer.x;
+  }
+  ::SetCursorPos(before.x, before.y);
 }
 
 }  // namespace

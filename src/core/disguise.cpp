@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/volumes.h"
 #include "shared/codepage.h"
 #include "shared/device_path.h"
 #include "shared/handles.h"
@@ -320,6 +321,9 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
     Tell(tell, Record_Failed_Text(path, files.list, error));
     return Disguise_Result::Record_Failed;
   }
+  // Known before the rename, so that a record whose rename failed is known
+  // gone at the closing, and a disguised one followed to another letter.
+  Remember_Volume(files, path);
   if (!Rename(path, path + std::wstring(kDisguise_Suffix))) {
     const DWORD error = ::GetLastError();
     Tell(tell, Disguise_Failed_Text(path, error));
@@ -400,7 +404,7 @@ std::wstring List_Unreadable_Text(const std::wstring& list, DWORD error) {
          kText_Close_Holder;
 }
 
-std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell) {
+std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell, const Tell_Fn& told_moved) {
   std::vector<std::wstring> out;
   auto records = Read_Record_File(files.list, Disguised_Exists);
   if (!records) {
@@ -409,10 +413,7 @@ std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn&
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, List_Unreadable_Text(files.list, error));
     return out;
   }
-  for (const Record& r : *records) {
-    if (r.text && Path_Exists(*r.text + std::wstring(kDisguise_Suffix))) out.push_back(*r.text);
-  }
-  return out;
+  return Listed_With_Volumes(files, *records, told_moved);
 }
 
 }  // namespace tavrin

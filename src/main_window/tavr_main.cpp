@@ -13,6 +13,7 @@
 #include "core/disguise.h"
 #include "core/history.h"
 #include "main_window/path_field.h"
+#include "main_window/tavr_release_all.h"
 #include "main_window/tavr_rescue.h"
 #include "message/tavr_msg.h"
 #include "password/pass_henko.h"
@@ -426,7 +427,7 @@ void Tavr_Main::Layout(int dpi) {
 }
 
 void Tavr_Main::Load_FolderList() {
-  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_, Show_Error_Notice));
+  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_, Show_Error_Notice, Show_Information_Notice));
   if (Command* c = Cmd(1)) c->Set_Enabled(false);
   if (Command* c = Cmd(2)) c->Set_Enabled(false);
 }

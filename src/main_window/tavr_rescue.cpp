@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "main_window/tavr_main.h"
+#include "main_window/tavr_release_all.h"
 #include "message/tavr_msg.h"
 #include "shared/dpi.h"
 #include "shared/handles.h"
@@ -60,6 +61,7 @@ std::wstring Cut(const std::wstring& text, size_t kept) {
 }
 
 constexpr UINT kMenu_Rescue = 1;
+constexpr UINT kMenu_Release_All = 2;
 
 // One more line for the final notice, when anything could not be searched
 // or listed (the dialog keeps its height: its texts stay at three lines).
@@ -406,11 +408,15 @@ void Show_Rescue_Menu(Tavr_Main& form, LPARAM at) {
   }
   Unique_Menu menu(::CreatePopupMenu());
   if (!menu || !::AppendMenuW(menu.Get(), MF_STRING, kMenu_Rescue, kRescue_Menu_Item)) return;
+  // Nothing listed, nothing to release.
+  const LRESULT listed = ::SendMessageW(form.List_Folder(), LB_GETCOUNT, 0, 0);
+  ::AppendMenuW(menu.Get(), MF_STRING | (listed > 0 ? 0 : MF_GRAYED), kMenu_Release_All, kRelease_All_Menu_Item);
   const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN |
                                                                           TPM_TOPALIGN | TPM_NONOTIFY,
                                                          p.x, p.y, 0, form.Hwnd(), nullptr));
   menu.Reset();
   if (chosen == kMenu_Rescue) Rescue_From_Menu(form);
+  if (chosen == kMenu_Release_All) Release_All_From_Menu(form);
 }
 
 }  // namespace tavrin

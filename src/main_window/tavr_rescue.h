@@ -128,9 +128,10 @@ class Tavr_Rescue : public Form<Tavr_Rescue> {
 // more is asked or told once that form has gone during the search.
 size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form = nullptr);
 
-// The right-click menu of the main window's List_Folder: its one item
+// The right-click menu of the main window's List_Folder: its item
 // "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches
-// it and refills the list. Shown by the form at the list's WM_CONTEXTMENU,
+// it and refills the list; "すべての偽装を解除..." (greyed while the list is
+// empty) releases every listed folder (main_window/tavr_release_all.h). Shown by the form at the list's WM_CONTEXTMENU,
 // at screen point `at` (-1: from the keyboard, at the list's corner).
 inline constexpr const wchar_t* kRescue_Menu_Item = L"偽装ﾌｫﾙﾀﾞを探す...";
 void Show_Rescue_Menu(Tavr_Main& form, LPARAM at);

@@ -23,12 +23,14 @@ Focus. Xvfb runs without a window manager, so `xdotool windowactivate`
 (XSetInputFocus) does, and Wine then activates that window.
 """
 
+import atexit
 import os
 import pwd
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import unittest
 
@@ -312,12 +314,12 @@ def settled_pixels(wid, x, y, timeout=WINDOW_TIMEOUT, quiet=SETTLE, **spot):
     raise AssertionError("the window %d kept changing at %d, %d for %.0f s" % (wid, x, y, timeout))
 
 
-def wait_lit(wid, x, y, away, timeout=WINDOW_TIMEOUT):
+def wait_lit(wid, x, y, away, timeout=WINDOW_TIMEOUT, **spot):
     """Waits until the spot differs from `away` (the button under the pointer
     shows its lit face) and returns what it shows."""
     deadline = time.monotonic() + timeout
     while True:
-        now = spot_pixels(wid, x, y)
+        now = spot_pixels(wid, x, y, **spot)
         if now not in (away, None):
             return now
         if time.monotonic() > deadline:
@@ -326,17 +328,21 @@ def wait_lit(wid, x, y, away, timeout=WINDOW_TIMEOUT):
         time.sleep(POLL)
 
 
-def click_button(wid, x, y, timeout=WINDOW_TIMEOUT):
-    """A user's click on the image button centred at client point x, y: the
-    pointer comes onto it, the user sees it light up, then presses. The
-    button only takes a press after it has seen the pointer come (a press
-    without that only focuses it), and a loaded machine may take a while to
-    deliver that move, so the press waits for the face to change."""
+def click_button(wid, x, y, timeout=WINDOW_TIMEOUT, height=25):
+    """A user's click on the image button centred at client point x, y (and
+    `height` pixels high): the pointer comes onto it, the user sees it light
+    up, then presses. The button only takes a press after it has seen the
+    pointer come (a press without that only focuses it), and a loaded
+    machine may take a while to deliver that move, so the press waits for
+    the face to change. The face is read down the button's whole height:
+    the lit face of a focused button differs from its focused one only in
+    the ring at its edges."""
+    spot = dict(half_width=8, half_height=(height + 1) // 2)
     focus(wid)
     xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(max(y - 30, 0)))
-    away = settled_pixels(wid, x, y, timeout)
+    away = settled_pixels(wid, x, y, timeout, **spot)
     xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(y))
-    wait_lit(wid, x, y, away, timeout)
+    wait_lit(wid, x, y, away, timeout, **spot)
     xdotool("click", "1")
 
 
@@ -406,37 +412,54 @@ class Second_Process_Hold:
         self.proc.stdout.close()
 
 
-# Where the pointer rests between tests: the screen's top-left corner, away
-# from every window the program shows (they are centred).
-PARK = (0, 0)
-
-
-def park_pointer():
-    xdotool("mousemove", "--sync", str(PARK[0]), str(PARK[1]))
-
-
-def park_pointer_steady(timeout=10.0, quiet=1.0):
-    """Parks the pointer and waits until it has stayed parked for `quiet`
-    seconds. Wine moves the pointer to the screen's centre some time after
-    a program's windows have gone; a test begun before that move would meet
-    the pointer over its window."""
-    deadline = time.monotonic() + timeout
-    park_pointer()
-    since = time.monotonic()
-    while time.monotonic() < deadline:
-        time.sleep(POLL)
-        if pointer_at() != PARK:
-            park_pointer()
-            since = time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return
-    raise AssertionError("the pointer did not stay parked at %r: at %r" % (PARK, pointer_at()))
+def screen_size():
+    width, height = (int(v) for v in xdotool("getdisplaygeometry").split()[:2])
+    return width, height
 
 
 def pointer_at():
     """The pointer's screen position (x, y)."""
     fields = dict(f.split(":", 1) for f in xdotool("getmouselocation").split() if ":" in f)
     return int(fields["x"]), int(fields["y"])
+
+
+_pad = None
+
+
+def _end_pad():
+    if _pad is not None and _pad.poll() is None:
+        _pad.kill()
+        _pad.wait(timeout=10)
+
+
+atexit.register(_end_pad)
+
+
+def parking_place():
+    """Where the pointer rests between tests and while a test wants it away
+    from every window: the screen's bottom-right corner (the program's
+    windows are centred), on the harness's own 1 x 1 window (pointer_pad.py),
+    which lets the X server move the pointer there whatever else is shown."""
+    global _pad
+    width, height = screen_size()
+    spot = (width - 1, height - 1)
+    if _pad is None or _pad.poll() is not None:
+        _pad = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                              "pointer_pad.py"), str(spot[0]), str(spot[1])],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        ready, _, _ = select.select([_pad.stdout], [], [], WINDOW_TIMEOUT)
+        if not ready or _pad.stdout.readline().strip() != b"mapped":
+            raise AssertionError("the pointer's parking window could not be shown")
+    return spot
+
+
+def park_pointer():
+    """The pointer to its parking place, away from every window of the program."""
+    spot = parking_place()
+    xdotool("mousemove", "--sync", str(spot[0]), str(spot[1]))
+    if pointer_at() != spot:
+        raise AssertionError("the pointer could not be parked at %r: at %r" % (spot, pointer_at()))
 
 
 def windows_of(pids):
@@ -474,7 +497,7 @@ class Tavrin_Case(unittest.TestCase):
         left = program_windows()
         if left:
             raise AssertionError("windows of the program left from before: %r" % left)
-        park_pointer_steady()
+        park_pointer()
         remove(DATA_FOLDER)
         remove(self.ROOT)
         os.makedirs(unix_path(self.ROOT))
@@ -507,7 +530,7 @@ class Tavrin_Case(unittest.TestCase):
         while windows_of(pids) and time.monotonic() < deadline:
             time.sleep(POLL)
         left = windows_of(pids) or program_windows()
-        park_pointer_steady()
+        park_pointer()
         if left:
             raise AssertionError("windows of the program still on the display after the test: %r" % left)
 

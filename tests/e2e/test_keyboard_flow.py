@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 from harness import (GATE_REGISTER, HISTORY_FILE, LIST_FILE, PASS_FILE, PASSWORD, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case,
-                     exists, focus, key, key_as_is, program_windows, read_bytes, record_line, type_as_is, unix_path,
+                     exists, focus, key, key_as_is, park_pointer, program_windows, read_bytes, record_line, type_as_is, unix_path,
                      wait_any_window, wait_gone, wait_window, write_bytes)
 from test_keyboard import wait_keyboard
 from test_window_mode import CMD, PANEL_0, wait_for
@@ -41,7 +41,7 @@ def window_pixels(wid):
 def face(wid, index):
     """The face button `index` of the main window shows."""
     x, y = BUTTONS[index]
-    r = subprocess.run(["import", "-window", str(wid), "-crop", "1x1+%d+%d" % (x, y - 12 + 3), "rgb:-"],
+    r = subprocess.run(["import", "-window", str(wid), "-crop", "1x1+%d+%d" % (x, y - 12 + 3), "-depth", "8", "rgb:-"],
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=WINDOW_TIMEOUT)
     return FACES.get(tuple(r.stdout[:3]), "?") if r.returncode == 0 else "?"
 
@@ -88,8 +88,8 @@ class Keyboard_Flow(Tavrin_Case):
 
     def back_to(self, main):
         # Without a window manager (Xvfb) nothing gives the X keyboard back to
-        # the window below a closed shell window; a desktop's window manager
-        # does, so here the test does.
+        # the window below a closed window of another X client's making or of
+        # Wine's; a desktop's window manager does, so here the test does.
         focus(main)
         wait_keyboard(main)
 
@@ -101,6 +101,7 @@ class Keyboard_Flow(Tavrin_Case):
 
         # Register: the gate has the keyboard as it appears.
         gate, _ = wait_any_window((GATE_REGISTER,), run=run)
+        park_pointer()
         wait_keyboard(gate)
         type_as_is(PASSWORD)
         key_as_is("Return")
@@ -179,7 +180,10 @@ class Keyboard_Flow(Tavrin_Case):
         key_as_is("Return")
         wait_gone(change)
         wait_for(lambda: read_bytes(PASS_FILE) not in (stored, None), "the password changed")
-        wait_keyboard(main)
+        # The dialog's X window gone, the X server reverts the keyboard to
+        # the window under the pointer (the parking place) and Wine does not
+        # take it back for the window below: given back by hand, as above.
+        self.back_to(main)
         self.wait_face(main, 5, "Selected")
 
         # The menu key in List_Folder (Shift+Tab back from ﾊﾟｽﾜｰﾄﾞ変更, past

@@ -89,7 +89,8 @@ enum class Op {
   Drag_In,       // a move inside, as a captured button gets it
   L_Down, L_Up, L_Up_Outside, R_Down, R_Up, M_Up,
   Lose_Capture,  // another window takes the mouse
-  Focus, Focus_Other, Disable, Enable, Space_Down, Space_Up
+  Focus, Focus_Other, Disable, Enable, Space_Down, Space_Up,
+  Dpi_Change     // laid out for 144 dpi and back for 96, each drawing the face anew
 };
 
 struct Step {
@@ -147,6 +148,10 @@ void Do(Fixture& f, Op op) {
     case Op::Enable: f.button->Set_Enabled(true); break;
     case Op::Space_Down: ::PostMessageW(b, WM_KEYDOWN, VK_SPACE, 1); break;
     case Op::Space_Up: ::PostMessageW(b, WM_KEYUP, VK_SPACE, 0xC0000001); break;
+    case Op::Dpi_Change:
+      f.button->Set_Dpi(144);
+      f.button->Set_Dpi(96);
+      break;
   }
   Pump_Messages();
 }
@@ -214,6 +219,11 @@ TEST(Command, StateMachineFollowsTheEventTable) {
         {Op::Away, 3, F::Selected, 0, 0, -1},
         {Op::Disable, 3, F::Disable, 0, 0, -1},
         {Op::Enable, 3, F::Selected, 0, 0, -1}}},
+      {"a dpi change keeps the face the focus and the pointer call for", true, false,
+       {{Op::Focus, 3, F::Selected, 0, 0, -1},
+        {Op::Dpi_Change, 3, F::Selected, 0, 0, -1},
+        {Op::Over, 4, F::HighLight, 0, 0, -1},
+        {Op::Dpi_Change, 4, F::HighLight, 0, 0, -1}}},
       {"disabled after its click and enabled again: the next click counts", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::L_Down, 4, F::Pressed, 0, 1, -1},

@@ -399,9 +399,9 @@ void Show_Rescue_Menu(Tavr_Main& form, LPARAM at) {
     p = POINT{client.left, client.top};
     const LRESULT selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
     RECT item{};
-    if (selected != LB_ERR &&
-        ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
-        item.bottom > client.top && item.top < client.bottom)
+    const bool placed = selected != LB_ERR && ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(selected),
+                                                             reinterpret_cast<LPARAM>(&item)) != LB_ERR;
+    if (placed && item.bottom > client.top && item.top < client.bottom)
       p = POINT{item.left, std::min(item.bottom, client.bottom)};
     ::ClientToScreen(list, &p);
   }

@@ -122,5 +122,6 @@ void Bench_Password(const Paths& paths, Table& table);
 void Bench_Idle(const Paths& paths, Table& table);
 void Bench_Session(const Paths& paths, int runs, Table& table);  // Enter -> main window, the exit
 void Bench_Scale(const Paths& paths, int runs, Table& table);    // exe size and start-up at 96 and 144 dpi
+void Bench_Volumes(const Paths& paths, Table& table);  // the list's fill with volumes known
 
 }  // namespace tavrin::bench

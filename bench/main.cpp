@@ -111,6 +111,10 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("display scale (%d runs each, interleaved)\n", runs);
     Bench_Scale(paths, runs, table);
   }
+  if (wanted(L"volumes")) {
+    std::printf("list fill with volumes\n");
+    Bench_Volumes(paths, table);
+  }
   if (wanted(L"rescue")) {
     std::printf("rescue search\n");
     Bench_Rescue(paths, rescue_sizes, table);

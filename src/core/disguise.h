@@ -106,7 +106,8 @@ enum class Disguise_Result {
 // Appends `path` to the list file, then renames the folder to path + suffix.
 // A path code page 932 cannot hold is neither written nor renamed. A failed
 // record or rename is told through `tell`. The rename waits out another
-// program's brief hold on the folder.
+// program's brief hold on the folder. The folder's volume is kept beside the
+// list (core/volumes.h).
 Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell = {});
 
 // Release_State values.
@@ -137,7 +138,16 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
 Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry);
 
 // What Load_FolderList shows: the records whose disguised folder
-// Path_Exists finds, in file order, duplicates included.
-std::vector<std::wstring> Listed_Folders(const Data_Files& files);
+// Path_Exists finds, in file order, duplicates included. A list file that is
+// there but cannot be read (held beyond the waits, denied) shows nothing and
+// is told through `tell` (List_Unreadable_Text), lest the user believe the
+// folders gone. A folder whose drive came back under another letter is shown
+// at its new place, its records rewritten there and the change told once
+// through `told_moved` (core/volumes.h).
+std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell = {},
+                                         const Tell_Fn& told_moved = {});
+// The notice of a list file that cannot be read: the file, the system's
+// reason and the way out.
+std::wstring List_Unreadable_Text(const std::wstring& list, DWORD error);
 
 }  // namespace tavrin

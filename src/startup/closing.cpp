@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "core/volumes.h"
 #include "shared/device_path.h"
 #include "shared/long_path.h"
+#include "shared/ui.h"
 
 namespace tavrin {
 
@@ -33,14 +35,35 @@ size_t Last_Level(const std::wstring& path) {
 // that is missing, a network path that is gone, access denied: each leaves
 // the question open. Records stand in groups under one folder, so the
 // parent's answer is kept for the next record of the same parent.
+//
+// A record whose volume is known goes only when that volume itself shows
+// the folder gone: at its root, or wherever it is mounted now. A root held
+// by another volume, or its own volume not mounted at all, keeps it.
 class Gone_Test {
  public:
+  explicit Gone_Test(Volume_Map volumes) : volumes_(std::move(volumes)) {}
+
   bool Known_Gone(const std::wstring& text) {
     // A device spelling is looked for in its plain form; any other device
     // path cannot be looked for.
     const std::optional<std::wstring> plain = Reduce_Device_Path(text);
-    if (!plain) return false;
-    const std::wstring disguised = *plain + std::wstring(kDisguise_Suffix);
+    if (!plain || !Gone_At(*plain)) return false;
+    const auto it = volumes_.find(text);
+    if (it == volumes_.end()) return true;
+    const Volume_Place& place = it->second;
+    if (mounted_.Serial_At(place.root) == place.serial) return true;
+    bool gone = false;
+    for (const std::wstring& root : mounted_.Roots_Of(place.serial)) {
+      const std::optional<std::wstring> moved = Moved_Path(*plain, place.root, root);
+      if (!moved || !Gone_At(*moved)) return false;
+      gone = true;
+    }
+    return gone;
+  }
+
+ private:
+  bool Gone_At(const std::wstring& plain) {
+    const std::wstring disguised = plain + std::wstring(kDisguise_Suffix);
     if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
     const size_t level = Last_Level(disguised);
     if (level == std::wstring::npos) return false;
@@ -56,7 +79,8 @@ class Gone_Test {
     return parent_is_folder_;
   }
 
- private:
+  Volume_Map volumes_;
+  Mounted_Volumes mounted_;
   std::wstring parent_;
   bool parent_is_folder_ = false;
 };
@@ -72,14 +96,31 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
   // is away), stays for the day it can. A record read two ways goes only
   // when both readings are gone. A disguised folder later made hidden or
   // system is still there for the attribute query.
-  Gone_Test gone;
-  return Rewrite_List(
+  Gone_Test gone(Read_Volumes(files));
+  std::vector<std::wstring> kept;
+  bool dropped = false;
+  const Rewrite_Result result = Rewrite_List(
       files,
-      [&gone](const Record& record) {
+      [&](const Record& record) {
         if (!record.text) return true;
-        return !(gone.Known_Gone(*record.text) && (!record.other || gone.Known_Gone(*record.other)));
+        const bool keep = !(gone.Known_Gone(*record.text) && (!record.other || gone.Known_Gone(*record.other)));
+        if (keep) {
+          kept.push_back(*record.text);
+        } else {
+          dropped = true;
+        }
+        return keep;
       },
       Disguised_Exists);
+  // The volumes of the records dropped go with them.
+  if (result == Rewrite_Result::Rewritten && dropped && Entry_Exists(Volume_File(files)))
+    Write_Volumes(files, Read_Volumes(files), kept);
+  return result;
+}
+
+void Closing_Step(const Data_Files& files, const Prune_Fn& prune) {
+  Wait_Cursor wait;
+  if (prune) prune(files);
 }
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "main_window/tavr_release_all.h"
 #include "message/tavr_msg.h"
 #include "shared/codepage.h"
 #include "shared/device_path.h"
@@ -105,6 +106,15 @@ bool Names_File(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// True when a record of the list names the disguised folder `path`.
+bool Listed_As(const Data_Files& files, const std::wstring& path) {
+  const auto records = Read_Record_File(files.list, Disguised_Exists);
+  if (!records) return false;
+  for (const Record& r : *records)
+    if (r.text && *r.text + std::wstring(kDisguise_Suffix) == path) return true;
+  return false;
+}
+
 }  // namespace
 
 std::wstring Canonical_Path(const std::wstring& path) {
@@ -204,7 +214,18 @@ void CmdLine_Parse(CmdLine_State& state, const std::wstring& text) {
   state.Target_Path = std::move(single);
 }
 
+bool Is_Release_All_Switch(const std::wstring& command_line) {
+  const std::wstring text = Trim(command_line);
+  const std::wstring_view word(kSwitch_Release_All);
+  return text.size() == word.size() && ::CompareStringOrdinal(text.data(), static_cast<int>(text.size()), word.data(),
+                                                              static_cast<int>(word.size()), TRUE) == CSTR_EQUAL;
+}
+
 CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& command_line) {
+  if (Is_Release_All_Switch(command_line)) {
+    Run_Release_All(files);
+    return CmdLine_Outcome::Released_All;
+  }
   CmdLine_State state;
   state.Multi_Path = false;
   state.Target_Path = command_line;
@@ -241,6 +262,10 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
       Show_Error_Notice(Unrecordable_Path_Text(path));
       return CmdLine_Outcome::Unrecordable;
     }
+    // A folder named at a drive's new letter: its record, still at the old
+    // one, is put at the new place first, so that it is found in the list.
+    // A long list is not walked when the path is listed as it is.
+    if (!Listed_As(files, path)) Listed_Folders(files, {}, Show_Information_Notice);
     Release_ByPath(files, path, Ask_Question, Show_Error_Notice);
     return CmdLine_Outcome::Released;
   }

@@ -41,8 +41,15 @@ std::optional<std::wstring> Long_PathName(const std::wstring& path);
 // refuses (empty, holding a NUL) comes back as it is.
 std::wstring Canonical_Path(const std::wstring& path);
 
+// The switch that releases every listed folder (after the password gate,
+// as every start).
+inline constexpr const wchar_t* kSwitch_Release_All = L"/release-all";
+// True when `command_line` (blanks around it ignored) is that switch, in any letter case.
+bool Is_Release_All_Switch(const std::wstring& command_line);
+
 // How a run of the mode ended; the program ends after each of them.
 enum class CmdLine_Outcome {
+  Released_All,    // the /release-all switch ran (its question, whatever the answer)
   Several_Paths,   // the several-paths notice
   Refused,         // an eligibility rule's notice
   Released,        // Release_ByPath ran (its questions, whatever the answers)

@@ -264,7 +264,7 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
 std::wstring Take_Over_Notice(const std::vector<Take_Over_Failure>& failures) {
   std::wstring text = kText_Take_Over_Incomplete;
   for (const Take_Over_Failure& f : failures) text += L"\r" + f.path + L"\r" + System_Error_Text(f.error);
-  return text;
+  return text + L"\r" + kText_Close_Holder;
 }
 
 }  // namespace tavrin

@@ -53,7 +53,7 @@ struct Take_Over_Result {
 Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places);
 
 // The one notice of a start whose take-over is incomplete: the headline,
-// then each failing path and the system's reason.
+// then each failing path and the system's reason, last what the user can do.
 std::wstring Take_Over_Notice(const std::vector<Take_Over_Failure>& failures);
 inline constexpr const wchar_t* kText_Take_Over_Incomplete =
     L"以前のﾊﾞｰｼﾞｮﾝのﾌｧｲﾙを引き継げませんでした。次回の起動時にもう一度引き継ぎます。";

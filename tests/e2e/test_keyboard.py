@@ -57,8 +57,8 @@ class Keyboard(Tavrin_Case):
         run = self.start()
         main = self.main_window(run)
 
-        # The first Tab reaches Cmd(0) "ﾌｫﾙﾀﾞの指定"; Space opens the browser.
-        key_as_is("Tab")
+        # The window appears with the focus on its first control, Cmd(0)
+        # "ﾌｫﾙﾀﾞの指定"; Space opens the browser.
         key_as_is("space")
         browser = self.wait_browser(main)
         self.close_browser(main, browser)
@@ -85,9 +85,9 @@ class Keyboard(Tavrin_Case):
         run = self.start()
         self.main_window(run)
 
-        # Cmd(0), Path, then List_Folder: the disabled buttons and the hidden
-        # history list are passed by.
-        for _ in range(3):
+        # From Cmd(0), where the focus starts: Path, then List_Folder; the
+        # disabled buttons and the hidden history list are passed by.
+        for _ in range(2):
             key_as_is("Tab")
         key_as_is("Down")
         key_as_is("Tab")

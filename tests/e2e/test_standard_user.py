@@ -158,8 +158,9 @@ class Standard_User(Tavrin_Case):
         self.assertFalse(exists(target))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
         self.assertTrue(read_bytes(PASS_FILE).startswith(b'"$pbkdf2-sha256$i=600000$'))
-        self.assertEqual(sorted(os.listdir(unix_path(DATA_FOLDER))), ["5_TavrFL.dat", "5_TavrPW.dat"])
-        for f in (DATA_FOLDER, LIST_FILE, PASS_FILE):
+        # The list, the password and the drive of the listed folder.
+        self.assertEqual(sorted(os.listdir(unix_path(DATA_FOLDER))), ["5_TavrFL.dat", "5_TavrPW.dat", "5_TavrVL.dat"])
+        for f in (DATA_FOLDER, LIST_FILE, PASS_FILE, DATA_FOLDER + "\\5_TavrVL.dat"):
             self.assert_owned_by_account(f)
         self.assert_root_unchanged()
 

@@ -77,6 +77,7 @@ TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistoryA
       order = {cmd(0), f->Path_Window(), f->List_Folder(), cmd(5), cmd(3)};
     }
     ASSERT_FALSE(f->Rireki_Visible());
+    if (!c.armed) EXPECT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
     ::SetFocus(f->Hwnd());
     Pump_Messages();
     std::vector<HWND> forward = Walk(f, order.size() + 1);
@@ -136,12 +137,13 @@ TEST_F(Main_Window_Test, AButtonThatDisablesItselfWithTheFocusHandsItOn) {
   EXPECT_FALSE(f.Enabled(Tavr_Main::kCmd_History_Delete));
   EXPECT_FALSE(f.Enabled(Tavr_Main::kCmd_History));
   EXPECT_EQ(::GetFocus(), f->Path_Window());
-  // A dead button the window returns to after a dialog passes it on as well.
+  // A dead button the window would return to after a dialog is passed by:
+  // the focus goes to the first control that takes it.
   ::SetFocus(f->Cmd(Tavr_Main::kCmd_History)->Hwnd());
   ::SendMessageW(f->Hwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
   ::SendMessageW(f->Hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
   Pump_Messages();
-  EXPECT_EQ(::GetFocus(), f->Path_Window());
+  EXPECT_EQ(::GetFocus(), f->Cmd(Tavr_Main::kCmd_Browse)->Hwnd());
 }
 
 TEST_F(Main_Window_Test, SpaceOnTheHistoryCommandWithOneEntryKeepsTheFocusSeen) {

@@ -132,6 +132,8 @@ const Data_Files& Test_Files() {
 void Clear_Program_Files() {
   const Data_Files& f = Test_Files();
   for (const std::wstring* file : {&f.list, &f.list_temp, &f.history, &f.pass, &f.pass_temp}) Remove_Tree(*file);
+  // The volumes of the listed folders, kept beside the list.
+  for (const wchar_t* name : {L"5_TavrVL.dat", L"5_TavrVL.tmp"}) Remove_Tree(f.folder + L"\\" + name);
 }
 
 void Pump_Messages() {

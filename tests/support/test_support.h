@@ -45,8 +45,9 @@ std::wstring Short_Path(const std::wstring& path);
 // own (C:\tavrin_test\data_<pid>), so that no user's files are touched and
 // test programs can run side by side. Made at first use, removed at exit.
 const Data_Files& Test_Files();
-// Removes the list, its temporary file, the history and the password file
-// (and its temporary file) of Test_Files(); the folder stays.
+// Removes the list, its temporary file, the history, the password file
+// (and its temporary file) and the volume file of Test_Files(); the folder
+// stays.
 void Clear_Program_Files();
 
 // A second process holding `path` (a file or a folder) open without sharing,

@@ -1,0 +1,162 @@
+#include "core/folder_guard.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "shared/folder_handle.h"
+
+namespace tavrin {
+
+namespace {
+
+std::function<void(const std::wstring&)>& After_Judgement_Action() {
+  static std::function<void(const std::wstring&)> action;
+  return action;
+}
+
+// How many characters of `path` its root takes: "C:\" or "\\server\share\";
+// 0 for a path of neither form.
+size_t Root_Length(const std::wstring& path) {
+  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
+  if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' && path[2] != L'.') {
+    const size_t server_end = path.find(L'\\', 2);
+    if (server_end == std::wstring::npos) return 0;
+    const size_t share_end = path.find(L'\\', server_end + 1);
+    return share_end == std::wstring::npos ? path.size() : share_end + 1;
+  }
+  return 0;
+}
+
+// `path` and every folder above it, up to its root: "C:\a\b", "C:\a", "C:\".
+std::vector<std::wstring> Levels(std::wstring path) {
+  std::vector<std::wstring> out;
+  const size_t root = Root_Length(path);
+  if (root == 0) {
+    if (!path.empty()) out.push_back(path);
+    return out;
+  }
+  while (path.size() > root && path.back() == L'\\') path.pop_back();
+  for (;;) {
+    out.push_back(path);
+    if (path.size() <= root) break;
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash + 1 < root) break;
+    path.resize(slash + 1 > root ? slash : root);
+  }
+  return out;
+}
+
+// The spellings a folder is reached by: as given and, when it opens, as the
+// file system's final path.
+std::vector<std::wstring> Spellings(const std::wstring& path) {
+  std::vector<std::wstring> out;
+  if (path.empty()) return out;
+  out.push_back(path);
+  if (const File_Handle h = Open_To_Look(path)) {
+    if (auto final_path = Final_Path_Of(h.Get()); final_path && *final_path != path) out.push_back(std::move(*final_path));
+  }
+  return out;
+}
+
+// The folder a link at the last level names and the link itself: renaming
+// either breaks the path.
+void Add_Identities(std::vector<Folder_Identity>& out, const std::wstring& path) {
+  for (const bool follow : {true, false}) {
+    if (auto id = Identity_Of_Path(path, follow)) out.push_back(*id);
+  }
+}
+
+bool Any_Same(const std::vector<Folder_Identity>& candidates, const std::vector<Folder_Identity>& guarded) {
+  for (const Folder_Identity& c : candidates)
+    for (const Folder_Identity& g : guarded)
+      if (Same_Folder(c, g)) return true;
+  return false;
+}
+
+std::wstring System_Folder(UINT (WINAPI* get)(LPWSTR, UINT)) {
+  wchar_t buf[MAX_PATH + 1] = {};
+  const UINT n = get(buf, MAX_PATH);
+  return n > 0 && n <= MAX_PATH ? std::wstring(buf, n) : std::wstring();
+}
+
+std::vector<std::wstring> Windows_Folders() {
+  std::vector<std::wstring> out;
+  for (auto get : {&::GetWindowsDirectoryW, &::GetSystemWindowsDirectoryW, &::GetSystemDirectoryW,
+                   &::GetSystemWow64DirectoryW}) {
+    std::wstring folder = System_Folder(get);
+    if (!folder.empty()) out.push_back(std::move(folder));
+  }
+  return out;
+}
+
+// Every level of every spelling of `folder`, as identities.
+std::vector<Folder_Identity> Folder_And_Above(const std::wstring& folder) {
+  std::vector<Folder_Identity> out;
+  for (const std::wstring& spelling : Spellings(folder))
+    for (const std::wstring& level : Levels(spelling)) Add_Identities(out, level);
+  return out;
+}
+
+}  // namespace
+
+Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
+                         const std::wstring& data_folder) {
+  // A drive that is not there (an empty card reader) must not ask for a disk.
+  const UINT old_mode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  struct Restore {
+    UINT mode;
+    ~Restore() { ::SetErrorMode(mode); }
+  } restore{old_mode};
+
+  std::vector<std::wstring> spellings = Spellings(path);
+  std::vector<Folder_Identity> self;
+  if (opened) {
+    if (auto id = Identity_Of(opened)) self.push_back(*id);
+    if (auto now = Final_Path_Of(opened)) spellings.push_back(std::move(*now));
+  }
+  Add_Identities(self, path);
+  if (self.empty()) return Refusal::None;
+
+  // Within the Windows folder: the folder itself or any folder above it is
+  // one of the system's.
+  std::vector<Folder_Identity> windows;
+  const std::vector<std::wstring> windows_folders = Windows_Folders();
+  for (const std::wstring& folder : windows_folders)
+    for (const std::wstring& spelling : Spellings(folder)) Add_Identities(windows, spelling);
+  std::vector<Folder_Identity> self_and_above = self;
+  std::vector<Folder_Identity> roots;
+  for (const std::wstring& spelling : spellings) {
+    const std::vector<std::wstring> levels = Levels(spelling);
+    for (size_t i = 1; i < levels.size(); ++i) Add_Identities(self_and_above, levels[i]);
+    if (!levels.empty()) Add_Identities(roots, levels.back());
+  }
+  if (Any_Same(self_and_above, windows)) return Refusal::Windows_Folder;
+
+  // The root of its own volume under any name, or of any fixed drive.
+  wchar_t letter[] = L"A:\\";
+  const DWORD drives = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(drives & (1u << i))) continue;
+    letter[0] = static_cast<wchar_t>(L'A' + i);
+    const UINT type = ::GetDriveTypeW(letter);
+    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) Add_Identities(roots, letter);
+  }
+  if (Any_Same(self, roots)) return Refusal::Drive_Root;
+
+  for (const std::wstring& folder : windows_folders)
+    if (Any_Same(self, Folder_And_Above(folder))) return Refusal::Windows_Folder;
+  if (!program_folder.empty() && Any_Same(self, Folder_And_Above(program_folder))) return Refusal::Program_Folder;
+  if (!data_folder.empty() && Any_Same(self, Folder_And_Above(data_folder))) return Refusal::Data_Folder;
+  return Refusal::None;
+}
+
+void Set_After_Judgement(std::function<void(const std::wstring& path)> action) {
+  After_Judgement_Action() = std::move(action);
+}
+
+void After_Judgement(const std::wstring& path) {
+  if (const auto& action = After_Judgement_Action()) action(path);
+}
+
+}  // namespace tavrin

@@ -143,6 +143,14 @@ std::optional<Refusal> Rules_Of(Rule_Copy copy, const std::wstring& path, HANDLE
   const Guarded guarded = Guard(program_folder, data_folder);
   const bool check_length = window || !Is_Disguised(path);
   if (Refusal r = Text_Rules(path, {program_folder}, guarded, check_length, !window); r != Refusal::None) return r;
+  // The form Windows puts the path in before it opens it: trailing dots and
+  // blanks gone, "." and ".." levels resolved ("...\Tavrin." is the data
+  // folder, also before it exists).
+  if (!Is_Device_Path(path)) {
+    if (const auto full = Full_Path(path); full && *full != path) {
+      if (Refusal r = Text_Rules(*full, {program_folder}, guarded, false, !window); r != Refusal::None) return r;
+    }
+  }
   if (Refusal r = Final_Path_Rules(path, guarded); r != Refusal::None) return r;
   if (opened) {
     if (const auto now = Final_Path_Of(opened); now && !Same_Ignoring_Case(*now, path)) {

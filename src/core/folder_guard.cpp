@@ -98,7 +98,55 @@ std::vector<Folder_Identity> Folder_And_Above(const std::wstring& folder) {
   return out;
 }
 
+// The identities of the guarded folders, looked up once for a judgement
+// (or, while a Guard_Batch lives, for all of its judgements).
+struct Guarded_Identities {
+  std::wstring program_folder, data_folder;
+  std::vector<std::wstring> windows_folders;
+  std::vector<Folder_Identity> windows;        // the Windows folder and its system folders
+  std::vector<Folder_Identity> fixed_roots;    // the roots of the fixed drives
+  std::vector<Folder_Identity> windows_above;  // those and every folder above them
+  std::vector<Folder_Identity> program_above;
+  std::vector<Folder_Identity> data_above;
+};
+
+Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder) {
+  Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}};
+  for (const std::wstring& folder : g.windows_folders) {
+    for (const std::wstring& spelling : Spellings(folder)) Add_Identities(g.windows, spelling);
+    for (const Folder_Identity& id : Folder_And_Above(folder)) g.windows_above.push_back(id);
+  }
+  wchar_t letter[] = L"A:\\";
+  const DWORD drives = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(drives & (1u << i))) continue;
+    letter[0] = static_cast<wchar_t>(L'A' + i);
+    const UINT type = ::GetDriveTypeW(letter);
+    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) Add_Identities(g.fixed_roots, letter);
+  }
+  if (!program_folder.empty()) g.program_above = Folder_And_Above(program_folder);
+  if (!data_folder.empty()) g.data_above = Folder_And_Above(data_folder);
+  return g;
+}
+
+Guarded_Identities*& Batch_Identities() {
+  static Guarded_Identities* kept = nullptr;
+  return kept;
+}
+bool& Batch_Open() {
+  static bool open = false;
+  return open;
+}
+
 }  // namespace
+
+Guard_Batch::Guard_Batch() { Batch_Open() = true; }
+
+Guard_Batch::~Guard_Batch() {
+  delete Batch_Identities();
+  Batch_Identities() = nullptr;
+  Batch_Open() = false;
+}
 
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
                          const std::wstring& data_folder) {
@@ -118,36 +166,32 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   Add_Identities(self, path);
   if (self.empty()) return Refusal::None;
 
+  std::optional<Guarded_Identities> own;
+  const Guarded_Identities* g = Batch_Identities();
+  if (!g || g->program_folder != program_folder || g->data_folder != data_folder) {
+    own = Look_Up(program_folder, data_folder);
+    g = &*own;
+    if (Batch_Open()) {
+      delete Batch_Identities();
+      Batch_Identities() = new Guarded_Identities(*own);
+    }
+  }
+
   // Within the Windows folder: the folder itself or any folder above it is
   // one of the system's.
-  std::vector<Folder_Identity> windows;
-  const std::vector<std::wstring> windows_folders = Windows_Folders();
-  for (const std::wstring& folder : windows_folders)
-    for (const std::wstring& spelling : Spellings(folder)) Add_Identities(windows, spelling);
   std::vector<Folder_Identity> self_and_above = self;
-  std::vector<Folder_Identity> roots;
+  std::vector<Folder_Identity> roots = g->fixed_roots;
   for (const std::wstring& spelling : spellings) {
     const std::vector<std::wstring> levels = Levels(spelling);
     for (size_t i = 1; i < levels.size(); ++i) Add_Identities(self_and_above, levels[i]);
     if (!levels.empty()) Add_Identities(roots, levels.back());
   }
-  if (Any_Same(self_and_above, windows)) return Refusal::Windows_Folder;
-
+  if (Any_Same(self_and_above, g->windows)) return Refusal::Windows_Folder;
   // The root of its own volume under any name, or of any fixed drive.
-  wchar_t letter[] = L"A:\\";
-  const DWORD drives = ::GetLogicalDrives();
-  for (int i = 0; i < 26; ++i) {
-    if (!(drives & (1u << i))) continue;
-    letter[0] = static_cast<wchar_t>(L'A' + i);
-    const UINT type = ::GetDriveTypeW(letter);
-    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) Add_Identities(roots, letter);
-  }
   if (Any_Same(self, roots)) return Refusal::Drive_Root;
-
-  for (const std::wstring& folder : windows_folders)
-    if (Any_Same(self, Folder_And_Above(folder))) return Refusal::Windows_Folder;
-  if (!program_folder.empty() && Any_Same(self, Folder_And_Above(program_folder))) return Refusal::Program_Folder;
-  if (!data_folder.empty() && Any_Same(self, Folder_And_Above(data_folder))) return Refusal::Data_Folder;
+  if (Any_Same(self, g->windows_above)) return Refusal::Windows_Folder;
+  if (Any_Same(self, g->program_above)) return Refusal::Program_Folder;
+  if (Any_Same(self, g->data_above)) return Refusal::Data_Folder;
   return Refusal::None;
 }
 

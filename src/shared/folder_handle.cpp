@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "shared/device_path.h"
 #include "shared/long_path.h"
 #include "shared/retry.h"
 
@@ -111,37 +112,37 @@ bool Rename_Open_Folder(HANDLE folder, const std::wstring& opened_as, const std:
   }
   const std::optional<Folder_Identity> self = Identity_Of(folder);
   if (!self) return false;
-  // A full path in the system's own form: a bare name would be taken against
-  // the current folder by some systems, not the folder's parent.
+  // The path the system has for the folder now ("\\?\C:\..."), then the
+  // one it was opened by: a system may answer a drive letter since removed,
+  // or nothing for a long path. The first that leads to this folder still
+  // gives the target, in the system's own form: a bare name would be taken
+  // against the current folder by some systems, not the folder's parent.
   const auto target_of = [&](std::wstring& target) {
-    // Where the system has the folder now ("\\?\C:\..."); a system that
-    // cannot say for a long path leaves the path it was opened by.
-    std::wstring now;
-    if (auto raw = Raw_Final_Path(folder)) {
-      now = std::move(*raw);
-    } else if (opened_as.size() > 3 && opened_as[1] == L':' && opened_as[2] == L'\\') {
-      now = L"\\\\?\\" + opened_as;
-    } else if (opened_as.rfind(L"\\\\", 0) == 0 && opened_as.size() > 2 && opened_as[2] != L'?' &&
-               opened_as[2] != L'.') {
-      now = L"\\\\?\\UNC\\" + opened_as.substr(2);
-    } else {
-      ::SetLastError(ERROR_INVALID_NAME);
-      return false;
+    std::vector<std::wstring> paths;
+    if (auto raw = Raw_Final_Path(folder)) paths.push_back(std::move(*raw));
+    // Put in order as the system read it when it opened the folder.
+    const std::wstring opened = Full_Path(opened_as).value_or(opened_as);
+    if (opened.size() > 3 && opened[1] == L':' && opened[2] == L'\\') {
+      paths.push_back(L"\\\\?\\" + opened);
+    } else if (opened.rfind(L"\\\\", 0) == 0 && opened.size() > 2 && opened[2] != L'?' && opened[2] != L'.') {
+      paths.push_back(L"\\\\?\\UNC\\" + opened.substr(2));
     }
-    while (now.size() > 7 && now.back() == L'\\') now.pop_back();
-    const size_t slash = now.find_last_of(L'\\');
-    if (now.rfind(L"\\\\?\\", 0) != 0 || slash == std::wstring::npos || slash + 1 >= now.size()) {
-      ::SetLastError(ERROR_ACCESS_DENIED);  // a volume's root has no name to change
-      return false;
+    DWORD error = ERROR_FILE_INVALID;
+    for (std::wstring& now : paths) {
+      while (now.size() > 7 && now.back() == L'\\') now.pop_back();
+      const size_t slash = now.find_last_of(L'\\');
+      if (now.rfind(L"\\\\?\\", 0) != 0 || slash == std::wstring::npos || slash + 1 >= now.size()) {
+        error = ERROR_ACCESS_DENIED;  // a volume's root has no name to change
+        continue;
+      }
+      const std::optional<Folder_Identity> there = Identity_Of_Path(now, false);
+      if (!there || !Same_Folder(*there, *self)) continue;
+      target = L"\\??\\" + now.substr(4, slash - 4) + L"\\" + new_name;
+      return true;
     }
-    // The path must lead to this folder still: the target is built from it.
-    const std::optional<Folder_Identity> there = Identity_Of_Path(now, false);
-    if (!there || !Same_Folder(*there, *self)) {
-      ::SetLastError(ERROR_FILE_INVALID);
-      return false;
-    }
-    target = L"\\??\\" + now.substr(4, slash - 4) + L"\\" + new_name;
-    return true;
+    // Nothing leads to the folder judged any more: nothing is renamed.
+    ::SetLastError(error);
+    return false;
   };
   return Retry_While_Busy(
       [&] {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/record_file.h"
 #include "password/pass_store.h"
 #include "shared/codepage.h"
@@ -282,10 +283,11 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
     return false;
   };
   if (read && read->done) {
-    // Done, yet the data folder has no password while an older one is there:
-    // the password was never settled, or its file went since. The places'
-    // records stay in; only the password is taken again.
-    if (!Surely_Absent(files.pass) || !any_older_pass()) {
+    // Done without the password ever settled, while the data folder has none
+    // and an older one is there: the places' records stay in, only the
+    // password is taken. (One settled and deleted since is the user's way
+    // to register anew.)
+    if (read->password || !Surely_Absent(files.pass) || !any_older_pass()) {
       result.complete = true;
       return result;
     }
@@ -312,7 +314,7 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
                           Read_Source(old.pass, pass, result.failures);
     bool pass_counts = pass.present && !state.password;
     // A damaged password gives way to a sound one of another place.
-    if (pass_counts && !Pass_Record_Sound(pass.bytes) && Sound_Elsewhere(passes, i)) {
+    if (pass_counts && readable && !Pass_Record_Sound(pass.bytes) && Sound_Elsewhere(passes, i)) {
       pass_counts = false;
       result.passed_over.push_back(old.pass);
     }
@@ -327,8 +329,14 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
       continue;
     }
     if (!in && !history.present && !list.present && !pass.present && !state.on_disk) continue;  // nothing to write down
-    if (!in && (!Merge_Into(history, files.history, files.list_temp, Take_History_Record(files), result.failures) ||
-                !Merge_Into(list, files.list, files.list_temp, Take_List_Record, result.failures))) {
+    bool merged = in;
+    if (!in) {
+      // Every history record is judged against the same guarded folders.
+      const Guard_Batch batch;
+      merged = Merge_Into(history, files.history, files.list_temp, Take_History_Record(files), result.failures) &&
+               Merge_Into(list, files.list, files.list_temp, Take_List_Record, result.failures);
+    }
+    if (!merged) {
       complete = false;
       pass_pending = pass_pending || pass_counts;
       Wipe(pass.bytes);
@@ -365,14 +373,15 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
     complete = Write_State(files, state, result.failures);
   }
   result.complete = complete;
-  // Until its password is settled, the first place holding a sound one (or,
-  // with none sound, the first holding one) keeps it.
+  // Until its password is settled, the first place holding one keeps it,
+  // but a damaged one gives way to a sound one of another place (one that
+  // cannot be read now is not known to be damaged).
   if (!state.password && Surely_Absent(files.pass) && !result.complete) {
-    for (const bool sound_only : {true, false}) {
-      for (size_t i = 0; i < places.size() && result.older_pass.empty(); ++i) {
-        const std::wstring older = Data_Files_In(places[i]).pass;
-        if (sound_only ? passes[i] == Older_Pass::Sound : !Surely_Absent(older)) result.older_pass = older;
-      }
+    for (size_t i = 0; i < places.size(); ++i) {
+      const std::wstring older = Data_Files_In(places[i]).pass;
+      if (Surely_Absent(older) || (passes[i] == Older_Pass::Damaged && Sound_Elsewhere(passes, i))) continue;
+      result.older_pass = older;
+      break;
     }
   }
   return result;

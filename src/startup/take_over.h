@@ -57,9 +57,9 @@ struct Take_Over_Result {
 // VirtualStore first); a damaged one gives way to a sound one of another
 // place. A later place waits while an earlier one's password cannot be taken
 // yet, and a password already in the data folder (the user's own) is never
-// replaced. A state file saying done while the data folder has no password
-// and an older one is there is done but for the password, which is taken
-// again. Nothing in `places` is ever changed; when every place is empty
+// replaced. A state file saying done but not that the password was settled,
+// while the data folder has no password and an older one is there, is done
+// but for the password, which is taken then. Nothing in `places` is ever changed; when every place is empty
 // nothing is written.
 Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places);
 

@@ -171,7 +171,7 @@ TEST_F(Guard_Test, AnUnguardedFolderByAnotherNameIsDisguisedAndReleased) {
   const std::wstring mapped = onto_temp.Root() + L"plain";
   Told told;
   EXPECT_EQ(Disguise_Folder(Test_Files(), mapped, told.Fn()), Disguise_Result::Disguised);
-  EXPECT_TRUE(told.notices.empty());
+  EXPECT_TRUE(told.notices.empty()) << Cp932(told.notices.empty() ? L"" : told.notices[0]);
   EXPECT_TRUE(Exists(plain + std::wstring(kDisguise_Suffix)));
   EXPECT_EQ(List_Bytes(), Record_Line(mapped));
   EXPECT_EQ(Release_Listed(Test_Files(), mapped, told.Fn()), kRelease_Renamed);

@@ -508,9 +508,11 @@ TEST_F(Take_Over, ADamagedPasswordGivesWayToASoundOneOfTheOtherPlace) {
   }
 }
 
-// A state file saying done while the data folder has no password and an
-// older one is there: the password is taken again, the lists are not (a
-// record released since stays released).
+// A state file saying done, but not that the password was settled, while
+// the data folder has no password and an older one is there: the password
+// is taken, the lists are not again (a record released since stays
+// released). A password settled and deleted since stays deleted (the test
+// above).
 TEST_F(Take_Over, DoneWithoutAPasswordIsNotDoneForThePassword) {
   Seed(old_c.list, "\"C:\\released since\"\r\n");
   Seed(old_c.pass, kHashed);

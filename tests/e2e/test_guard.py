@@ -7,7 +7,8 @@ path, through a drive letter mapped onto a folder above it (a dosdevices
 link, as a mapped network drive or a substituted drive on Windows), through a
 symbolic link, and with a trailing dot. Every row: the rule's notice,
 nothing renamed, the list and the password in place, and the next start
-meets the check gate."""
+meets the check gate. A row that fails ends its test (each would wait out
+the notice's timeout)."""
 
 import os
 import time
@@ -103,9 +104,12 @@ class Guarded_Folders(Tavrin_Case):
         self.assertEqual(read_bytes(PASS_FILE), password)
         self.assertEqual(read_bytes(LIST_FILE), listed)
 
-    def refusal(self, message, run):
-        """Waits for the rule's notice, answers it; returns the path it names."""
-        wid, name = wait_window_starting(message, run)
+    def refusal(self, message, run, path):
+        """Waits for the rule's notice for `path`, answers it; returns the path it names."""
+        try:
+            wid, name = wait_window_starting(message, run)
+        except AssertionError as e:
+            raise AssertionError("%s: %s" % (path, e)) from None
         key(wid, "Return")
         wait_gone(wid)
         return name[len(message):]
@@ -125,12 +129,11 @@ class Guarded_Folders(Tavrin_Case):
     def test_the_command_line(self):
         password, listed = self.seeded()
         for path, message, real in self.rows:
-            with self.subTest(path=path):
-                run = self.start(path)
-                self.assertEqual(pass_gate(run), GATE_CHECK)
-                self.refusal(message, run)
-                self.assertEqual(run.wait_exit(), 0)
-                self.expect_untouched(password, listed)
+            run = self.start(path)
+            self.assertEqual(pass_gate(run), GATE_CHECK)
+            self.refusal(message, run, path)
+            self.assertEqual(run.wait_exit(), 0)
+            self.expect_untouched(password, listed)
         self.next_start_checks()
 
     def window(self, history):
@@ -143,12 +146,11 @@ class Guarded_Folders(Tavrin_Case):
         password, listed = self.seeded()
         run, main = self.window(record_line(self.rows[0][0]))
         for path, message, real in self.rows:
-            with self.subTest(path=path):
-                write_bytes(HISTORY_FILE, record_line(path))
-                click(main, *CMD_6)
-                self.assertEqual(self.refusal(message, run), path)
-                self.expect_untouched(password, listed)
-                self.assertEqual(read_bytes(HISTORY_FILE), record_line(path), "nothing added")
+            write_bytes(HISTORY_FILE, record_line(path))
+            click(main, *CMD_6)
+            self.assertEqual(self.refusal(message, run, path), path)
+            self.expect_untouched(password, listed)
+            self.assertEqual(read_bytes(HISTORY_FILE), record_line(path), "nothing added")
         click(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
         self.expect_untouched(password, listed)
@@ -158,16 +160,15 @@ class Guarded_Folders(Tavrin_Case):
         password, listed = self.seeded()
         run, main = self.window(record_line(self.rows[0][0]) * 2)
         for path, message, real in self.rows:
-            with self.subTest(path=path):
-                # The record twice: the list opens (more than one entry), and
-                # its first entry is this one.
-                write_bytes(HISTORY_FILE, record_line(path) * 2)
-                closed = spot_pixels(main, *FIRST_HISTORY_ENTRY)
-                click(main, *CMD_6)
-                wait_for(lambda: spot_pixels(main, *FIRST_HISTORY_ENTRY) not in (closed, None), "the history list")
-                click(main, *FIRST_HISTORY_ENTRY)
-                self.assertEqual(self.refusal(message, run), path)
-                self.expect_untouched(password, listed)
+            # The record twice: the list opens (more than one entry), and
+            # its first entry is this one.
+            write_bytes(HISTORY_FILE, record_line(path) * 2)
+            closed = spot_pixels(main, *FIRST_HISTORY_ENTRY)
+            click(main, *CMD_6)
+            wait_for(lambda: spot_pixels(main, *FIRST_HISTORY_ENTRY) not in (closed, None), "the history list")
+            click(main, *FIRST_HISTORY_ENTRY)
+            self.assertEqual(self.refusal(message, run, path), path)
+            self.expect_untouched(password, listed)
         click(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
         self.expect_untouched(password, listed)

@@ -362,7 +362,8 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
   // line), the folder is judged here, on the handle it is renamed through.
   const File_Handle folder = Open_For_Rename(path);
   const DWORD open_error = folder ? ERROR_SUCCESS : ::GetLastError();
-  const Refusal refused = *Rules_Of(copy, path, folder.Get(), Program_Folder(), files.folder, true);
+  const Refusal refused =
+      *Rules_Of(copy, path, folder ? folder.Get() : nullptr, Program_Folder(), files.folder, true);
   if (refused != Refusal::None) {
     Tell(tell, Refusal_Text(refused, path));
     return Disguise_Result::Refused;

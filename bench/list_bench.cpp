@@ -124,13 +124,15 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
       }));
       if (found != (n + 1) / 2) wrong = "the floor found " + std::to_string(found) + " folders";
 
-      // What the load's existence test is made of: a directory search by name.
-      search.push_back(Time([&] {
-        for (const auto& d : disguised) {
-          WIN32_FIND_DATAW fd;
-          Find_Handle find(::FindFirstFileExW(d.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
-        }
-      }));
+      // What the load's existence test is made of: a directory search by name
+      // (its ratio holds at every size; at 100,000 it would take minutes).
+      if (n <= 10000)
+        search.push_back(Time([&] {
+          for (const auto& d : disguised) {
+            WIN32_FIND_DATAW fd;
+            Find_Handle find(::FindFirstFileExW(d.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
+          }
+        }));
 
       Write_List(paths.files.list, bytes);
       std::size_t listed = 0;
@@ -173,10 +175,12 @@ void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table
       }
     };
     add("Load_FolderList (Listed_Folders)", load, 0);
-    const double s = Median(search);
-    table.Add({"Load_FolderList, " + std::to_string(n) + " records, vs directory search", Fixed(Median(load) * 1000, 1) + " ms",
-               std::to_string(n) + " FindFirstFileExW " + Fixed(s * 1000, 1) + " ms", Median(load) / s, "(explains)",
-               std::nullopt});
+    if (!search.empty()) {
+      const double s = Median(search);
+      table.Add({"Load_FolderList, " + std::to_string(n) + " records, vs directory search",
+                 Fixed(Median(load) * 1000, 1) + " ms", std::to_string(n) + " FindFirstFileExW " + Fixed(s * 1000, 1) + " ms",
+                 Median(load) / s, "(explains)", std::nullopt});
+    }
     if (!fill.empty()) add("Load_FolderList filling List_Folder", fill, 3);
     if (!fill.empty() && !plain_fill.empty()) {
       // Its own floor: the records' attribute queries and a plain list box's fill.
@@ -278,7 +282,7 @@ void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table
     table.Add({"Enter -> main window shown and painted, " + std::to_string(n) + " records",
                Fixed(enter * 1000, 0) + " ms",
                "one check " + Fixed(check * 1000, 0) + " ms + fill floor " + Fixed(floor * 1000, 0) + " ms",
-               enter / (check + floor), "<= 2x", enter <= 2 * (check + floor)});
+               enter / (check + floor), "<= 1.2x", enter <= 1.2 * (check + floor)});
     table.Add({"the same beyond the check", Fixed((enter - check) * 1000, 0) + " ms",
                "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", (enter - check) / floor,
                "(explains)", std::nullopt});
@@ -286,8 +290,8 @@ void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table
       const double release = Median(releases);
       table.Add({"click on 偽装の解除 -> list refilled and redrawn, " + std::to_string(n) + " records",
                  Fixed(release * 1000, 0) + " ms",
-                 "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", release / floor, "<= 2x",
-                 release <= 2 * floor});
+                 "attribute queries + plain list box fill " + Fixed(floor * 1000, 0) + " ms", release / floor, "<= 1.2x",
+                 release <= 1.2 * floor});
     }
   }
   ::DeleteFileW(paths.files.list.c_str());

@@ -4,6 +4,7 @@
 //
 //   tavrin_bench --tavrin EXE --minimal EXE --floor EXE [--release EXE] [--work DIR]
 //                [--runs N] [--sizes 1000,10000,100000] [--only NAME,...]
+//                [--rescue-sizes 10000[,100000]]
 //                [--baseline EXE]   (an earlier build, for the display-scale figures)
 #include <windows.h>
 
@@ -35,6 +36,9 @@ int wmain(int argc, wchar_t** argv) {
   paths.work = L"C:\\tavrin_bench";
   int runs = 21;
   std::vector<int> sizes = {1000, 10000, 100000};
+  // The default run stays under ten minutes: the search of 100,000 folders
+  // is asked for by name.
+  std::vector<int> rescue_sizes = {10000};
   std::set<std::wstring> only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::wstring key = argv[i];
@@ -49,6 +53,9 @@ int wmain(int argc, wchar_t** argv) {
     else if (key == L"--sizes") {
       sizes.clear();
       for (const auto& s : tavrin::Split_At(value, L',')) sizes.push_back(_wtoi(s.c_str()));
+    } else if (key == L"--rescue-sizes") {
+      rescue_sizes.clear();
+      for (const auto& s : tavrin::Split_At(value, L',')) rescue_sizes.push_back(_wtoi(s.c_str()));
     } else if (key == L"--only") {
       for (const auto& s : tavrin::Split_At(value, L',')) only.insert(s);
     } else {
@@ -107,7 +114,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (wanted(L"rescue")) {
     std::printf("rescue search\n");
-    Bench_Rescue(paths, table);
+    Bench_Rescue(paths, rescue_sizes, table);
   }
   if (wanted(L"guard")) {
     std::printf("the guard at the rename (%d runs)\n", runs);

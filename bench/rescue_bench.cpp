@@ -85,11 +85,10 @@ int Bare_Walk(const std::wstring& root) {
 
 }  // namespace
 
-void Bench_Rescue(const Paths& paths, Table& table) {
-  constexpr int kRuns = 5;
+void Bench_Rescue(const Paths& paths, const std::vector<int>& sizes, Table& table) {
   double per_folder_first = 0;
   int first_size = 0;
-  for (const int n : {10000, 100000}) {
+  for (const int n : sizes) {
     const std::wstring root = paths.work + L"\\rescue_" + std::to_wstring(n);
     Tree tree;
     if (!Make_Tree(root, n, tree)) {
@@ -104,7 +103,9 @@ void Bench_Rescue(const Paths& paths, Table& table) {
     std::vector<double> bare, search;
     std::string wrong;
     Bare_Walk(root);  // the first walk fills the caches for both
-    for (int run = 0; run < kRuns; ++run) {
+    // Two pairs at 100,000 folders: a minute and a half each, steady to a few per cent.
+    const int runs = n >= 100000 ? 2 : 5;
+    for (int run = 0; run < runs; ++run) {
       double start = Now();
       const int read = Bare_Walk(root);
       bare.push_back(Now() - start);

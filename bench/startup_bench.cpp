@@ -1,13 +1,23 @@
 // Start-up: process start to the password gate on screen, against the
 // minimal program doing the same with its one window.
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "bench.h"
 #include "main_window/tavr_main.h"
+#include "password/pass_store.h"
+#include "password/pass_toch.h"
 #include "shared/data_files.h"
+#include "shared/handles.h"
+#include "shared/tavr_b.h"
+#include "shared/ui.h"
 #include "skin/frame.h"
+#include "startup/dll_search.h"
+#include "startup/take_over.h"
 
 namespace tavrin::bench {
 
@@ -78,6 +88,128 @@ namespace {
 
 constexpr const wchar_t* kChild_Main_Form_Load = L"--child-main-form-load";
 constexpr const wchar_t* kChild_Main_Form_Controls = L"--child-main-form-controls";
+constexpr const wchar_t* kChild_Start_Steps = L"--child-start-steps";
+constexpr const wchar_t* kChild_Floor_Steps = L"--child-floor-steps";
+
+// The steps the start takes before the gate is on screen, in its order (see
+// Main in startup/startup.cpp), each timed in a fresh process.
+constexpr const char* kStart_Steps[] = {
+    "DLL search limited to System32",
+    "single-instance mutex",
+    "data folder found",
+    "take-over of earlier files checked",
+    "hidden main form made",
+    "password file looked for",
+    "the gate's font made and its text measured (taken ahead of the gate here, to be timed alone)",
+    "the gate's skin pictures loaded (likewise)",
+    "gate made: window, panels, box, buttons",
+    "gate shown, activated and painted",
+};
+constexpr int kStep_Count = static_cast<int>(sizeof(kStart_Steps) / sizeof(kStart_Steps[0]));
+// The same for the floor (bench/minimal.cpp as bench_floor): its window with
+// the text box, then its showing.
+constexpr const char* kFloor_Steps[] = {
+    "the floor's window and text box made",
+    "the floor's window shown and painted",
+};
+constexpr int kFloor_Step_Count = static_cast<int>(sizeof(kFloor_Steps) / sizeof(kFloor_Steps[0]));
+
+// Where a child of a step mode leaves its figures (microseconds, one a line).
+std::wstring Steps_File() {
+  wchar_t temp[MAX_PATH] = {};
+  const DWORD n = ::GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp, n > 0 && n < MAX_PATH ? n : 0) + L"tavrin-bench-steps.txt";
+}
+
+int Write_Steps(const double* times, int count) {
+  File_Handle out(::CreateFileW(Steps_File().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::to_string(static_cast<long long>(times[i] * 1e6)) + "\n";
+  DWORD put = 0;
+  return out && ::WriteFile(out.Get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ? 1 : 0;
+}
+
+// What bench_floor does before the benchmark sees its window, in the same
+// process kind as the start's steps (this bench, the program's manifest).
+int Run_Floor_Steps() {
+  double times[kFloor_Step_Count] = {};
+  double at = Now();
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ::DefWindowProcW;
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"Tavrin.Bench_Floor_Steps";
+  if (!::RegisterClassExW(&wc)) return 0;
+  HWND hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_POPUP | WS_BORDER, 100, 100, 317, 117, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+  if (!hwnd || !::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD, 66,
+                                  56, 185, 20, hwnd, nullptr, wc.hInstance, nullptr))
+    return 0;
+  times[0] = Now() - at;
+  at = Now();
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::UpdateWindow(hwnd);
+  times[1] = Now() - at;
+  ::DestroyWindow(hwnd);
+  return Write_Steps(times, kFloor_Step_Count);
+}
+
+// The start's steps as Main takes them, up to the gate painted; the gate is
+// then destroyed without its modal loop.
+int Run_Start_Steps() {
+  double times[kStep_Count] = {};
+  int step = 0;
+  double at = Now();
+  const auto done = [&] {
+    const double now = Now();
+    times[step++] = now - at;
+    at = now;
+  };
+  Restrict_Dll_Search();
+  done();
+  Kernel_Handle instance(::CreateMutexW(nullptr, FALSE, L"Local\\Tavrin.Bench.Start_Steps"));
+  done();
+  const Data_Files files = Data_Files_In(User_Data_Folder());
+  done();
+  const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
+  done();
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
+  if (!form) return 0;
+  form->On_QueryUnload = nullptr;
+  form->On_End_Program = nullptr;
+  Cmd_Style(form->Hwnd(), true, true);
+  done();
+  tavr_b::Pass_Accepted = false;
+  tavr_b::Pass_FileExists = Pass_File_Present(files.pass) || !take_over.older_pass.empty();
+  done();
+  {
+    // Both are kept for the process once made: the gate's load finds them.
+    Window_Dc screen(nullptr);
+    Selected_Object font(screen.Get(), Ui_Font_For(System_Dpi()));
+    SIZE size{};
+    const std::wstring text = std::wstring(Pass_Toch::kTitle_Check) + L"OKｷｬﾝｾﾙ";
+    ::GetTextExtentPoint32W(screen.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+  }
+  done();
+  for (Skin_Picture picture : {Skin_Picture::Texture, Skin_Picture::Title_Plate, Skin_Picture::Btn_Normal,
+                               Skin_Picture::Btn_HighLight, Skin_Picture::Btn_Selected, Skin_Picture::Btn_Pressed,
+                               Skin_Picture::Btn_Disable})
+    Skin_Bitmap(picture, System_Dpi());
+  done();
+  {
+    Pass_Toch gate(files.pass, take_over.older_pass);
+    if (!gate.Load()) return 0;
+    done();
+    Show_Then_Activate(gate.Hwnd());
+    if (gate.Pass_W()) ::SetFocus(gate.Pass_W());
+    done();
+  }
+  form->Unload();
+  return Write_Steps(times, kStep_Count);
+}
 // A folder path for the command-line mode's start (the gate comes before any
 // look at it).
 constexpr const wchar_t* kCommand_Line_Folder = L"\"C:\\tavrin-bench-folder\"";
@@ -113,6 +245,8 @@ std::optional<DWORD> Run_Self(const Paths& paths, const wchar_t* mode) {
 }  // namespace
 
 std::optional<int> Run_Child_Mode(const std::wstring& mode) {
+  if (mode == kChild_Start_Steps) return Run_Start_Steps();
+  if (mode == kChild_Floor_Steps) return Run_Floor_Steps();
   const bool controls = mode == kChild_Main_Form_Controls;
   if (mode != kChild_Main_Form_Load && !controls) return std::nullopt;
   // In a fresh process: the load of the hidden main form as the start does
@@ -135,6 +269,61 @@ std::optional<int> Run_Child_Mode(const std::wstring& mode) {
   delete form;
   return std::max(1, static_cast<int>(load * 1e6));
 }
+
+namespace {
+
+// The medians of a step mode's figures over fresh processes; empty when no
+// child gave them.
+std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int count) {
+  std::vector<std::vector<double>> samples(static_cast<size_t>(count));
+  for (int i = 0; i < 7; ++i) {
+    ::DeleteFileW(Steps_File().c_str());
+    const auto ok = Run_Self(paths, mode);
+    const std::string bytes = Read_All(Steps_File());
+    if (!ok || *ok != 1 || bytes.empty()) continue;
+    std::vector<double> values;
+    for (size_t from = 0, end; (end = bytes.find('\n', from)) != std::string::npos; from = end + 1)
+      values.push_back(std::atof(bytes.substr(from, end - from).c_str()) / 1e6);
+    if (values.size() != static_cast<size_t>(count)) continue;
+    for (int s = 0; s < count; ++s) samples[static_cast<size_t>(s)].push_back(values[static_cast<size_t>(s)]);
+  }
+  ::DeleteFileW(Steps_File().c_str());
+  std::vector<double> medians;
+  if (samples[0].empty()) return medians;
+  for (const auto& s : samples) medians.push_back(Median(s));
+  return medians;
+}
+
+// Each step of the start before the gate is on screen, the median of seven
+// fresh processes, beside the floor's two steps measured the same way. The
+// first window of a process carries Wine's set-up of the display for it,
+// which the floor's first window pays as well: what the start does beyond
+// its floor is the start's steps less the floor's.
+void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
+  const std::vector<double> steps = Step_Medians(paths, kChild_Start_Steps, kStep_Count);
+  const std::vector<double> floor = Step_Medians(paths, kChild_Floor_Steps, kFloor_Step_Count);
+  if (steps.empty() || floor.empty()) {
+    table.Note("the start's steps not measured: the child processes gave no figures");
+    return;
+  }
+  double sum = 0, floor_sum = 0;
+  for (double t : floor) floor_sum += t;
+  for (int s = 0; s < kStep_Count; ++s) {
+    const double t = steps[static_cast<size_t>(s)];
+    sum += t;
+    table.Add({std::string("start step ") + std::to_string(s + 1) + ": " + kStart_Steps[s], Fixed(t * 1000, 2) + " ms",
+               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt});
+  }
+  for (int s = 0; s < kFloor_Step_Count; ++s)
+    table.Add({std::string("floor step ") + std::to_string(s + 1) + ": " + kFloor_Steps[s],
+               Fixed(floor[static_cast<size_t>(s)] * 1000, 2) + " ms", "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms",
+               floor[static_cast<size_t>(s)] / floor_sum, "(explains)", std::nullopt});
+  table.Add({"start steps up to the gate painted, less the floor's (7 fresh processes each)",
+             Fixed((sum - floor_sum) * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
+             beyond > 0 ? (sum - floor_sum) / beyond : 0, "(explains)", std::nullopt});
+}
+
+}  // namespace
 
 void Bench_Startup(const Paths& paths, int runs, Table& table) {
   const wchar_t* gate = L"Tavrin.PassToch";
@@ -232,6 +421,7 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
                Fixed(l * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
                beyond > 0 ? l / beyond : 0, "(explains)", std::nullopt});
   }
+  Bench_Start_Steps(paths, beyond, table);
 }
 
 }  // namespace tavrin::bench

@@ -3,7 +3,9 @@
 # release file, makes a throwaway Wine prefix (ja_JP, code page 932) on an
 # Xvfb display, and runs tavrin_bench, which prints every figure with its
 # ratio and a Markdown table at the end. Arguments go to tavrin_bench
-# (for instance --runs 41, --sizes 1000,10000, --only startup,lists).
+# (for instance --runs 41, --sizes 1000,10000, --only startup,lists, and
+# --rescue-sizes 10000,100000 for the search of 100,000 folders too, five
+# minutes more). The default run takes about nine minutes after the build.
 # TAVRIN_BENCH_BASELINE names an earlier Tavrin.exe for the display-scale
 # figures (exe size and start-up at 96 dpi against it).
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"

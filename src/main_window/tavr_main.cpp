@@ -262,8 +262,9 @@ void Tavr_Main::Create_Controls() {
   for (HWND list : {list_folder_, list_rireki_})
     if (list) ::SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), FALSE);
   // A reader names a list box by a static window before it; these have none.
-  Name_For_Reader(list_folder_, L"偽装の解除");
-  Name_For_Reader(list_rireki_, L"履歴");
+  // Nothing of the program's may stand between a list and its fill's adds.
+  Name_List_For_Reader(list_folder_, L"偽装の解除");
+  Name_List_For_Reader(list_rireki_, L"履歴");
   if (list_rireki_) {
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -874,6 +875,8 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       pic_mbl_ = nullptr;
       strip_ = nullptr;
       cmd_ = {};
+      Unname_List(list_folder_);
+      Unname_List(list_rireki_);
       list_folder_ = nullptr;
       list_rireki_ = nullptr;
       custom_pointers_ = false;

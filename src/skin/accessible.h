@@ -65,9 +65,34 @@ inline void Announce(DWORD event, HWND hwnd, long child = CHILDID_SELF) {
   if (hwnd) ::NotifyWinEvent(event, hwnd, OBJID_CLIENT, child);
 }
 
-// Gives a system control (a list box, a password box) a name, which such a
-// control otherwise takes from a static window before it; the program's
-// labels are painted, not windows. Everything else stays the control's own.
+// Gives a password box a name, which such a control otherwise takes from a
+// static window before it; the program's labels are painted, not windows.
+// The box's object is the program's (a subclass answers WM_GETOBJECT):
+// the system's own would read the box's text, the password, as its name
+// where it knows no label. Everything else stays the control's own.
 void Name_For_Reader(HWND control, std::wstring name);
+
+// Names a list box without a procedure of the program's between the list and
+// its messages: a subclass costs every LB_ADDSTRING of a fill (under Wine
+// many times the add itself). The list keeps the system's own object, its
+// items included. Its name is the list's window text, which a list box never
+// shows and which Wine's object reads, and, for Windows' object, which reads
+// a label instead, a dynamic annotation (PROPID_ACC_NAME). The annotation
+// needs oleacc, which a session without a reader never loads: it is made at
+// once when the system says a screen reader runs, else at the first question
+// a reader asks of any of the program's windows. `Unname_List` takes it off
+// before the list is destroyed.
+void Name_List_For_Reader(HWND list, const wchar_t* name);
+void Unname_List(HWND list);
+
+// For tests, standing in for the system: the maker of the standard object of
+// a window (CreateStdAccessibleObject), which gives what the system knows of
+// it (a list box's items on Windows). nullptr puts the system's back.
+using Standard_Object_Maker = HRESULT (*)(HWND hwnd, LONG object, REFIID iid, void** out);
+void Set_Standard_Object_Maker(Standard_Object_Maker maker);
+// For tests, standing in for Windows' annotation service, which Wine has
+// only in name (E_NOTIMPL): `service` takes its place for this thread
+// (nullptr: the system's again), and no reader has asked yet.
+void Set_Annotation_Service(IAccPropServices* service);
 
 }  // namespace tavrin

@@ -1,5 +1,6 @@
 // The history through the window, both lists and the link label.
 #include <algorithm>
+#include <map>
 
 #include "main_fixture.h"
 #include "shared/ui.h"
@@ -154,6 +155,82 @@ TEST_F(Main_Window_Test, BothListsAreWhiteWithBlackTextWhateverTheSystemColours)
     EXPECT_EQ(shot.Pixel(shot.Width() / 2, shot.Height() - 3), RGB(255, 255, 255));
     EXPECT_EQ(shot.Pixel(3, entry.bottom + 2), RGB(255, 255, 255));
   }
+}
+
+// What a list's window procedure is at each add of its fills, read from
+// inside the fill: a hook on the messages this thread's windows are sent sees
+// every LB_ADDSTRING before the list does, and changes no procedure itself.
+class Add_Watch {
+ public:
+  Add_Watch() {
+    watch_ = this;
+    hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, &Add_Watch::Seen, nullptr, ::GetCurrentThreadId());
+  }
+  ~Add_Watch() {
+    if (hook_) ::UnhookWindowsHookEx(hook_);
+    watch_ = nullptr;
+  }
+  Add_Watch(const Add_Watch&) = delete;
+  Add_Watch& operator=(const Add_Watch&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+  struct Adds {
+    int own_procedure = 0;  // the list's procedure was its class's
+    int other = 0;          // something stood between (a subclass)
+  };
+  Adds Of(HWND list) const {
+    const auto it = adds_.find(list);
+    return it == adds_.end() ? Adds{} : it->second;
+  }
+
+ private:
+  static LRESULT CALLBACK Seen(int code, WPARAM wp, LPARAM lp) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && watch_ && message && message->message == LB_ADDSTRING) {
+      const bool own =
+          ::GetWindowLongPtrW(message->hwnd, GWLP_WNDPROC) == static_cast<LONG_PTR>(::GetClassLongPtrW(message->hwnd, GCLP_WNDPROC));
+      Adds& adds = watch_->adds_[message->hwnd];
+      ++(own ? adds.own_procedure : adds.other);
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+  }
+  static inline Add_Watch* watch_ = nullptr;
+  HHOOK hook_ = nullptr;
+  std::map<HWND, Adds> adds_;
+};
+
+LRESULT CALLBACK Pass_On(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  return ::DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+TEST_F(Main_Window_Test, NothingStandsBetweenEitherListAndTheAddsOfItsFills) {
+  const std::wstring listed = temp.Path() + L"\\listed";
+  ::CreateDirectoryW((listed + kSuffix).c_str(), nullptr);
+  const std::wstring chosen = temp.Make(L"chosen");
+  const std::wstring kept = temp.Make(L"kept");
+  Write_Bytes(Test_Files().list, Record_Line(listed));
+  Write_Bytes(Test_Files().history, Record_Line(kept));
+  Add_Watch watch;
+  ASSERT_TRUE(watch.Hooked());
+  Main_Form f;  // the first fills, as the window mode makes them
+  ASSERT_TRUE(f);
+  // And the refills: a disguise, then its release.
+  Disguise_Through_Window(f, chosen);
+  ASSERT_TRUE(Exists(chosen + kSuffix));
+  Release_Through_Window(f, chosen);
+  ASSERT_TRUE(Exists(chosen));
+  for (HWND list : {f->List_Folder(), f->List_Rireki()}) {
+    SCOPED_TRACE(list == f->List_Folder() ? "List_Folder" : "List_Rireki");
+    const Add_Watch::Adds adds = watch.Of(list);
+    EXPECT_GE(adds.own_procedure + adds.other, 4) << "every fill was seen";
+    EXPECT_EQ(adds.other, 0) << "a procedure of the program's stood between the list and its adds";
+  }
+  // The hook itself leaves a list's procedure as it is.
+  HWND list = f->List_Folder();
+  const int before = watch.Of(list).other;
+  ASSERT_TRUE(::SetWindowSubclass(list, &Pass_On, 7, 0));
+  ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"x"));
+  ::RemoveWindowSubclass(list, &Pass_On, 7);
+  EXPECT_EQ(watch.Of(list).other, before + 1) << "a subclass is seen";
 }
 
 TEST_F(Main_Window_Test, ClickingAnEmptyListFolderLeavesCmd2Off) {

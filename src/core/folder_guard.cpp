@@ -47,6 +47,17 @@ std::vector<std::wstring> Levels(std::wstring path) {
   return out;
 }
 
+bool Same_Text_Any_Case(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+void Add_Unique(std::vector<std::wstring>& out, std::wstring path) {
+  for (const std::wstring& p : out)
+    if (Same_Text_Any_Case(p, path)) return;
+  out.push_back(std::move(path));
+}
+
 // The spellings a folder is reached by: as given and, when it opens, as the
 // file system's final path.
 std::vector<std::wstring> Spellings(const std::wstring& path) {
@@ -54,17 +65,19 @@ std::vector<std::wstring> Spellings(const std::wstring& path) {
   if (path.empty()) return out;
   out.push_back(path);
   if (const File_Handle h = Open_To_Look(path)) {
-    if (auto final_path = Final_Path_Of(h.Get()); final_path && *final_path != path) out.push_back(std::move(*final_path));
+    if (auto final_path = Final_Path_Of(h.Get())) Add_Unique(out, std::move(*final_path));
   }
   return out;
 }
 
-// The folder a link at the last level names and the link itself: renaming
-// either breaks the path.
+// The entry at `path` and, when it is a link, the folder it names: renaming
+// either breaks the path. (Each open costs a trip to the file system, so a
+// plain folder is opened once.)
 void Add_Identities(std::vector<Folder_Identity>& out, const std::wstring& path) {
-  for (const bool follow : {true, false}) {
-    if (auto id = Identity_Of_Path(path, follow)) out.push_back(*id);
-  }
+  const std::optional<Folder_Identity> entry = Identity_Of_Path(path, false);
+  if (entry) out.push_back(*entry);
+  if (entry && !(entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
+  if (auto target = Identity_Of_Path(path, true)) out.push_back(*target);
 }
 
 bool Any_Same(const std::vector<Folder_Identity>& candidates, const std::vector<Folder_Identity>& guarded) {
@@ -85,16 +98,19 @@ std::vector<std::wstring> Windows_Folders() {
   for (auto get : {&::GetWindowsDirectoryW, &::GetSystemWindowsDirectoryW, &::GetSystemDirectoryW,
                    &::GetSystemWow64DirectoryW}) {
     std::wstring folder = System_Folder(get);
-    if (!folder.empty()) out.push_back(std::move(folder));
+    if (!folder.empty()) Add_Unique(out, std::move(folder));
   }
   return out;
 }
 
-// Every level of every spelling of `folder`, as identities.
-std::vector<Folder_Identity> Folder_And_Above(const std::wstring& folder) {
+// Every level of every spelling of `folders`, each once, as identities.
+std::vector<Folder_Identity> Folder_And_Above(const std::vector<std::wstring>& folders) {
+  std::vector<std::wstring> levels;
+  for (const std::wstring& folder : folders)
+    for (const std::wstring& spelling : Spellings(folder))
+      for (std::wstring& level : Levels(spelling)) Add_Unique(levels, std::move(level));
   std::vector<Folder_Identity> out;
-  for (const std::wstring& spelling : Spellings(folder))
-    for (const std::wstring& level : Levels(spelling)) Add_Identities(out, level);
+  for (const std::wstring& level : levels) Add_Identities(out, level);
   return out;
 }
 
@@ -112,10 +128,9 @@ struct Guarded_Identities {
 
 Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder) {
   Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}};
-  for (const std::wstring& folder : g.windows_folders) {
+  for (const std::wstring& folder : g.windows_folders)
     for (const std::wstring& spelling : Spellings(folder)) Add_Identities(g.windows, spelling);
-    for (const Folder_Identity& id : Folder_And_Above(folder)) g.windows_above.push_back(id);
-  }
+  g.windows_above = Folder_And_Above(g.windows_folders);
   wchar_t letter[] = L"A:\\";
   const DWORD drives = ::GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {
@@ -124,8 +139,8 @@ Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstrin
     const UINT type = ::GetDriveTypeW(letter);
     if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) Add_Identities(g.fixed_roots, letter);
   }
-  if (!program_folder.empty()) g.program_above = Folder_And_Above(program_folder);
-  if (!data_folder.empty()) g.data_above = Folder_And_Above(data_folder);
+  if (!program_folder.empty()) g.program_above = Folder_And_Above({program_folder});
+  if (!data_folder.empty()) g.data_above = Folder_And_Above({data_folder});
   return g;
 }
 
@@ -181,11 +196,15 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   // one of the system's.
   std::vector<Folder_Identity> self_and_above = self;
   std::vector<Folder_Identity> roots = g->fixed_roots;
+  std::vector<std::wstring> above, own_roots;
   for (const std::wstring& spelling : spellings) {
-    const std::vector<std::wstring> levels = Levels(spelling);
-    for (size_t i = 1; i < levels.size(); ++i) Add_Identities(self_and_above, levels[i]);
-    if (!levels.empty()) Add_Identities(roots, levels.back());
+    std::vector<std::wstring> levels = Levels(spelling);
+    if (levels.empty()) continue;
+    Add_Unique(own_roots, levels.back());
+    for (size_t i = 1; i < levels.size(); ++i) Add_Unique(above, std::move(levels[i]));
   }
+  for (const std::wstring& level : above) Add_Identities(self_and_above, level);
+  for (const std::wstring& root : own_roots) Add_Identities(roots, root);
   if (Any_Same(self_and_above, g->windows)) return Refusal::Windows_Folder;
   // The root of its own volume under any name, or of any fixed drive.
   if (Any_Same(self, roots)) return Refusal::Drive_Root;

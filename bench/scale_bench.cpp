@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "bench.h"
+#include "shared/handles.h"
+#include "skin/frame.h"
+#include "skin/scaled_pictures.h"
 
 namespace tavrin::bench {
 
@@ -52,6 +55,34 @@ std::optional<double> File_Bytes(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   return static_cast<double>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+// Median seconds of `make` (a picture made and freed) over `runs`.
+template <class Make>
+double Median_Of(int runs, const Make& make) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    const double start = Now();
+    Unique_Bitmap made(make());
+    times.push_back(Now() - start);
+  }
+  return Median(times);
+}
+
+// The 32-pixel picture stretched to `size` with smoothing, as icons were
+// shown away from 96 dpi before they were drawn for it.
+HBITMAP Stretched(HBITMAP source, int size) {
+  Window_Dc screen(nullptr);
+  HBITMAP made = ::CreateCompatibleBitmap(screen.Get(), size, size);
+  Memory_Dc to(::CreateCompatibleDC(screen.Get()));
+  Memory_Dc from(::CreateCompatibleDC(screen.Get()));
+  if (made && to && from) {
+    Selected_Object to_sel(to.Get(), made);
+    Selected_Object from_sel(from.Get(), source);
+    ::SetStretchBltMode(to.Get(), HALFTONE);
+    ::StretchBlt(to.Get(), 0, 0, size, size, from.Get(), 0, 0, 32, 32, SRCCOPY);
+  }
+  return made;
 }
 
 // Median start-up to the gate of `a` and `b`, interleaved, each launch at
@@ -118,6 +149,15 @@ void Bench_Scale(const Paths& paths, int runs, Table& table) {
   } else {
     table.Note("start-up at 144 dpi not measured: " + at_144.failure);
   }
+  // A message icon drawn for 288 dpi at its first showing (the question
+  // mark, the most strokes), against stretching the 32-pixel picture.
+  const double drawn = Median_Of(runs, [] { return Draw_Scaled_Picture(Skin_Picture::Icon_Question, 288); });
+  const HBITMAP source = Skin_Bitmap(Skin_Picture::Icon_Question);
+  const double stretched = Median_Of(runs, [source] { return Stretched(source, 96); });
+  if (source && stretched > 0)
+    table.Add({"message icon drawn for 288 dpi, 96 x 96 (median of " + std::to_string(runs) + ")",
+               Fixed(drawn * 1000, 1) + " ms", "the 32-pixel icon stretched to it " + Fixed(stretched * 1000, 2) + " ms",
+               drawn / stretched, "(explains; once per kind and dpi)", std::nullopt});
 }
 
 }  // namespace tavrin::bench

@@ -39,11 +39,16 @@ tavrin_packages() {
   done
 }
 
+# Builds into $TAVRIN_BUILD_DIR: every target, or only those named after the
+# build type (the run command builds the program alone).
 tavrin_build() {
   local type="${1:-RelWithDebInfo}"
+  shift || true
+  local targets=()
+  (($#)) && targets=(--target "$@")
   LC_MESSAGES=C cmake -S "$TAVRIN_ROOT" -B "$TAVRIN_BUILD_DIR" -DCMAKE_BUILD_TYPE="$type" \
     -DCMAKE_TOOLCHAIN_FILE="$TAVRIN_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
-  LC_MESSAGES=C cmake --build "$TAVRIN_BUILD_DIR" -j "$(nproc)" -- --no-print-directory
+  LC_MESSAGES=C cmake --build "$TAVRIN_BUILD_DIR" -j "$(nproc)" "${targets[@]}" -- --no-print-directory
 }
 
 # Starts Xvfb on $TAVRIN_DISPLAY (default :91) unless a display is given.

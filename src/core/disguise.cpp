@@ -308,7 +308,10 @@ std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
     case Refusal::Too_Long: message = L"指定したﾌｫﾙﾀﾞのﾊﾟｽが長すぎます。"; break;
     case Refusal::Program_Folder:
     case Refusal::Data_Folder: message = L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::Device_Path: message = L"ﾃﾞﾊﾞｲｽ ﾊﾟｽは指定できません。"; break;
+    case Refusal::Device_Path:
+      // The device forms that name no drive-letter folder; the way out follows the path.
+      return L"ﾃﾞﾊﾞｲｽ ﾊﾟｽ (\\\\?\\、\\\\.\\、\\??\\ で始まり、ﾌｫﾙﾀﾞのﾊﾟｽに直せないもの) は指定できません。\r" +
+             path + L"\rﾄﾞﾗｲﾌﾞ文字で始まるﾊﾟｽ (C:\\... など) で指定してください。";
   }
   return std::wstring(message) + L"\r" + path;
 }
@@ -328,7 +331,9 @@ std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error) {
   // the characters are named instead.
   if (error == ERROR_NO_UNICODE_TRANSLATION) {
     const std::wstring unwritable = Cp932_Unwritable(path);
-    if (!unwritable.empty()) return L"表せない文字 : " + unwritable;
+    if (!unwritable.empty())
+      return L"一覧ﾌｧｲﾙ (ｼﾌﾄJIS) に書けない文字 : " + unwritable +
+             L"\rこれらの文字を含まない名前にﾌｫﾙﾀﾞ名を変えてから、もう一度指定してください。";
   }
   return System_Error_Text(error);
 }
@@ -455,11 +460,20 @@ Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& ent
       files, [&entry](const Record& r) { return r.text != entry && r.other != entry; }, Disguised_Exists);
 }
 
-std::vector<std::wstring> Listed_Folders(const Data_Files& files) {
+std::wstring List_Unreadable_Text(const std::wstring& list, DWORD error) {
+  return Failure_Notice(L"一覧ﾌｧｲﾙを読めないため、偽装したﾌｫﾙﾀﾞを一覧に表示できません。", list, error) + L"\r" +
+         kText_Close_Holder;
+}
+
+std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell) {
   std::vector<std::wstring> out;
-  if (!File_Exists(files.list)) return out;
   auto records = Read_Record_File(files.list, Disguised_Exists);
-  if (!records) return out;
+  if (!records) {
+    // No list file: nothing disguised yet.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, List_Unreadable_Text(files.list, error));
+    return out;
+  }
   for (const Record& r : *records) {
     if (r.text && Path_Exists(*r.text + std::wstring(kDisguise_Suffix))) out.push_back(*r.text);
   }

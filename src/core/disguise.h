@@ -154,7 +154,13 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
 Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& entry);
 
 // What Load_FolderList shows: the records whose disguised folder
-// Path_Exists finds, in file order, duplicates included.
-std::vector<std::wstring> Listed_Folders(const Data_Files& files);
+// Path_Exists finds, in file order, duplicates included. A list file that is
+// there but cannot be read (held beyond the waits, denied) shows nothing and
+// is told through `tell` (List_Unreadable_Text), lest the user believe the
+// folders gone.
+std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell = {});
+// The notice of a list file that cannot be read: the file, the system's
+// reason and the way out.
+std::wstring List_Unreadable_Text(const std::wstring& list, DWORD error);
 
 }  // namespace tavrin

@@ -147,9 +147,12 @@ Tavr_Main* Tavr_Main::Load(Data_Files files, bool controls) {
   if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
   auto* form = new Tavr_Main();
   form->files_ = std::move(files);
-  HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kClass, L"Tavrin",
-                                WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth, kPanel_Height + kStrip_Height, nullptr,
-                                nullptr, ::GetModuleHandleW(nullptr), form);
+  // Never shown: it only keeps the form out of the task bar.
+  form->owner_.Reset(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                       ::GetModuleHandleW(nullptr), nullptr));
+  HWND hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Tavrin", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth,
+                                kPanel_Height + kStrip_Height, form->owner_.Get(), nullptr,
+                                ::GetModuleHandleW(nullptr), form);
   if (!hwnd) {
     delete form;
     return nullptr;
@@ -306,11 +309,14 @@ void Tavr_Main::Prepare_Window() {
   if (strip_) strip_->Set_Drag_On(0);
   const int width = pic_c_ ? pic_c_->Width() : Scale(kWidth, dpi_);
   const int height = (pic_c_ ? pic_c_->Height() : Scale(kPanel_Height, dpi_)) + Scale(kStrip_Height, dpi_);
-  const int sw = ::GetSystemMetrics(SM_CXSCREEN);
-  const int sh = ::GetSystemMetrics(SM_CYSCREEN);
-  // Centred horizontally, at a third of the free height; C++ division
-  // truncates toward zero, so a window larger than the screen goes negative.
-  ::SetWindowPos(hwnd_, nullptr, (sw - width) / 2, (sh - height) / 3, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Centred horizontally, at a third of the free height, on the monitor of
+  // the pointer; a window larger than the work area starts at its corner
+  // (C++ division truncates toward zero, which would put it above the top).
+  const RECT work = Work_Area_Of(nullptr);
+  const POINT place = Keep_Inside(POINT{work.left + (work.right - work.left - width) / 2,
+                                        work.top + (work.bottom - work.top - height) / 3},
+                                  width, height, work);
+  ::SetWindowPos(hwnd_, nullptr, place.x, place.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 
   Set_List_Extent();
 
@@ -420,7 +426,7 @@ void Tavr_Main::Layout(int dpi) {
 }
 
 void Tavr_Main::Load_FolderList() {
-  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_));
+  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_, Show_Error_Notice));
   if (Command* c = Cmd(1)) c->Set_Enabled(false);
   if (Command* c = Cmd(2)) c->Set_Enabled(false);
 }
@@ -745,7 +751,7 @@ void Tavr_Main::Move_Focus(bool backwards) {
     const long i = ((at + (backwards ? -step : step)) % n + n) % n;
     const HWND next = order[static_cast<size_t>(i)];
     if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
-      ::SetFocus(next);
+      Set_Focus(next);
       return;
     }
   }
@@ -769,8 +775,29 @@ void Tavr_Main::Paint(HDC dc) const {
   ::FillRect(dc, &rc, brush.Get());
 }
 
+HWND Tavr_Main::First_Focus() const {
+  for (HWND control : Tab_Order())
+    if (Can_Take_Focus(control)) return control;
+  return nullptr;
+}
+
+void Tavr_Main::Forget_Controls() {
+  pic_c_ = nullptr;
+  pic_d_ = {};
+  pic_mbl_ = nullptr;
+  strip_ = nullptr;
+  cmd_ = {};
+  // The lists' names for a reader go before the lists do.
+  Unname_List(list_folder_);
+  Unname_List(list_rireki_);
+  list_folder_ = nullptr;
+  list_rireki_ = nullptr;
+  custom_pointers_ = false;
+}
+
 LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
+  if (LRESULT result = 0; Form_Message(msg, wp, lp, result)) return result;
   switch (msg) {
     case WM_COMMAND: {
       const int id = LOWORD(wp);
@@ -815,23 +842,6 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
-    case WM_DPICHANGED:
-      // Moved to a monitor of another scale: laid out anew for it, in the
-      // rectangle the system suggests.
-      Layout(Dpi_Of_Change(wp));
-      Take_Suggested_Rect(hwnd_, lp);
-      return 0;
-    case WM_ACTIVATE:
-      // A dialog or the folder browser takes the focus while it is open;
-      // it comes back to the control that had it, as in any dialog box.
-      if (LOWORD(wp) == WA_INACTIVE) {
-        const HWND focus = ::GetFocus();
-        last_focus_ = focus && ::IsChild(hwnd_, focus) ? focus : nullptr;
-      } else if (last_focus_ && ::IsWindow(last_focus_) && ::IsWindowVisible(last_focus_)) {
-        ::SetFocus(last_focus_);
-        return 0;
-      }
-      return Default(msg, wp, lp);
     case kMsg_Exit:
       Exit_Program();
       return 0;
@@ -866,20 +876,6 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       // command, and Windows ends the process (no DestroyWindow and no
       // PostQuitMessage are needed at the end of a session).
       if (wp) End_Session();
-      return 0;
-    case WM_DESTROY:
-      // The controls are deleted after this: whatever still runs (a command
-      // back from a nested loop) finds none of them (window_base.h).
-      pic_c_ = nullptr;
-      pic_d_ = {};
-      pic_mbl_ = nullptr;
-      strip_ = nullptr;
-      cmd_ = {};
-      Unname_List(list_folder_);
-      Unname_List(list_rireki_);
-      list_folder_ = nullptr;
-      list_rireki_ = nullptr;
-      custom_pointers_ = false;
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "shared/data_files.h"
-#include "shared/window_base.h"
+#include "shared/handles.h"
+#include "skin/form.h"
 
 namespace tavrin {
 
@@ -102,7 +103,10 @@ void Open_Web_Address(HWND owner, const std::wstring& address);
 
 // ---------------------------------------------------------------------------
 
-class Tavr_Main : public Window_Base<Tavr_Main> {
+// The window stays out of the task bar yet is reached by Alt+Tab: it is
+// owned by a hidden top-level window of its own (the task bar shows only
+// unowned windows) and is no tool window (the only ones Alt+Tab leaves out).
+class Tavr_Main : public Form<Tavr_Main> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Main";
   static constexpr int kWidth = 573;   // width of Pic_C
@@ -222,6 +226,8 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   // The commands of the disguise panel, its path, the history list, the
   // release list and its command, the password change, the exit.
   std::vector<HWND> Tab_Order() const;
+  // The hidden window that owns the form.
+  HWND Owner() const noexcept { return owner_.Get(); }
 
   // Draws the window's own surface (what lies behind the strip and panels).
   void Paint(HDC dc) const;
@@ -233,7 +239,12 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   Tavr_Main() = default;
   // Places, sizes, fonts and pictures of every control anew for `dpi` (a
   // move to a monitor of another scale).
-  void Layout(int dpi);
+  void Layout(int dpi) override;
+  // The controls are deleted after WM_DESTROY: whatever still runs (a
+  // command back from a nested loop) finds none of them (window_base.h).
+  void Forget_Controls() override;
+  // The first control of the Tab order that takes the focus.
+  HWND First_Focus() const override;
   void Set_Icons();
   void Set_List_Extent();
   void Query_Unload();
@@ -260,7 +271,7 @@ class Tavr_Main : public Window_Base<Tavr_Main> {
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
   int dpi_ = 96;
   bool prepared_ = false;  // the window preparation has run
-  HWND last_focus_ = nullptr;     // the control that had the focus when the window went inactive
+  Unique_Window owner_;  // destroyed after the form, which it would take along
 };
 
 }  // namespace tavrin

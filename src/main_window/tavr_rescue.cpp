@@ -24,6 +24,8 @@ constexpr RECT kTitle_Rect{8, 6, 374, 20};
 constexpr RECT kSearched_Rect{8, 26, 190, 40};
 constexpr RECT kFound_Rect{196, 26, 374, 40};
 constexpr RECT kCurrent_Rect{8, 46, 374, 65};
+// The blank kept between the current folder's border and its text.
+constexpr int kCurrent_Inset = 3;
 constexpr int kCmd_Top = 88, kCmd_Width = 97, kCmd_Height = 25;
 constexpr COLORREF kTitle_Colour = RGB(64, 0, 64);
 constexpr COLORREF kPanel_Background = RGB(0xC0, 0xC0, 0xC0);
@@ -31,6 +33,13 @@ constexpr COLORREF kPanel_Background = RGB(0xC0, 0xC0, 0xC0);
 constexpr UINT kMsg_Walk_Done = WM_APP + 0x301;
 
 constexpr const wchar_t* kText_Searching = L"偽装ﾌｫﾙﾀﾞを探しています...";
+// A search that could not start (no thread) or not go on (out of memory)
+// adds nothing: what was found is dropped, the list stays as it was.
+constexpr const wchar_t* kText_Not_Started =
+    L"検索を始められませんでした。一覧は変わっていません。\rほかのﾌﾟﾛｸﾞﾗﾑを終了してから、もう一度探してください。";
+constexpr const wchar_t* kText_Out_Of_Memory =
+    L"ﾒﾓﾘが足りないため、検索を続けられませんでした。見つかったﾌｫﾙﾀﾞは一覧に追加していません。\r"
+    L"ほかのﾌﾟﾛｸﾞﾗﾑを終了するか、探す場所を狭めて、もう一度探してください。";
 constexpr const wchar_t* kText_Stopping = L"検索を中止しています...";
 
 std::wstring Searched_Label(std::uint64_t n) { return L"検索したﾌｫﾙﾀﾞ : " + std::to_wstring(n); }
@@ -63,7 +72,7 @@ std::wstring Counts_Text(const Rescue_Result& r) {
   }
   if (r.hidden > 0) {
     if (!text.empty()) text += L"、";
-    text += L"一覧に出せない隠し属性・ｼｽﾃﾑ属性の偽装ﾌｫﾙﾀﾞ (追加しません) : " + std::to_wstring(r.hidden) + L" 個";
+    text += L"隠し属性・ｼｽﾃﾑ属性のため一覧に追加しなかった偽装ﾌｫﾙﾀﾞ : " + std::to_wstring(r.hidden) + L" 個";
   }
   return text.empty() ? text : L"\r" + text;
 }
@@ -206,6 +215,7 @@ void Tavr_Rescue::Layout(int dpi) {
     pic_k_->Label(lbl_searched_).rect = Scale(kSearched_Rect, dpi);
     pic_k_->Label(lbl_found_).rect = Scale(kFound_Rect, dpi);
     pic_k_->Label(lbl_current_).rect = Scale(kCurrent_Rect, dpi);
+    pic_k_->Label(lbl_current_).inset = Scale(kCurrent_Inset, dpi);
     // The room their texts measure (the shown folder is shortened to its width).
     for (int label : {lbl_title_, lbl_searched_, lbl_found_, lbl_current_}) pic_k_->Fit_Label(label, false);
     Pic_Tile(*pic_k_);
@@ -217,6 +227,18 @@ void Tavr_Rescue::Layout(int dpi) {
                    Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
+
+void Tavr_Rescue::Forget_Controls() {
+  pic_c_ = nullptr;
+  pic_k_ = nullptr;
+  cmd_can_ = nullptr;
+}
+
+// The window keeps the focus itself, as before this form was one: with the
+// focus on ｷｬﾝｾﾙ and the pointer over it during a walk, reading the window's
+// pixels from the X server (the end-to-end tests' screenshots) stalls under
+// Xvfb. Escape and ｷｬﾝｾﾙ work the same either way.
+HWND Tavr_Rescue::First_Focus() const { return nullptr; }
 
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
@@ -241,7 +263,7 @@ void Tavr_Rescue::Show_Progress() {
   if (current != shown_current_) {
     shown_current_ = current;
     const RECT rc = pic_k_->Label(lbl_current_).rect;
-    const int room = static_cast<int>(rc.right - rc.left) - Scale(6, dpi_);
+    const int room = static_cast<int>(rc.right - rc.left) - 2 - 2 * Scale(kCurrent_Inset, dpi_);
     Window_Dc screen(nullptr);
     Selected_Object font(screen.Get(), Ui_Font_For(dpi_));
     const auto width_of = [&screen](std::wstring_view text) {
@@ -250,7 +272,7 @@ void Tavr_Rescue::Show_Progress() {
       return static_cast<int>(s.cx);
     };
     current_text_ = Shorten_Middle(current, room, width_of);
-    pic_k_->Set_Label_Text(lbl_current_, L" " + current_text_, false);
+    pic_k_->Set_Label_Text(lbl_current_, current_text_, false);
     changed(lbl_current_);
   }
   Announce_Progress(false);
@@ -268,8 +290,8 @@ void Tavr_Rescue::Announce_Progress(bool now) {
 
 void Tavr_Rescue::Show_Modal() {
   if (!hwnd_) return;
-  // Keys go to the form, which answers Escape whatever the focus.
-  Show_Modal_Dialog(hwnd_, hwnd_);
+  // The form answers Escape whatever the focus.
+  Show_Modal_Dialog(hwnd_, First_Focus());
   // Left early (WM_QUIT) with the walk still running: its result is read
   // only once it has ended.
   Stop_Walk();
@@ -296,6 +318,7 @@ void Tavr_Rescue::Finish() {
 
 LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
+  if (LRESULT result = 0; Form_Message(msg, wp, lp, result)) return result;
   switch (msg) {
     case kMsg_Key_Preview:
       if (wp == VK_ESCAPE) {
@@ -319,18 +342,6 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       Cancel();
       return 0;
-    case WM_DPICHANGED:
-      // Moved to a monitor of another scale: laid out anew for it, in the
-      // rectangle the system suggests.
-      Layout(Dpi_Of_Change(wp));
-      Take_Suggested_Rect(hwnd_, lp);
-      return 0;
-    case WM_DESTROY:
-      // The controls go with the window; what they showed stays readable.
-      pic_c_ = nullptr;
-      pic_k_ = nullptr;
-      cmd_can_ = nullptr;
-      return 0;
     default:
       return Default(msg, wp, lp);
   }
@@ -341,14 +352,14 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
   {
     Tavr_Rescue window;
     if (!window.Load(roots, Listed_Records(files))) {
-      Show_Notice(L"検索を始められませんでした。", kMsg_Error);
+      Show_Notice(kText_Not_Started, kMsg_Error);
       return 0;
     }
     window.Show_Modal();
     // The form gone meanwhile: nothing more is asked or told.
     if (form && form->Gone()) return 0;
     if (window.Walk_Failed()) {
-      Show_Notice(L"ﾒﾓﾘが足りないため、検索を続けられませんでした。", kMsg_Error);
+      Show_Notice(kText_Out_Of_Memory, kMsg_Error);
       return 0;
     }
     result = window.Result();

@@ -16,7 +16,7 @@
 
 #include "core/rescue.h"
 #include "shared/data_files.h"
-#include "shared/window_base.h"
+#include "skin/form.h"
 
 namespace tavrin {
 
@@ -30,7 +30,7 @@ class Tavr_Main;
 std::wstring Shorten_Middle(const std::wstring& text, int max_width,
                             const std::function<int(std::wstring_view)>& width_of);
 
-class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
+class Tavr_Rescue : public Form<Tavr_Rescue> {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Rescue";
   // The window's text, by which it is found.
@@ -69,6 +69,7 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   const std::wstring& Searched_Text() const noexcept { return searched_text_; }
   const std::wstring& Found_Text() const noexcept { return found_text_; }
   const std::wstring& Current_Text() const noexcept { return current_text_; }
+  int Current_Label() const noexcept { return lbl_current_; }
 
   void Paint(HDC) const {}
   int Dpi() const noexcept { return dpi_; }
@@ -80,7 +81,11 @@ class Tavr_Rescue : public Window_Base<Tavr_Rescue> {
   static bool Register();
   bool Create_Controls();
   // Places, sizes and fonts of every control for `dpi` (the design scaled).
-  void Layout(int dpi);
+  void Layout(int dpi) override;
+  // The controls go with the window; what they showed stays readable.
+  void Forget_Controls() override;
+  // None: the window itself has the keyboard (see the definition).
+  HWND First_Focus() const override;
   void Show_Progress();
   // Announces the labels changed since the last announcement, when the
   // interval has passed (or at once with `now`).

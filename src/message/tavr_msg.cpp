@@ -72,6 +72,7 @@ bool Tavr_Msg::Create_Controls() {
   img_0_ = pic_c_->Add_Image(Image_Item{});
   Label_Item lbl;
   lbl.colour = kLbl_Colour;
+  lbl.announced = false;  // the dialog reads it as its static text
   lbl_msg_ = pic_c_->Add_Label(lbl);
 
   const HWND panel = pic_c_->Hwnd();
@@ -110,11 +111,11 @@ void Tavr_Msg::Layout(int dpi) {
     if (button) button->Set_Dpi(dpi);
 
   // 2. The icon of the kind; kind 0 is Img(0) itself (empty), other kinds
-  //    name no picture and leave it empty.
-  img_[1] = Skin_Bitmap(Skin_Picture::Icon_Error, dpi);
-  img_[2] = Skin_Bitmap(Skin_Picture::Icon_Warning, dpi);
-  img_[3] = Skin_Bitmap(Skin_Picture::Icon_Information, dpi);
-  img_[4] = Skin_Bitmap(Skin_Picture::Icon_Question, dpi);
+  //    name no picture and leave it empty. Only the kind shown is fetched:
+  //    away from 96 dpi each icon is drawn for the dpi at its first showing.
+  constexpr Skin_Picture kIcons[] = {Skin_Picture::Icon_Error, Skin_Picture::Icon_Warning,
+                                     Skin_Picture::Icon_Information, Skin_Picture::Icon_Question};
+  if (kind >= 1 && kind <= 4) img_[static_cast<size_t>(kind)] = Skin_Bitmap(kIcons[kind - 1], dpi);
   if (pic_c_ && img_0_ >= 0) {
     pic_c_->Image(img_0_).rect = Scale(RECT{kImg_Left, kImg_Top, kImg_Left + kImg_Size, kImg_Top + kImg_Size}, dpi);
     if (kind >= 0 && kind < static_cast<short>(img_.size()))
@@ -146,11 +147,13 @@ void Tavr_Msg::Layout(int dpi) {
   // 5. The window takes the panel's size.
   ::SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // 6. Centred, a third down; a window wider than the screen starts at its left edge.
-  const int screen_width = ::GetSystemMetrics(SM_CXSCREEN);
+  // 6. Centred, a third down, on the monitor of the window it opens over
+  //    (its own once shown); a window wider than the work area starts at
+  //    its left edge.
+  const RECT work = Work_Area_Of(loading ? Opening_Window() : hwnd_);
+  const int screen_width = work.right - work.left;
   if (loading) {
-    POINT place = Dialog_Place(width, height);
-    if (screen_width < width) place.x = 0;
+    const POINT place = Dialog_Place(width, height, work);
     ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
@@ -176,8 +179,37 @@ void Tavr_Msg::Layout(int dpi) {
 
 void Tavr_Msg::Show_Modal() {
   if (!hwnd_) return;
-  // Keys go to the form, which answers Enter and Escape whatever the focus.
-  Show_Modal_Dialog(hwnd_, hwnd_);
+  // The focus on the default button; the form sees Enter and Escape first
+  // whatever the focus.
+  Show_Modal_Dialog(hwnd_, First_Focus());
+}
+
+HWND Tavr_Msg::First_Focus() const { return cmd_ok_ ? cmd_ok_->Hwnd() : nullptr; }
+
+void Tavr_Msg::Forget_Controls() {
+  pic_c_ = nullptr;
+  cmd_ok_ = nullptr;
+  cmd_can_ = nullptr;
+}
+
+long Tavr_Msg::Role(long child) const { return child == CHILDID_SELF ? ROLE_SYSTEM_DIALOG : ROLE_SYSTEM_STATICTEXT; }
+
+std::optional<std::wstring> Tavr_Msg::Name(long child) const {
+  if (child == CHILDID_SELF) return std::wstring(L"Tavrin");
+  // A reader reads each line; the dialog breaks them at CR alone.
+  if (!pic_c_ || lbl_msg_ < 0) return std::nullopt;
+  std::wstring text = pic_c_->Label(lbl_msg_).text;
+  for (size_t at = text.find(L'\r'); at != std::wstring::npos; at = text.find(L'\r', at + 2)) {
+    if (at + 1 < text.size() && text[at + 1] == L'\n') continue;
+    text.insert(at + 1, 1, L'\n');
+  }
+  return text;
+}
+
+RECT Tavr_Msg::Part_Rect(long) const {
+  if (!pic_c_ || lbl_msg_ < 0) return RECT{};
+  // Pic_C lies at the form's origin: its places are the form's.
+  return pic_c_->Label(lbl_msg_).rect;
 }
 
 void Tavr_Msg::Unload() {
@@ -203,6 +235,7 @@ bool Tavr_Msg::Key_Down(WPARAM key) {
 
 LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
+  if (LRESULT result = 0; Form_Message(msg, wp, lp, result)) return result;
   switch (msg) {
     case kMsg_Key_Preview:
       return Key_Down(wp) ? 1 : 0;
@@ -228,18 +261,6 @@ LRESULT Tavr_Msg::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       Unload();
-      return 0;
-    case WM_DPICHANGED:
-      // Moved to a monitor of another scale: laid out anew for it, in the
-      // rectangle the system suggests.
-      Layout(Dpi_Of_Change(wp));
-      Take_Suggested_Rect(hwnd_, lp);
-      return 0;
-    case WM_DESTROY:
-      // The controls are deleted after this (window_base.h).
-      pic_c_ = nullptr;
-      cmd_ok_ = nullptr;
-      cmd_can_ = nullptr;
       return 0;
     default:
       return Default(msg, wp, lp);

@@ -7,14 +7,18 @@
 #include <array>
 #include <string>
 
-#include "shared/window_base.h"
+#include "skin/accessible.h"
+#include "skin/form.h"
 
 namespace tavrin {
 
 class Picture_Box;
 class Command;
 
-class Tavr_Msg : public Window_Base<Tavr_Msg> {
+// To a reader the dialog is a dialog named "Tavrin" whose message is its
+// static text (child 1); the focus is on its default button, OK or Yes,
+// which Enter answers.
+class Tavr_Msg : public Form<Tavr_Msg>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Msg";
   static constexpr int kId_Pic_C = 100;
@@ -62,7 +66,15 @@ class Tavr_Msg : public Window_Base<Tavr_Msg> {
   bool Key_Down(WPARAM key);
   // Steps 2 to 5 and 7 of the load for `dpi`: icon, label, panel and window
   // size, buttons. Run again when the window's dpi changes.
-  void Layout(int dpi);
+  void Layout(int dpi) override;
+  void Forget_Controls() override;
+  HWND First_Focus() const override;
+  Access_Source* Reader_Source() override { return this; }
+
+  long Role(long child) const override;
+  std::optional<std::wstring> Name(long child) const override;
+  long Part_Count() const override { return 1; }
+  RECT Part_Rect(long child) const override;
 
   Picture_Box* pic_c_ = nullptr;
   Command* cmd_ok_ = nullptr;

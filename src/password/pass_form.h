@@ -8,7 +8,7 @@
 
 #include "shared/dpi.h"
 #include "shared/ui.h"
-#include "shared/window_base.h"
+#include "skin/form.h"
 #include "skin/frame.h"
 
 namespace tavrin {
@@ -67,14 +67,16 @@ void Scrub_Box(HWND box);
 // What the gate and the change dialog share beyond their controls: the end of
 // the load, the modal showing, the unload with its animation, the keys the
 // form sees first, the buttons' clicks and the focus coming back after a
-// message. A dialog supplies its commit, its first box and its box scrubbing.
+// message (the form's). A dialog supplies its commit, its first box
+// (First_Focus), its layout and its box scrubbing. To a reader each is a
+// dialog named by its title.
 template <class Derived>
-class Pass_Dialog : public Window_Base<Derived> {
+class Pass_Dialog : public Form<Derived>, private Access_Source {
  public:
   // Shows the loaded dialog, focus in its first box, and waits until it is unloaded.
   void Show_Modal() {
     if (!this->hwnd_) return;
-    Show_Modal_Dialog(this->hwnd_, First_Box());
+    Show_Modal_Dialog(this->hwnd_, this->First_Focus());
   }
   // Closing animation back to the load point, then the window goes.
   void Unload() {
@@ -91,11 +93,12 @@ class Pass_Dialog : public Window_Base<Derived> {
   void Paint(HDC) const {}
 
  protected:
-  virtual HWND First_Box() const = 0;
   virtual void Commit() = 0;
   virtual void Scrub_Boxes() = 0;
-  // Places and sizes every control for `dpi`.
-  virtual void Layout(int dpi) = 0;
+  void Forget_Controls() override { parts_ = pass_form::Parts{}; }
+  Access_Source* Reader_Source() override { return this; }
+  long Role(long child) const override { return child == CHILDID_SELF ? ROLE_SYSTEM_DIALOG : 0; }
+  std::optional<std::wstring> Name(long) const override { return std::nullopt; }
 
   // Each dialog scrubs its boxes in its own destructor (no virtual call
   // reaches it from here).
@@ -122,11 +125,12 @@ class Pass_Dialog : public Window_Base<Derived> {
     // the display's root window, and typing reaches nothing.
     ::SetForegroundWindow(this->hwnd_);
     ::SetActiveWindow(this->hwnd_);
-    Restore_Focus();
+    this->Focus_Control();
   }
 
   LRESULT Handle_Message(UINT msg, WPARAM wp, LPARAM lp) override {
     if (LRESULT painted = 0; this->Painting_Message(msg, wp, painted)) return painted;
+    if (LRESULT result = 0; this->Form_Message(msg, wp, lp, result)) return result;
     switch (msg) {
       case kMsg_Key_Preview:
         if (unloading_) return 1;
@@ -152,25 +156,6 @@ class Pass_Dialog : public Window_Base<Derived> {
       case WM_CLOSE:
         Unload();
         return 0;
-      case WM_DPICHANGED:
-        // Moved to a monitor of another scale: laid out anew for it, in the
-        // rectangle the system suggests.
-        Layout(Dpi_Of_Change(wp));
-        Take_Suggested_Rect(this->hwnd_, lp);
-        return 0;
-      case WM_DESTROY:
-        // The controls are deleted after this (window_base.h).
-        parts_ = pass_form::Parts{};
-        return 0;
-      case WM_ACTIVATE:
-        // Give the focus back where it was when a message dialog took it.
-        if (LOWORD(wp) == WA_INACTIVE) {
-          HWND focus = ::GetFocus();
-          if (focus && ::IsChild(this->hwnd_, focus)) last_focus_ = focus;
-        } else {
-          Restore_Focus();
-        }
-        return 0;
       default:
         return this->Default(msg, wp, lp);
     }
@@ -181,9 +166,6 @@ class Pass_Dialog : public Window_Base<Derived> {
   bool unloading_ = false;
 
  private:
-  void Restore_Focus() { ::SetFocus(last_focus_ && ::IsWindow(last_focus_) ? last_focus_ : First_Box()); }
-
-  HWND last_focus_ = nullptr;
   short anim_x_ = 0;
   short anim_y_ = 0;
 };

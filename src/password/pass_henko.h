@@ -34,7 +34,7 @@ class Pass_Henko : public Pass_Dialog<Pass_Henko> {
   HWND Pass_W_New2() const noexcept { return new2_; }
 
  protected:
-  HWND First_Box() const override { return new1_; }
+  HWND First_Focus() const override { return new1_; }
   void Commit() override { Henko_Commit(); }
   void Layout(int dpi) override;
   void Scrub_Boxes() override {

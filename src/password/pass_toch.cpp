@@ -78,7 +78,7 @@ void Pass_Toch::Toch_Commit() {
     Wipe(entry);
     if (!stored && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) &&
         ::GetFileAttributesW(pass_file_.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      Show_Notice(std::wstring(kText_Appeared) + L"\r" + pass_file_, kMsg_Error);
+      Show_Notice(std::wstring(kText_Appeared) + L"\r" + pass_file_ + L"\r" + kText_Appeared_Start_Over, kMsg_Error);
       Switch_To_Check();
       pass_form::Scrub_Box(pass_w_);
       Regain_Focus();
@@ -110,7 +110,7 @@ void Pass_Toch::Toch_Commit() {
   // A file that is there but cannot be read refuses every entry, and says
   // why; a damaged one says so, lest the user believe the password forgotten.
   std::wstring text = kText_Wrong;
-  if (check == Pass_Check::Unreadable) text = Failure_Notice(kText_Unreadable, file, error);
+  if (check == Pass_Check::Unreadable) text = Failure_Notice(kText_Unreadable, file, error) + L"\r" + kText_Unreadable_Retry;
   if (check == Pass_Check::Damaged) text = std::wstring(kText_Damaged) + L"\r" + file + L"\r" + kText_Damaged_Delete;
   Show_Notice(text, kMsg_Error);
   pass_form::Scrub_Box(pass_w_);

@@ -24,9 +24,16 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   static constexpr const wchar_t* kText_Register_Failed = L"ﾊﾟｽﾜｰﾄﾞを登録できませんでした。今回はこのまま続けます。";
 
   // The notice of a registration refused because a password file appeared
-  // while the gate was open; the file's path follows.
+  // while the gate was open (another copy registered first): the file's
+  // password counts. The file's path and the way to start over follow.
   static constexpr const wchar_t* kText_Appeared =
-      L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙが作られていたため、登録しませんでした。登録されたﾊﾟｽﾜｰﾄﾞを入力してください。";
+      L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙが作られていたため、登録しませんでした。このﾌｧｲﾙのﾊﾟｽﾜｰﾄﾞを入力してください。";
+  static constexpr const wchar_t* kText_Appeared_Start_Over =
+      L"そのﾊﾟｽﾜｰﾄﾞがわからないときは、このﾌｧｲﾙを削除して Tavrin を起動し直すと、新しいﾊﾟｽﾜｰﾄﾞを登録できます。";
+  // The last line of the notice of a password file that cannot be read; it
+  // is read anew at every try.
+  static constexpr const wchar_t* kText_Unreadable_Retry =
+      L"ほかのﾌﾟﾛｸﾞﾗﾑがﾌｧｲﾙを開いているときは、そのﾌﾟﾛｸﾞﾗﾑを終了してから、もう一度入力してください。";
   // The headline of the notice of a damaged password file; its path and the
   // way out (kText_Damaged_Delete) follow.
   static constexpr const wchar_t* kText_Damaged = L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙが壊れています。";
@@ -49,7 +56,7 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
   bool Registration() const noexcept { return registration_; }
 
  protected:
-  HWND First_Box() const override { return pass_w_; }
+  HWND First_Focus() const override { return pass_w_; }
   void Commit() override { Toch_Commit(); }
   void Scrub_Boxes() override { pass_form::Scrub_Box(pass_w_); }
   void Layout(int dpi) override;

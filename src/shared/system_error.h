@@ -16,4 +16,9 @@ std::wstring System_Error_Text(DWORD error);
 // (CR, as every notice breaks its lines) `path` and the system's reason.
 std::wstring Failure_Notice(const std::wstring& headline, const std::wstring& path, DWORD error);
 
+// The way out of a file another program holds (or the account may not
+// read), the last line of the notices of a file that could not be read.
+inline constexpr const wchar_t* kText_Close_Holder =
+    L"ほかのﾌﾟﾛｸﾞﾗﾑがﾌｧｲﾙを開いているときは、そのﾌﾟﾛｸﾞﾗﾑを終了してから Tavrin を起動し直してください。";
+
 }  // namespace tavrin

@@ -120,9 +120,24 @@ Wait_Cursor::~Wait_Cursor() {
   ::SetCursor(previous_ ? previous_ : ::LoadCursorW(nullptr, IDC_ARROW));
 }
 
+bool System_Tells_Focus() {
+  static const bool tells = [] {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return !(ntdll && ::GetProcAddress(ntdll, "wine_get_version"));
+  }();
+  return tells;
+}
+
+void Set_Focus(HWND control) {
+  if (!control || ::GetFocus() == control) return;
+  ::SetFocus(control);
+  if (::GetFocus() == control && !System_Tells_Focus())
+    ::NotifyWinEvent(EVENT_OBJECT_FOCUS, control, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void Show_Modal_Dialog(HWND window, HWND focus) {
   Show_Then_Activate(window);
-  if (focus) ::SetFocus(focus);
+  Set_Focus(focus);
   Run_Modal(window);
 }
 

@@ -46,6 +46,15 @@ inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
 // the window, and the separate foreground call changes nothing.
 void Show_Then_Activate(HWND window);
 
+// Puts the keyboard focus on `control` and sees that a screen reader hears
+// of it (EVENT_OBJECT_FOCUS). Windows raises the event itself at every
+// focus change; Wine raises none, and there the program raises it. Nothing
+// when `control` has the focus already.
+// A Wine workaround: on Windows this is SetFocus alone.
+void Set_Focus(HWND control);
+// True where the system raises EVENT_OBJECT_FOCUS itself (not under Wine).
+bool System_Tells_Focus();
+
 // Shows `window` modally: every other window of the thread is disabled until
 // `window` has been destroyed. Returns when it is gone.
 void Run_Modal(HWND window);

@@ -36,7 +36,7 @@ HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi) {
   if (it == cache.end()) {
     HBITMAP made = Draw_Scaled_Picture(picture, dpi);
     if (!made) {
-      // Not drawn at run time: the embedded picture at the scaled size, smoothed.
+      // Not drawn (no memory for it): the embedded picture at the scaled size, smoothed.
       HBITMAP source = Skin_Bitmap(picture);
       BITMAP bm{};
       if (source && ::GetObjectW(source, sizeof(bm), &bm)) {
@@ -59,18 +59,26 @@ HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi) {
   return it->second.Get();
 }
 
-HICON Program_Icon_For(int size) {
-  for (int held : {16, 32, 48})
-    if (size <= held) return Program_Icon(held);
-  return Program_Icon(256);
-}
+HICON Program_Icon_For(int size) { return Program_Icon(size); }
 
 HICON Program_Icon(int size) {
   static std::map<int, Unique_Icon> cache;
   auto it = cache.find(size);
   if (it == cache.end()) {
-    auto* icon = static_cast<HICON>(
-        ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), IMAGE_ICON, size, size, 0));
+    // A size the icon does not hold (24 at 150 %) is reduced from the next
+    // larger image, never enlarged from a smaller one.
+    // comctl32's LoadIconWithScaleDown (version 6, which the manifest asks
+    // for), looked up: not every import library lists it.
+    using Scale_Down_Fn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+    HMODULE comctl = ::GetModuleHandleW(L"comctl32.dll");
+    const auto scale_down = comctl ? reinterpret_cast<Scale_Down_Fn>(reinterpret_cast<void*>(
+                                         ::GetProcAddress(comctl, "LoadIconWithScaleDown")))
+                                   : nullptr;
+    HICON icon = nullptr;
+    if (!scale_down ||
+        FAILED(scale_down(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), size, size, &icon)))
+      icon = static_cast<HICON>(
+          ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon_Program), IMAGE_ICON, size, size, 0));
     it = cache.emplace(size, Unique_Icon(icon)).first;
   }
   return it->second.Get();
@@ -229,8 +237,47 @@ POINT Dialog_Place(int width, int height, int screen_width, int screen_height) {
   return POINT{Place(screen_width, width, 2, Twips_Per_Px_X()), Place(screen_height, height, 3, Twips_Per_Px_Y())};
 }
 
-POINT Dialog_Place(int width, int height) {
-  return Dialog_Place(width, height, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+RECT Work_Area_Of(HWND window) {
+  HMONITOR monitor = nullptr;
+  if (window) {
+    monitor = ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+  } else {
+    POINT p{};
+    if (::GetCursorPos(&p)) monitor = ::MonitorFromPoint(p, MONITOR_DEFAULTTOPRIMARY);
+  }
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor && ::GetMonitorInfoW(monitor, &info)) return info.rcWork;
+  return RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
+HWND Opening_Window() {
+  const HWND active = ::GetActiveWindow();
+  return active && ::IsWindowVisible(active) ? active : nullptr;
+}
+
+POINT Keep_Inside(POINT place, int width, int height, const RECT& work) {
+  const auto axis = [](LONG at, int size, LONG low, LONG high) -> LONG {
+    if (size >= high - low || at < low) return low;
+    if (at + size > high) return high - size;
+    return at;
+  };
+  return POINT{axis(place.x, width, work.left, work.right), axis(place.y, height, work.top, work.bottom)};
+}
+
+POINT Dialog_Place(int width, int height, const RECT& work) {
+  const POINT in = Dialog_Place(width, height, work.right - work.left, work.bottom - work.top);
+  return Keep_Inside(POINT{work.left + in.x, work.top + in.y}, width, height, work);
+}
+
+POINT Dialog_Place(int width, int height) { return Dialog_Place(width, height, Work_Area_Of(Opening_Window())); }
+
+void Keep_On_Monitor(HWND window) {
+  RECT r{};
+  if (!window || !::GetWindowRect(window, &r)) return;
+  const POINT at = Keep_Inside(POINT{r.left, r.top}, r.right - r.left, r.bottom - r.top, Work_Area_Of(window));
+  if (at.x != r.left || at.y != r.top)
+    ::SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ---------------------------------------------------------------------------

@@ -51,18 +51,17 @@ enum class Skin_Picture : int {
 // The picture, loaded once and kept for the program's life; nullptr if missing.
 HBITMAP Skin_Bitmap(Skin_Picture picture);
 // The picture made for `dpi` (kept likewise): at 96 dpi the embedded one; at
-// any other dpi drawn for it, its sizes scaled by dpi / 96 (the message icons,
-// which are not drawn at run time, reduced or enlarged with a smoothing stretch).
+// any other dpi drawn for it, its sizes scaled by dpi / 96.
 HBITMAP Skin_Bitmap(Skin_Picture picture, int dpi);
 
 // Resource ids of the program icon and the hand pointer.
 inline constexpr int kIcon_Program = 101;
 inline constexpr int kCursor_Hand = 102;
-// The program icon at `size` pixels (kept for the program's life), and the
+// The program icon at exactly `size` pixels (kept for the program's life):
+// the image of that size, or the next larger one reduced to it; and the
 // hand pointer (32 x 32, hot spot 12, 1). nullptr when missing.
 HICON Program_Icon(int size);
-// The icon's image to draw at `size` pixels: the nearest at least as large
-// (16, 32, 48 or 256), reduced when drawn.
+// The icon to show at `size` pixels (a window's big or small icon).
 HICON Program_Icon_For(int size);
 HCURSOR Hand_Cursor();
 
@@ -99,8 +98,33 @@ POINT Anim_Point(bool read, POINT pointer);
 // left = (screen - size) \ 2, top = (screen - size) \ 3 in twips, the
 // differences rounded first (halves to even) and the quotients truncated
 // toward zero; returned in pixels. Sizes in pixels.
-POINT Dialog_Place(int width, int height);
 POINT Dialog_Place(int width, int height, int screen_width, int screen_height);
+
+// Where a window opens. A window opens on the monitor of the window that
+// opens it (the active window of the thread when there is one; otherwise,
+// as for the gate and the main window at the start, the monitor of the
+// pointer), centred in that monitor's work area at a third of its free
+// height, and always inside the work area: a window larger than it starts
+// at its top-left corner, so that its top (the caption strip of the main
+// window, the only place it is dragged by) stays on the screen.
+//
+// The work area of the monitor holding most of `window` (the nearest one
+// when it is on none), or of the monitor under the pointer when `window` is
+// null; the primary screen when the system tells no monitor.
+RECT Work_Area_Of(HWND window);
+// The window a dialog about to open belongs with: the thread's active
+// window when it is shown, else null (the pointer's monitor).
+HWND Opening_Window();
+// Dialog_Place within `work` (its left and top added), kept inside it.
+POINT Dialog_Place(int width, int height, const RECT& work);
+// Dialog_Place on the monitor of Opening_Window().
+POINT Dialog_Place(int width, int height);
+// `place` moved so that a `width` x `height` window lies inside `work`; on
+// an axis where the window is larger than `work`, at its left or top edge.
+POINT Keep_Inside(POINT place, int width, int height, const RECT& work);
+// Moves `window` inside the work area of its monitor (after a move the
+// system made, a change of scale); nothing when it is inside already.
+void Keep_On_Monitor(HWND window);
 
 // The caption strip of the main window (class "Tavrin.Caption_Strip"): the
 // strip picture stretched to 573 x 22 (Image1, the drag handle; its window

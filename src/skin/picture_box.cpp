@@ -150,8 +150,10 @@ void Picture_Box::Fit_Label(int index, bool width) {
   Label_Item& label = Label(index);
   const SIZE text = Measure_Label(index);
   const LONG frame = label.border ? 2 : 0;
+  const LONG inset = 2 * label.inset;
   if (label.rect.bottom - label.rect.top < text.cy + frame) label.rect.bottom = label.rect.top + text.cy + frame;
-  if (width && label.rect.right - label.rect.left < text.cx + frame) label.rect.right = label.rect.left + text.cx + frame;
+  if (width && label.rect.right - label.rect.left < text.cx + frame + inset)
+    label.rect.right = label.rect.left + text.cx + frame + inset;
   Refresh();
 }
 
@@ -178,6 +180,7 @@ void Picture_Box::Paint(HDC dc) const {
       ::FrameRect(dc, &rc, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
       ::InflateRect(&rc, -1, -1);
     }
+    ::InflateRect(&rc, -label.inset, 0);
     if (label.text.empty()) continue;
     Selected_Object font(dc, Label_Font(label));
     ::SetBkMode(dc, TRANSPARENT);

@@ -22,6 +22,7 @@ struct Label_Item {
   HFONT font = nullptr;    // nullptr: the program's font at the panel's dpi
   bool centred = false;
   bool border = false;     // single fixed border
+  LONG inset = 0;          // pixels kept free left and right of the text, inside the border
   bool opaque = false;     // filled with `background` (else transparent)
   COLORREF background = RGB(255, 255, 255);
   bool visible = true;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "shared/dpi.h"
@@ -242,6 +243,197 @@ HBITMAP Exit_Picture(int dpi, bool pressed) {
   });
 }
 
+// ---- the message icons -----------------------------------------------------
+//
+// tools/skin/make_message_icons.py's drawing on a square of Px(32) pixels:
+// its shapes in the 32-unit design square, scaled to it, each pixel the
+// average of 8 x 8 samples, on the dialog's band at the rows the icon covers.
+
+struct Point {
+  double x, y;
+};
+
+double Segment_Distance(double px, double py, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 == 0 ? 0.0 : std::max(0.0, std::min(1.0, ((px - a.x) * dx + (py - a.y) * dy) / length2));
+  return std::hypot(a.x + t * dx - px, a.y + t * dy - py);
+}
+
+// A signed distance in design units, negative inside.
+using Shape = std::function<double(double, double)>;
+
+Shape Circle(double cx, double cy, double r) {
+  return [=](double x, double y) { return std::hypot(x - cx, y - cy) - r; };
+}
+
+Shape Ellipse(double cx, double cy, double rx, double ry) {
+  const double m = std::min(rx, ry);
+  return [=](double x, double y) { return (std::hypot((x - cx) / rx, (y - cy) / ry) - 1.0) * m; };
+}
+
+Shape Polygon(std::vector<Point> points) {
+  return [points = std::move(points)](double x, double y) {
+    const size_t n = points.size();
+    double d = 1e300;
+    for (size_t i = 0; i < n; ++i) d = std::min(d, Segment_Distance(x, y, points[i], points[(i + 1) % n]));
+    bool inside = false;
+    for (size_t i = 0; i < n; ++i) {
+      const Point a = points[i], b = points[(i + 1) % n];
+      if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside ? -d : d;
+  };
+}
+
+// A round-capped polyline.
+Shape Stroke(std::vector<Point> points, double half_width) {
+  double x0 = points[0].x, y0 = points[0].y, x1 = x0, y1 = y0;
+  for (const Point& p : points) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  x0 -= half_width + 1, y0 -= half_width + 1, x1 += half_width + 1, y1 += half_width + 1;
+  return [=, points = std::move(points)](double x, double y) {
+    if (x < x0 || y < y0 || x > x1 || y > y1) return 99.0;
+    double d = 1e300;
+    for (size_t i = 0; i + 1 < points.size(); ++i) d = std::min(d, Segment_Distance(x, y, points[i], points[i + 1]));
+    return d - half_width;
+  };
+}
+
+Shape Rect_Shape(double x0, double y0, double x1, double y1) {
+  return [=](double x, double y) {
+    const double dx = std::max(x0 - x, x - x1), dy = std::max(y0 - y, y - y1);
+    if (dx <= 0 && dy <= 0) return std::max(dx, dy);
+    return std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
+  };
+}
+
+Shape Union(std::vector<Shape> shapes) {
+  return [shapes = std::move(shapes)](double x, double y) {
+    double d = 1e300;
+    for (const Shape& s : shapes) d = std::min(d, s(x, y));
+    return d;
+  };
+}
+
+Shape Grown(Shape shape, double by) {
+  return [shape = std::move(shape), by](double x, double y) { return shape(x, y) - by; };
+}
+
+// A colour at a design point.
+using Paint = std::function<Rgb(double, double)>;
+
+Paint Solid(Rgb c) {
+  return [c](double, double) { return c; };
+}
+
+Paint Vertical(Rgb c0, Rgb c1, double top, double bottom) {
+  return [=](double, double y) { return Mix(c0, c1, std::clamp((y - top) / (bottom - top), 0.0, 1.0)); };
+}
+
+struct Layer {
+  Shape shape;
+  Paint paint;
+};
+
+std::vector<Layer> Error_Icon() {
+  Shape disc = Circle(16.0, 16.0, 14.6);
+  Shape cross = Union({Stroke({{10.6, 10.6}, {21.4, 21.4}}, 1.9), Stroke({{21.4, 10.6}, {10.6, 21.4}}, 1.9)});
+  return {{disc, Solid({150, 10, 10})},
+          {Grown(disc, -1.1), Vertical({246, 92, 80}, {196, 16, 16}, 2.0, 30.0)},
+          {cross, Solid({255, 255, 255})}};
+}
+
+std::vector<Layer> Warning_Icon() {
+  Shape tri = Polygon({{16.0, 3.6}, {29.4, 27.6}, {2.6, 27.6}});
+  Shape mark = Stroke({{16.0, 11.2}, {16.0, 19.0}}, 1.75);
+  Shape dot = Circle(16.0, 23.3, 1.85);
+  return {{Grown(tri, 1.6), Solid({150, 110, 0})},
+          {Grown(tri, 0.5), Vertical({255, 236, 96}, {244, 196, 8}, 3.0, 28.0)},
+          {Union({mark, dot}), Solid({0, 0, 0})}};
+}
+
+std::vector<Layer> Balloon_Layers() {
+  Shape shape = Union({Ellipse(16.0, 13.4, 14.6, 11.4), Polygon({{8.5, 20.0}, {15.0, 23.4}, {4.6, 30.2}})});
+  return {{shape, Solid({64, 84, 120})}, {Grown(shape, -1.0), Vertical({255, 255, 255}, {222, 232, 248}, 2.0, 30.0)}};
+}
+
+constexpr Rgb kIcon_Blue{24, 64, 200};
+
+std::vector<Layer> Information_Icon() {
+  std::vector<Layer> layers = Balloon_Layers();
+  Shape dot = Circle(16.0, 6.9, 2.0);
+  Shape letter = Union({Rect_Shape(14.3, 10.6, 17.7, 19.4), Rect_Shape(12.6, 18.3, 19.4, 20.0),
+                        Rect_Shape(13.0, 10.6, 17.7, 12.1)});
+  layers.push_back({Union({dot, letter}), Solid(kIcon_Blue)});
+  return layers;
+}
+
+std::vector<Layer> Question_Icon() {
+  std::vector<Layer> layers = Balloon_Layers();
+  const double cx = 16.0, cy = 9.9, r = 4.4;
+  std::vector<Point> hook;
+  for (int t = 165; t > -61; t -= 15) {
+    const double a = t * (3.141592653589793 / 180.0);  // as the generator's math.radians
+    hook.push_back({cx + r * std::cos(a), cy - r * std::sin(a)});
+  }
+  hook.push_back({16.0, 15.6});
+  hook.push_back({16.0, 17.2});
+  layers.push_back({Union({Stroke(std::move(hook), 1.65), Circle(16.0, 20.9, 1.85)}), Solid(kIcon_Blue)});
+  return layers;
+}
+
+// The icon's place on the message dialog's panel of three lines (at 8, 8 of
+// a 93-row panel at 96 dpi), whose band shows through round the shapes.
+constexpr int kIcon_Size = 32, kIcon_Top = 8, kMsg_Panel_Height = 93;
+
+HBITMAP Message_Icon(const std::vector<Layer>& layers, int dpi) {
+  const int size = Px_Of(kIcon_Size, dpi), top = Px_Of(kIcon_Top, dpi), panel = Px_Of(kMsg_Panel_Height, dpi);
+  const double unit = static_cast<double>(kIcon_Size) / size;  // design units per pixel
+  constexpr int n = 8;
+  // Every sample lies within this distance of the pixel's centre. The
+  // shapes' values change no faster than the distance (true distances, or
+  // the flattened ellipse's, which is no steeper), so a layer whose value at
+  // the centre is farther from 0 covers all samples or none: only the
+  // pixels on an edge need each sample's shapes. The sums are the same.
+  const double reach = unit * 0.75;
+  std::vector<char> inside(layers.size());
+  return Make_Dib(size, size, false, [&](int px, int py, std::uint8_t* out) {
+    const double band = Band_Value(top + py, panel);
+    const Rgb background{band, band, band + 30};
+    bool edge = false;
+    for (size_t i = 0; i < layers.size() && !edge; ++i) {
+      const double d = layers[i].shape((px + 0.5) * unit, (py + 0.5) * unit);
+      edge = std::fabs(d) <= reach;
+      inside[i] = d < 0;
+    }
+    const Layer* whole = nullptr;  // the topmost layer over the whole pixel
+    if (!edge)
+      for (size_t i = 0; i < layers.size(); ++i)
+        if (inside[i]) whole = &layers[i];
+    Rgb total{0, 0, 0};
+    for (int sy = 0; sy < n; ++sy) {
+      const double y = (py + (sy + 0.5) / n) * unit;
+      for (int sx = 0; sx < n; ++sx) {
+        const double x = (px + (sx + 0.5) / n) * unit;
+        Rgb colour = background;
+        if (!edge) {
+          if (whole) colour = whole->paint(x, y);
+        } else {
+          for (const Layer& layer : layers)
+            if (layer.shape(x, y) < 0) colour = layer.paint(x, y);
+        }
+        total = Rgb{total.r + colour.r, total.g + colour.g, total.b + colour.b};
+      }
+    }
+    // Halves to even, as the generator rounds.
+    out[0] = static_cast<std::uint8_t>(std::nearbyint(total.b / (n * n)));
+    out[1] = static_cast<std::uint8_t>(std::nearbyint(total.g / (n * n)));
+    out[2] = static_cast<std::uint8_t>(std::nearbyint(total.r / (n * n)));
+  });
+}
+
 }  // namespace
 
 HBITMAP Draw_Scaled_Picture(Skin_Picture picture, int dpi) {
@@ -253,6 +445,10 @@ HBITMAP Draw_Scaled_Picture(Skin_Picture picture, int dpi) {
     case Skin_Picture::Title_Plate: return Title_Plate_Picture(dpi);
     case Skin_Picture::Exit_Normal: return Exit_Picture(dpi, false);
     case Skin_Picture::Exit_Pressed: return Exit_Picture(dpi, true);
+    case Skin_Picture::Icon_Error: return Message_Icon(Error_Icon(), dpi);
+    case Skin_Picture::Icon_Warning: return Message_Icon(Warning_Icon(), dpi);
+    case Skin_Picture::Icon_Information: return Message_Icon(Information_Icon(), dpi);
+    case Skin_Picture::Icon_Question: return Message_Icon(Question_Icon(), dpi);
     default: return nullptr;
   }
 }

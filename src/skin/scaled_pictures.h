@@ -9,8 +9,7 @@ namespace tavrin {
 enum class Skin_Picture : int;
 
 // A new 24-bit (32-bit with alpha for the exit pictures) DIB section of
-// `picture` made for `dpi`; nullptr for pictures not drawn here (the message
-// icons) or when it cannot be made. The caller owns it.
+// `picture` made for `dpi`; nullptr when it cannot be made. The caller owns it.
 HBITMAP Draw_Scaled_Picture(Skin_Picture picture, int dpi);
 
 }  // namespace tavrin

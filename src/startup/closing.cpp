@@ -5,6 +5,7 @@
 #include "core/disguise.h"
 #include "shared/device_path.h"
 #include "shared/long_path.h"
+#include "shared/ui.h"
 
 namespace tavrin {
 
@@ -80,6 +81,11 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
         return !(gone.Known_Gone(*record.text) && (!record.other || gone.Known_Gone(*record.other)));
       },
       Disguised_Exists);
+}
+
+void Closing_Step(const Data_Files& files, const Prune_Fn& prune) {
+  Wait_Cursor wait;
+  if (prune) prune(files);
 }
 
 }  // namespace tavrin

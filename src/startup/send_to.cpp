@@ -128,14 +128,14 @@ std::optional<Setup_Outcome> Run_Setup_Switch(const std::wstring& command_line) 
 
 std::wstring Setup_Switch_Message(const Setup_Outcome& outcome) {
   switch (outcome.kind) {
-    case Setup_Outcome::Kind::Added: return L"「送る」メニューに登録しました。";
-    case Setup_Outcome::Kind::Removed: return L"「送る」メニューから削除しました。";
-    case Setup_Outcome::Kind::Nothing_To_Remove: return L"「送る」メニューには登録されていません。";
+    case Setup_Outcome::Kind::Added: return L"「送る」ﾒﾆｭｰに登録しました。";
+    case Setup_Outcome::Kind::Removed: return L"「送る」ﾒﾆｭｰから削除しました。";
+    case Setup_Outcome::Kind::Nothing_To_Remove: return L"「送る」ﾒﾆｭｰには登録されていません。";
     case Setup_Outcome::Kind::Add_Failed:
-      return Failure_Notice(L"「送る」メニューに登録できませんでした。", outcome.link, outcome.error);
+      return Failure_Notice(L"「送る」ﾒﾆｭｰに登録できませんでした。", outcome.link, outcome.error);
     case Setup_Outcome::Kind::Remove_Failed: break;
   }
-  return Failure_Notice(L"「送る」メニューから削除できませんでした。", outcome.link, outcome.error);
+  return Failure_Notice(L"「送る」ﾒﾆｭｰから削除できませんでした。", outcome.link, outcome.error);
 }
 
 bool Handle_Setup_Switch(const std::wstring& command_line) { return Run_Setup_Switch(command_line).has_value(); }

@@ -134,10 +134,7 @@ int Main() {
   if (!take_over.passed_over.empty()) Show_Notice(Passed_Over_Notice(take_over.passed_over), kMsg_Warning);
   std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
   if (!form) return 1;
-  form->On_QueryUnload = [&files = form->Files()] {
-    Wait_Cursor wait;  // a long list takes seconds
-    Prune_FolderList(files);
-  };
+  form->On_QueryUnload = [&files = form->Files()] { Closing_Step(files); };
   if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) return 0;
 
   MSG msg;

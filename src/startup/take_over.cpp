@@ -396,7 +396,7 @@ std::wstring Passed_Over_Notice(const std::vector<std::wstring>& passed_over) {
 std::wstring Take_Over_Notice(const std::vector<Take_Over_Failure>& failures) {
   std::wstring text = kText_Take_Over_Incomplete;
   for (const Take_Over_Failure& f : failures) text += L"\r" + f.path + L"\r" + System_Error_Text(f.error);
-  return text;
+  return text + L"\r" + kText_Close_Holder;
 }
 
 }  // namespace tavrin

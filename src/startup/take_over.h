@@ -64,7 +64,7 @@ struct Take_Over_Result {
 Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places);
 
 // The one notice of a start whose take-over is incomplete: the headline,
-// then each failing path and the system's reason.
+// then each failing path and the system's reason, last what the user can do.
 std::wstring Take_Over_Notice(const std::vector<Take_Over_Failure>& failures);
 // The notice of damaged older password files passed over.
 std::wstring Passed_Over_Notice(const std::vector<std::wstring>& passed_over);

@@ -208,6 +208,43 @@ TEST_F(Held_Files, AReleaseFromAListHeldForGoodIsTold) {
   EXPECT_TRUE(told.notices.empty());
 }
 
+// The main window's list: a brief hold is waited for; a hold for good shows
+// nothing and says so, with the file, the reason and the way out.
+TEST_F(Held_Files, AListHeldForGoodIsToldWhenListedABriefHoldIsWaitedFor) {
+  Temp_Folder t;
+  const std::wstring plain = Cut_Before_Marker(t.Make(L"A" + std::wstring(kDisguise_Suffix)));
+  Write_Bytes(Test_Files().list, Record_Line(plain));
+  {
+    Second_Process_Hold hold(Test_Files().list, kBrief_Ms);
+    ASSERT_TRUE(hold.Holding());
+    Told told;
+    EXPECT_EQ(Listed_Folders(Test_Files(), told.Fn()), std::vector<std::wstring>{plain});
+    EXPECT_TRUE(told.notices.empty());
+    EXPECT_TRUE(hold.Wait_Released());
+  }
+  {
+    Second_Process_Hold hold(Test_Files().list);
+    ASSERT_TRUE(hold.Holding());
+    Told told;
+    EXPECT_TRUE(Listed_Folders(Test_Files(), told.Fn()).empty());
+    ASSERT_EQ(told.notices.size(), 1u);
+    const std::wstring& notice = told.notices[0];
+    const std::wstring head =
+        L"一覧ﾌｧｲﾙを読めないため、偽装したﾌｫﾙﾀﾞを一覧に表示できません。\r" + Test_Files().list + L"\r";
+    ASSERT_EQ(notice.rfind(head, 0), 0u) << Cp932(notice);
+    const std::wstring way_out = L"\r" + std::wstring(kText_Close_Holder);
+    ASSERT_GT(notice.size(), head.size() + way_out.size());
+    EXPECT_EQ(notice.substr(notice.size() - way_out.size()), way_out);
+    EXPECT_TRUE(Is_Held_Reason(notice.substr(0, notice.size() - way_out.size()))) << Cp932(notice);
+  }
+  EXPECT_EQ(List_Bytes(), Record_Line(plain));
+  // No list file: an empty list, nothing told.
+  Delete_File(Test_Files().list);
+  Told told;
+  EXPECT_TRUE(Listed_Folders(Test_Files(), told.Fn()).empty());
+  EXPECT_TRUE(told.notices.empty());
+}
+
 TEST_F(Held_Files, TheHistoryIsDeletedAfterABriefHoldAndADeletionThatFailsIsTold) {
   const std::string records = Record_Line(L"C:\\a") + Record_Line(L"C:\\資料");
   Write_Bytes(Test_Files().history, records);

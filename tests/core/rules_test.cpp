@@ -135,7 +135,8 @@ TEST(Rules, RefusalTexts) {
       {Refusal::Too_Long, L"指定したﾌｫﾙﾀﾞのﾊﾟｽが長すぎます。\rC:\\ﾃｽﾄ"},
       {Refusal::Program_Folder, L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。\rC:\\ﾃｽﾄ"},
       {Refusal::Data_Folder, L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。\rC:\\ﾃｽﾄ"},
-      {Refusal::Device_Path, L"ﾃﾞﾊﾞｲｽ ﾊﾟｽは指定できません。\rC:\\ﾃｽﾄ"},
+      {Refusal::Device_Path, L"ﾃﾞﾊﾞｲｽ ﾊﾟｽ (\\\\?\\、\\\\.\\、\\??\\ で始まり、ﾌｫﾙﾀﾞのﾊﾟｽに直せないもの) は指定できません。"
+                           L"\rC:\\ﾃｽﾄ\rﾄﾞﾗｲﾌﾞ文字で始まるﾊﾟｽ (C:\\... など) で指定してください。"},
       {Refusal::None, L""},
   };
   for (const auto& c : cases) {

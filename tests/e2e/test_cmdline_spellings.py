@@ -11,7 +11,8 @@ from harness import (DATA_FOLDER, DRIVE_C, GATE_CHECK, LIST_FILE, PASS_FILE, SUF
 
 ABOVE_PROGRAM = "このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。\r"
 WINDOWS_FOLDER = "Windowsﾌｫﾙﾀﾞは指定できません。\r"
-DEVICE_PATH = "ﾃﾞﾊﾞｲｽ ﾊﾟｽは指定できません。\r"
+DEVICE_PATH = "ﾃﾞﾊﾞｲｽ ﾊﾟｽ (\\\\?\\、\\\\.\\、\\??\\ で始まり、ﾌｫﾙﾀﾞのﾊﾟｽに直せないもの) は指定できません。\r"
+USE_DRIVE_LETTER = "\rﾄﾞﾗｲﾌﾞ文字で始まるﾊﾟｽ (C:\\... など) で指定してください。"
 FILE_NAMED = "ﾌｧｲﾙ名は指定できません。\r%s\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。"
 
 
@@ -62,8 +63,9 @@ class Spellings(Tavrin_Case):
         self.addCleanup(os.rmdir, unix_path("C:\\RECYCLED"))
         for argument, notice in (("\\\\.\\C:\\windows\\temp", WINDOWS_FOLDER + "C:\\windows\\temp"),
                                  ("\\\\.\\C:\\RECYCLED", "Recycledﾌｫﾙﾀﾞは指定できません。\rC:\\RECYCLED"),
-                                 ("\\\\.\\PhysicalDrive0", DEVICE_PATH + "\\\\.\\PhysicalDrive0"),
-                                 ("\\\\?\\GLOBALROOT\\Device\\x", DEVICE_PATH + "\\\\?\\GLOBALROOT\\Device\\x")):
+                                 ("\\\\.\\PhysicalDrive0", DEVICE_PATH + "\\\\.\\PhysicalDrive0" + USE_DRIVE_LETTER),
+                                 ("\\\\?\\GLOBALROOT\\Device\\x",
+                                  DEVICE_PATH + "\\\\?\\GLOBALROOT\\Device\\x" + USE_DRIVE_LETTER)):
             with self.subTest(argument=argument):
                 self.refused(argument, notice)
         self.assertTrue(os.path.isdir(unix_path("C:\\windows\\temp")))
@@ -97,7 +99,7 @@ class Spellings(Tavrin_Case):
     def refused_rescue(self, folder):
         run = self.start("/rescue", folder)
         pass_gate(run)
-        answer(DEVICE_PATH + folder, ["Return"], run=run)
+        answer(DEVICE_PATH + folder + USE_DRIVE_LETTER, ["Return"], run=run)
         self.assertEqual(run.wait_exit(), 0)
 
     def test_a_file_with_the_marker_is_not_released(self):

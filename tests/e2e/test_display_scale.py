@@ -5,14 +5,20 @@ The gate, the message dialog, the main window, the change dialog and the
 search window are checked on the pixels the X server shows: the window is
 its design size x dpi / 96, the caption strip looks the same across its
 width and down to its last row, the exit picture sits at its right end, the
-button rings are the scaled depth, the panel texture has no seam, and no
-text touches the edge of its area. Screenshots at 150 % (and the main window
+button rings are the scaled depth, the panel texture and the message icon
+are the skin generator's drawing for that dpi pixel for pixel (not a
+stretched 96-dpi picture), and no text touches the edge of its area. Screenshots at 150 % (and the main window
 at 100 %) go to the artifacts."""
 
 import os
 import subprocess
+import sys
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "skin"))
+import make_message_icons  # noqa: E402
+import make_pictures  # noqa: E402
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, PASSWORD, POLL, WINDOW_TIMEOUT, Tavrin_Case, click_button,
                      key, program_windows, remove, type_text, unix_path, wait_gone, wait_window, xdotool)
@@ -101,18 +107,25 @@ def near(a, b, tolerance=3):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
 
+def texture_pixel(dpi):
+    """The generator's texture at `dpi` (the embedded picture at 96)."""
+    w, h, pixel = make_pictures.texture_picture() if dpi == 96 else make_pictures.scaled_texture_picture(dpi)
+    return lambda x, y: pixel(x % w, y % h)
+
+
 class Display_Scale(Tavrin_Case):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.addClassCleanup(set_dpi, 96)
-        # A tree the search takes a while over: its window stays to be seen.
+        # A tree the search takes a while over: its window stays to be seen
+        # (removed again even when making it fails part way, a full disk).
+        cls.addClassCleanup(remove, TREE)
         for i in range(40):
             for j in range(40):
                 for k in range(25):
                     os.makedirs(unix_path("%s\\d%02d\\e%02d\\f%02d" % (TREE, i, j, k)), exist_ok=True)
-        cls.addClassCleanup(remove, TREE)
 
     # ---- checks shared by the windows ------------------------------------
 
@@ -151,6 +164,22 @@ class Display_Scale(Tavrin_Case):
             touching = [p for p in shot.column(edge, y + depth, y + h - depth) if dark(p)]
             self.assertEqual(touching, [], "%s: the caption reaches the ring at column %d" % (what, edge))
 
+    def check_drawing(self, shot, left, top, width, height, expected, what):
+        """The shot's pixels in the rectangle are `expected(x, y)`'s, give or
+        take one step of rounding (the program's and the generator's square
+        roots may part in the last bit at a shape's edge): a picture
+        stretched from another size parts at every edge and everywhere in a
+        texture."""
+        off = []
+        for y in range(height):
+            for x in range(width):
+                seen, want = shot.px(left + x, top + y), expected(x, y)
+                if not near(seen, want, 1):
+                    off.append((x, y, seen, want))
+        self.assertLessEqual(len(off), width * height // 200,
+                             "%s: %d of %d pixels are not the generator's, first %r"
+                             % (what, len(off), width * height, off[:4]))
+
     def check_clear_columns(self, shot, columns, y0, y1, is_text, what):
         for x in columns:
             hits = [p for p in shot.column(x, y0, y1) if is_text(p)]
@@ -183,6 +212,9 @@ class Display_Scale(Tavrin_Case):
         self.assertTrue(any(pale(shot.px(x, y)) for x in range(S(48, dpi), shot.width - S(12, dpi))
                             for y in range(S(12, dpi), S(12, dpi) + S(13, dpi))), "message: no text seen")
         self.check_button(shot, (shot.width - S(95, dpi)) // 2, S(56, dpi), S(97, dpi), S(25, dpi), dpi, "message OK")
+        # The information icon at 8, 8, drawn for this dpi.
+        icon = make_message_icons.icon_pixels("msg_information.bmp", dpi)
+        self.check_drawing(shot, S(8, dpi), S(8, dpi), len(icon), len(icon), lambda x, y: icon[y][x], "message icon")
         if dpi == 144:
             shot.save("scale150_message.png")
         key(wid, "Return")
@@ -217,6 +249,10 @@ class Display_Scale(Tavrin_Case):
         for x in range(left, left + width - 2):
             jump = sum(sum(abs(a - b) for a, b in zip(shot.px(x, y), shot.px(x + 1, y))) for y in rows) / len(rows)
             self.assertLess(jump, 30, "a seam in the texture at column %d (%.0f)" % (x, jump))
+        # Those rows are the generator's texture for this dpi, tiled from the panel's corner.
+        texture = texture_pixel(dpi)
+        self.check_drawing(shot, left, rows.start, width, len(rows), lambda x, y: texture(x, y + rows.start - top),
+                           "Pic_D(0)'s texture")
         # Cmd(0) in Pic_D(0).
         self.check_button(shot, left + T(720, dpi), top + T(600, dpi), T(1455, dpi), T(375, dpi), dpi, "Cmd(0)")
         if dpi in (96, 144):

@@ -61,8 +61,8 @@ class Keyboard(Tavrin_Case):
         run = self.start()
         main = self.main_window(run)
 
-        # The first Tab reaches Cmd(0) "ﾌｫﾙﾀﾞの指定"; Space opens the browser.
-        key_as_is("Tab")
+        # The window appears with the focus on its first control, Cmd(0)
+        # "ﾌｫﾙﾀﾞの指定"; Space opens the browser.
         key_as_is("space")
         browser = self.wait_browser(main)
         self.close_browser(main, browser)
@@ -89,9 +89,10 @@ class Keyboard(Tavrin_Case):
         run = self.start()
         self.main_window(run)
 
-        # Cmd(0), Cmd(6), Cmd(7), Cmd(1) (disabled ones too), Path, then
-        # List_Folder: the hidden history list is skipped.
-        for _ in range(6):
+        # From Cmd(0), where the focus starts: Cmd(6), Cmd(7), Cmd(1)
+        # (disabled ones too), Path, then List_Folder: the hidden history
+        # list is skipped.
+        for _ in range(5):
             key_as_is("Tab")
         key_as_is("Down")
         key_as_is("Tab")

@@ -26,7 +26,7 @@ class Send_To(Tavrin_Case):
         for link in send_to_links():
             os.remove(link)
         run = self.start("/sendto-add")
-        answer("「送る」メニューに登録しました。", ["Return"], run=run)
+        answer("「送る」ﾒﾆｭｰに登録しました。", ["Return"], run=run)
         self.assertEqual(run.wait_exit(), 0)
         links = send_to_links()
         self.assertEqual(len(links), 1)
@@ -36,7 +36,7 @@ class Send_To(Tavrin_Case):
         self.assertFalse(exists(PASS_FILE), "no password was asked for or stored")
 
         run = self.start("/sendto-remove")
-        answer("「送る」メニューから削除しました。", ["Return"], run=run)
+        answer("「送る」ﾒﾆｭｰから削除しました。", ["Return"], run=run)
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(send_to_links(), [])
         self.assertEqual(program_windows(), {})
@@ -45,9 +45,9 @@ class Send_To(Tavrin_Case):
     def test_switches_in_any_case_and_a_removal_with_nothing_to_remove(self):
         for link in send_to_links():
             os.remove(link)
-        for switch, notice in (("/SENDTO-ADD", "「送る」メニューに登録しました。"),
-                               ("/SendTo-Remove", "「送る」メニューから削除しました。"),
-                               ("/sendto-remove", "「送る」メニューには登録されていません。")):
+        for switch, notice in (("/SENDTO-ADD", "「送る」ﾒﾆｭｰに登録しました。"),
+                               ("/SendTo-Remove", "「送る」ﾒﾆｭｰから削除しました。"),
+                               ("/sendto-remove", "「送る」ﾒﾆｭｰには登録されていません。")):
             with self.subTest(switch=switch):
                 run = self.start(switch)
                 answer(notice, ["Return"], run=run)

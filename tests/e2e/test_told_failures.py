@@ -7,9 +7,14 @@ import time
 import unittest
 
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, LIST_FILE, PASS_FILE, PASSWORD, POLL, SUFFIX,
-                     WINDOW_TIMEOUT, Second_Process_Hold, Tavrin_Case, answer, exists, key, pass_gate,
+                     WINDOW_TIMEOUT, Second_Process_Hold, Tavrin_Case, answer, click, exists, key, pass_gate,
                      program_windows, read_bytes, record_line, type_text, unix_path, wait_gone, wait_window,
                      write_bytes)
+
+# Cmd(3), 終了, in the main window's client area at 96 dpi.
+MAIN_EXIT = (460 + 2 + 48, 20 + 356 + 12)
+LIST_UNREADABLE = "一覧ﾌｧｲﾙを読めないため、偽装したﾌｫﾙﾀﾞを一覧に表示できません。\r"
+CLOSE_HOLDER = "ほかのﾌﾟﾛｸﾞﾗﾑがﾌｧｲﾙを開いているときは、そのﾌﾟﾛｸﾞﾗﾑを終了してから Tavrin を起動し直してください。"
 
 
 def question(path):
@@ -76,6 +81,32 @@ class Told_Failures(Tavrin_Case):
         self.assertEqual(run.wait_exit(), 0)
         self.assertTrue(os.path.isdir(unix_path(target + SUFFIX)))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
+
+    def test_a_list_held_by_another_program_is_told_when_the_main_window_fills_it(self):
+        self.register()
+        folders = [self.folder("hidden %d" % i) for i in range(3)]
+        for f in folders:
+            os.rename(unix_path(f), unix_path(f + SUFFIX))
+        records = b"".join(record_line(f) for f in folders)
+        write_bytes(LIST_FILE, records)
+        hold = Second_Process_Hold(LIST_FILE)
+        try:
+            run = self.start()
+            self.assertEqual(pass_gate(run), GATE_CHECK)
+            text = answer_notice(LIST_UNREADABLE + LIST_FILE + "\r", run)
+            lines = text.split("\r")
+            self.assertEqual(len(lines), 4, text)
+            self.assertGreater(len(lines[2]), 0, "the system's reason")
+            self.assertEqual(lines[3], CLOSE_HOLDER)
+            main = wait_window("Tavrin", run=run)
+        finally:
+            hold.end()
+        click(main, *MAIN_EXIT)
+        self.assertEqual(run.wait_exit(), 0)
+        # Nothing lost: every folder still disguised, every record kept.
+        self.assertEqual(read_bytes(LIST_FILE), records)
+        for f in folders:
+            self.assertTrue(os.path.isdir(unix_path(f + SUFFIX)))
 
     def test_a_data_folder_that_cannot_be_made_is_told_at_registration_and_disguise(self):
         # A file stands where the data folder should be.

@@ -42,9 +42,9 @@ TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistory)
   const auto cmd = [&f](int i) { return f->Cmd(i)->Hwnd(); };
   const std::vector<HWND> order{cmd(0), cmd(6), cmd(7), cmd(1), f->Path_Window(), f->List_Folder(),
                                 cmd(2), cmd(5), cmd(3)};
-  ASSERT_EQ(::GetFocus(), f->Hwnd()) << "no control has the focus at rest";
-  std::vector<HWND> forward = Walk(f, order.size() + 1);
-  std::vector<HWND> expected = order;
+  ASSERT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
+  std::vector<HWND> forward = Walk(f, order.size());
+  std::vector<HWND> expected(order.begin() + 1, order.end());
   expected.push_back(cmd(0));  // round again
   EXPECT_EQ(forward, expected);
   // Backwards from Cmd(0): 終了 first.

@@ -1,11 +1,13 @@
 // The prepared main window: every control at its place with its look.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "main_fixture.h"
 #include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/ui.h"
+#include "support/monitor_layout.h"
 
 namespace tavrin::test {
 namespace {
@@ -33,7 +35,13 @@ TEST_F(Main_Window_Test, ThePreparedWindowHoldsEveryControlAtItsPlace) {
     EXPECT_EQ(wr.top, 221);
   }
   EXPECT_EQ(::GetWindowLongW(form, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
-  EXPECT_NE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  // Out of the task bar (owned by a hidden top-level window), in Alt+Tab (no tool window).
+  EXPECT_EQ(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  const HWND owner = ::GetWindow(form, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner, f->Owner());
+  EXPECT_FALSE(::IsWindowVisible(owner));
+  EXPECT_EQ(::GetAncestor(owner, GA_PARENT), ::GetDesktopWindow());
   // The window's icons, given when it was prepared.
   EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, ICON_BIG, 0)), Program_Icon(32));
   EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, ICON_SMALL, 0)), Program_Icon(16));
@@ -295,7 +303,10 @@ TEST_F(Main_Window_Test, ADpiChangeLaysTheWindowOutAnewAtTheNewScale) {
         {"Pic_D(0)", d0, pic_c, tw(180, 180, 8175, 1515, dpi)},
         {"Pic_D(1)", d1, pic_c, tw(180, 1860, 8175, 3315, dpi)},
         {"Cmd(0)", f->Cmd(0)->Hwnd(), d0, tw(720, 600, 1455, 375, dpi)},
+        {"Cmd(6)", f->Cmd(6)->Hwnd(), d0, tw(2160, 600, 1455, 375, dpi)},
+        {"Cmd(7)", f->Cmd(7)->Hwnd(), d0, tw(3600, 600, 1455, 375, dpi)},
         {"Cmd(1)", f->Cmd(1)->Hwnd(), d0, tw(6480, 600, 1455, 375, dpi)},
+        {"Path field", f->Path_Window(), d0, tw(720, 1020, 7215, 255, dpi)},
         {"Cmd(2)", f->Cmd(2)->Hwnd(), d1, tw(6480, 2760, 1455, 375, dpi)},
         {"Cmd(5)", f->Cmd(5)->Hwnd(), pic_c, tw(5460, 5340, 1455, 375, dpi, shift)},
         {"Cmd(3)", f->Cmd(3)->Hwnd(), pic_c, tw(6900, 5340, 1455, 375, dpi, shift)},
@@ -312,6 +323,54 @@ TEST_F(Main_Window_Test, ADpiChangeLaysTheWindowOutAnewAtTheNewScale) {
     const RECT title = f->Pic_D(0)->Label(0).rect;
     const RECT want_title = tw(120, 180, 1485, 255, dpi);
     EXPECT_TRUE(::EqualRect(&title, &want_title));
+    // The white box behind the Path field, and each panel's "Path :" at its
+    // design corner (its size is what its text measures, checked below).
+    const RECT path_box = f->Pic_D(0)->Label(f->Path_Label()).rect;
+    const RECT want_path_box = tw(720, 1020, 7215, 255, dpi);
+    EXPECT_TRUE(::EqualRect(&path_box, &want_path_box));
+    for (int i = 0; i < 2; ++i) {
+      const RECT caption = f->Pic_D(i)->Label(1).rect;
+      const RECT want = tw(120, i == 0 ? 1020 : 600, 525, 195, dpi);
+      EXPECT_EQ(caption.left, want.left) << "Path : of Pic_D(" << i << ")";
+      EXPECT_EQ(caption.top, want.top) << "Path : of Pic_D(" << i << ")";
+      EXPECT_GE(caption.right, want.right) << "Path : of Pic_D(" << i << ")";
+    }
+    // The link is drawn in the underlined font of the new dpi and sized to
+    // its text as that font measures it, a font made afresh here.
+    {
+      const Label_Item& url = f->Pic_C()->Label(f->Url_Label());
+      LOGFONTW lf{};
+      ASSERT_TRUE(::GetObjectW(url.font, sizeof(lf), &lf));
+      EXPECT_EQ(lf.lfHeight, -::MulDiv(975, dpi, 7200));
+      EXPECT_TRUE(lf.lfUnderline);
+      LOGFONTW design{};
+      design.lfHeight = -::MulDiv(975, dpi, 7200);
+      design.lfUnderline = TRUE;
+      design.lfCharSet = SHIFTJIS_CHARSET;
+      ::wcscpy_s(design.lfFaceName, L"ＭＳ Ｐゴシック");
+      Unique_Font made(::CreateFontIndirectW(&design));
+      Window_Dc screen(nullptr);
+      Selected_Object sel(screen.Get(), made.Get());
+      SIZE s{};
+      ::GetTextExtentPoint32W(screen.Get(), url.text.c_str(), static_cast<int>(url.text.size()), &s);
+      const RECT u = tw(180, 5520, 3210, 195, dpi);
+      EXPECT_EQ(url.rect.left, u.left);
+      EXPECT_EQ(url.rect.top, u.top);
+      EXPECT_EQ(url.rect.right - url.rect.left, s.cx) << "the link's width in a font of " << dpi << " dpi";
+      EXPECT_EQ(url.rect.bottom - url.rect.top, s.cy);
+    }
+    // The window's icons are images of exactly the sizes of this dpi (24
+    // pixels for the small one at 150 %), not the next larger one.
+    for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+      const HICON icon = reinterpret_cast<HICON>(::SendMessageW(form, WM_GETICON, which, 0));
+      ICONINFO info{};
+      ASSERT_TRUE(icon && ::GetIconInfo(icon, &info)) << which;
+      Unique_Bitmap colour(info.hbmColor), mask(info.hbmMask);
+      BITMAP bm{};
+      ASSERT_TRUE(::GetObjectW(colour.Get(), sizeof(bm), &bm));
+      EXPECT_EQ(bm.bmWidth, Metric_For_Dpi(metric, dpi)) << (which == ICON_BIG ? "big icon" : "small icon");
+      EXPECT_EQ(bm.bmHeight, Metric_For_Dpi(metric, dpi)) << (which == ICON_BIG ? "big icon" : "small icon");
+    }
     EXPECT_EQ(f->Strip()->Dpi(), dpi);
     const RECT exit = f->Strip()->Exit_Rect();
     const RECT want_exit = Scale(RECT{552, 4, 567, 19}, dpi);
@@ -354,6 +413,33 @@ TEST_F(Main_Window_Test, ADpiChangeLaysTheWindowOutAnewAtTheNewScale) {
     const int x = Twips_To_Px(8175, dpi) - 10;  // right of every control
     EXPECT_EQ(panel.Pixel(x, 1), ::GetPixel(dc.Get(), x, 1));
   }
+}
+
+// The window opens on the monitor of the pointer; where that monitor's work
+// area is lower than the window, its top row (the caption strip, the only
+// place to drag it by) is the work area's, not above the screen.
+TEST_F(Main_Window_Test, TheWindowOpensOnThePointersMonitorWithItsStripInsideTheWorkArea) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  struct Case {
+    POINT pointer;
+    POINT place;  // of the 573 x 417 window
+  };
+  // The left half of the screen, and the right half with a work area 300
+  // rows high below a task bar of 100.
+  Monitor_Layout monitors({{{0, 0, 960, 1080}, {0, 0, 960, 1080}}, {{960, 0, 1920, 1080}, {960, 100, 1920, 400}}});
+  ASSERT_TRUE(monitors.Active());
+  POINT before{};
+  ::GetCursorPos(&before);
+  for (const Case c : {Case{{1500, 540}, {1153, 100}}, Case{{200, 900}, {193, 221}}}) {
+    ::SetCursorPos(c.pointer.x, c.pointer.y);
+    Main_Form f;
+    ASSERT_TRUE(f);
+    RECT wr{};
+    ::GetWindowRect(f->Hwnd(), &wr);
+    EXPECT_EQ(wr.left, c.place.x) << "pointer at " << c.pointer.x;
+    EXPECT_EQ(wr.top, c.place.y) << "pointer at " << c.pointer.x;
+  }
+  ::SetCursorPos(before.x, before.y);
 }
 
 }  // namespace

@@ -157,7 +157,24 @@ TEST_F(Main_Window_Test, SearchWindowShowsItsCountsAndGoesWhenTheWalkEnds) {
   EXPECT_EQ(rc.right - rc.left, Tavr_Rescue::kWidth);
   EXPECT_EQ(rc.bottom - rc.top, Tavr_Rescue::kHeight);
   EXPECT_TRUE(::GetWindowLongW(window.Hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  // What the current folder's label holds as the window goes (after its
+  // last counts), read as its WM_DESTROY reaches it, while its panel stands.
+  static Tavr_Rescue* going;
+  static std::wstring shown;
+  going = &window;
+  shown.clear();
+  HHOOK hook = ::SetWindowsHookExW(
+      WH_CALLWNDPROC,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+        if (code == HC_ACTION && m->message == WM_DESTROY && m->hwnd == going->Hwnd())
+          shown = going->Pic_K()->Label(going->Current_Label()).text;
+        return ::CallNextHookEx(nullptr, code, wp, lp);
+      },
+      nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
   window.Show_Modal();
+  ::UnhookWindowsHookEx(hook);
   EXPECT_FALSE(::IsWindow(window.Hwnd()));
   const Rescue_Result& r = window.Result();
   EXPECT_FALSE(r.cancelled);
@@ -167,6 +184,9 @@ TEST_F(Main_Window_Test, SearchWindowShowsItsCountsAndGoesWhenTheWalkEnds) {
   EXPECT_EQ(window.Searched_Text(), L"検索したﾌｫﾙﾀﾞ : 38");
   EXPECT_EQ(window.Found_Text(), L"見つかったﾌｫﾙﾀﾞ : 4");
   EXPECT_FALSE(window.Current_Text().empty());
+  // The folder searched last stands in the label as it is, no blank before it.
+  EXPECT_EQ(shown, window.Current_Text());
+  EXPECT_EQ(shown.substr(0, temp.Path().size()), temp.Path()) << Cp932(shown);
 }
 
 // Moved to a monitor of 144 dpi while it searches, the search window takes
@@ -326,7 +346,8 @@ TEST_F(Main_Window_Test, ASearchThatCannotStartOrRunsOutOfMemoryIsToldAndChanges
     ASSERT_TRUE(begin.Hooked() || create.Hooked());
     Answer_Every_Message answers;
     EXPECT_EQ(Run_Rescue(Test_Files(), {temp.Path()}), 0u);
-    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"検索を始められませんでした。"});
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"検索を始められませんでした。一覧は変わっていません。\r"
+                                                       L"ほかのﾌﾟﾛｸﾞﾗﾑを終了してから、もう一度探してください。"});
     EXPECT_FALSE(Find_Own_Window(Tavr_Rescue::kClass));
   }
   // The walk's thread runs out of memory at its first folder.
@@ -346,7 +367,8 @@ TEST_F(Main_Window_Test, ASearchThatCannotStartOrRunsOutOfMemoryIsToldAndChanges
     original = reinterpret_cast<decltype(&::FindFirstFileExW)>(hook.Original());
     Answer_Every_Message answers;
     EXPECT_EQ(Run_Rescue(Test_Files(), {temp.Path()}), 0u);
-    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"ﾒﾓﾘが足りないため、検索を続けられませんでした。"});
+    EXPECT_EQ(answers.texts, std::vector<std::wstring>{L"ﾒﾓﾘが足りないため、検索を続けられませんでした。見つかったﾌｫﾙﾀﾞは一覧に追加していません。\r"
+                                                       L"ほかのﾌﾟﾛｸﾞﾗﾑを終了するか、探す場所を狭めて、もう一度探してください。"});
   }
   EXPECT_FALSE(Has_File(Test_Files().list));
 }
@@ -401,7 +423,7 @@ TEST_F(Main_Window_Test, RunRescueAsksAddsAndCountsWhatItCouldNotSearchOrList) {
   const std::string records = Record_Line(listed);
   const std::wstring counts =
       L"\r読めなかったﾌｫﾙﾀﾞ : 1 個、名前を一覧に書けない偽装ﾌｫﾙﾀﾞ : 1 個、"
-      L"一覧に出せない隠し属性・ｼｽﾃﾑ属性の偽装ﾌｫﾙﾀﾞ (追加しません) : 1 個";
+      L"隠し属性・ｼｽﾃﾑ属性のため一覧に追加しなかった偽装ﾌｫﾙﾀﾞ : 1 個";
   const std::wstring asked = L"一覧にない偽装ﾌｫﾙﾀﾞが 1 個見つかりました。\r一覧に追加しますか？";
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // watches for the dialog from inside its modal loop, reads it and posts
 // keys or clicks to the real window.
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "skin/command.h"
 #include "skin/frame.h"
 #include "skin/picture_box.h"
+#include "support/monitor_layout.h"
 #include "support/test_support.h"
 
 namespace tavrin {
@@ -650,6 +652,100 @@ TEST(Tavr_Msg, Dpi_Change_Takes_The_Suggested_Rectangle_And_Lays_Out_At_The_New_
   EXPECT_EQ(after.can.top, 84);
   EXPECT_EQ(after.ok.left, (width - 293) / 2);
   EXPECT_EQ(after.can.left, after.ok.left + 150);
+}
+
+// ---- where it opens, where the focus is, what a reader hears ---------------
+
+// A shown window of the test's, the one a dialog opens over.
+class Opener {
+ public:
+  Opener() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Tavrin.Test.Opener";
+    ::RegisterClassExW(&wc);
+    hwnd_.Reset(::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"opener", WS_POPUP | WS_VISIBLE, 0, 0, 300,
+                                  200, nullptr, nullptr, wc.hInstance, nullptr));
+  }
+  void Move_To(POINT at) {
+    ::SetWindowPos(hwnd_.Get(), HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    ::SetForegroundWindow(hwnd_.Get());
+    ::SetActiveWindow(hwnd_.Get());
+    test::Pump_Messages();
+  }
+  HWND Hwnd() const { return hwnd_.Get(); }
+
+ private:
+  Unique_Window hwnd_;
+};
+
+TEST(Tavr_Msg, Opens_Centred_On_The_Monitor_Of_The_Window_It_Opens_Over_Inside_Its_Work_Area) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  // The screen as three monitors: the left half; the right half's top,
+  // with a task bar of 40 rows at its top; below it a monitor whose work
+  // area is smaller than the dialog.
+  test::Monitor_Layout monitors({{{0, 0, 960, 1080}, {0, 0, 960, 1080}},
+                                 {{960, 0, 1920, 540}, {960, 40, 1920, 540}},
+                                 {{960, 540, 1920, 1080}, {960, 540, 1160, 600}}});
+  ASSERT_TRUE(monitors.Active());
+  Opener opener;
+  ASSERT_TRUE(opener.Hwnd());
+  struct Case {
+    POINT opener;
+    POINT dialog;  // a 253 x 93 dialog
+  };
+  for (const Case c : {Case{{100, 100}, {353, 329}}, Case{{1200, 100}, {1313, 176}}, Case{{1200, 700}, {960, 540}},
+                       Case{{300, 800}, {353, 329}}}) {
+    opener.Move_To(c.opener);
+    ASSERT_EQ(::GetActiveWindow(), opener.Hwnd());
+    const Seen seen = Show_And_Read(L"モニター", kMsg_Information);
+    EXPECT_EQ(seen.window.left, c.dialog.x) << "opener at " << c.opener.x << ", " << c.opener.y;
+    EXPECT_EQ(seen.window.top, c.dialog.y) << "opener at " << c.opener.x << ", " << c.opener.y;
+  }
+}
+
+TEST(Tavr_Msg, The_Default_Button_Has_The_Focus_And_A_Reader_Hears_A_Dialog_And_Its_Text) {
+  struct Case {
+    short kind;
+    const wchar_t* text;
+    const wchar_t* heard;
+  };
+  for (const Case c : {Case{kMsg_Information, L"一行", L"一行"},
+                       Case{kMsg_Question, L"ﾌｫﾙﾀﾞ名 : C:\\a\rを偽装しますか？", L"ﾌｫﾙﾀﾞ名 : C:\\a\r\nを偽装しますか？"}}) {
+    HWND focus = nullptr, ok = nullptr;
+    long role = 0, text_role = 0;
+    std::wstring name, text;
+    Show_And_Read(c.text, c.kind, [&](HWND dialog, Seen&) {
+      focus = ::GetFocus();
+      ok = Tavr_Msg::From_Hwnd(dialog)->Cmd_OK()->Hwnd();
+      IAccessible* acc = nullptr;
+      if (FAILED(::AccessibleObjectFromWindow(dialog, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(&acc))) ||
+          !acc)
+        return;
+      VARIANT self{}, first{}, got{};
+      self.vt = VT_I4;
+      self.lVal = CHILDID_SELF;
+      first.vt = VT_I4;
+      first.lVal = 1;
+      if (acc->get_accRole(self, &got) == S_OK && got.vt == VT_I4) role = got.lVal;
+      if (acc->get_accRole(first, &got) == S_OK && got.vt == VT_I4) text_role = got.lVal;
+      BSTR b = nullptr;
+      if (acc->get_accName(self, &b) == S_OK && b) name.assign(b, ::SysStringLen(b));
+      ::SysFreeString(b);
+      b = nullptr;
+      if (acc->get_accName(first, &b) == S_OK && b) text.assign(b, ::SysStringLen(b));
+      ::SysFreeString(b);
+      acc->Release();
+    });
+    EXPECT_EQ(focus, ok) << "OK (Yes) has the focus: a reader says what Enter does";
+    EXPECT_EQ(role, ROLE_SYSTEM_DIALOG);
+    EXPECT_EQ(name, L"Tavrin");
+    EXPECT_EQ(text_role, ROLE_SYSTEM_STATICTEXT);
+    EXPECT_EQ(text, c.heard);
+  }
 }
 
 }  // namespace

@@ -126,18 +126,18 @@ TEST_F(Send_To, Switch_Result_Says_Whether_The_Step_Worked) {
   const auto added = Run_Setup_Switch(L"/sendto-add");
   ASSERT_TRUE(added);
   EXPECT_EQ(added->kind, Kind::Added);
-  EXPECT_EQ(Setup_Switch_Message(*added), L"「送る」メニューに登録しました。");
+  EXPECT_EQ(Setup_Switch_Message(*added), L"「送る」ﾒﾆｭｰに登録しました。");
   const auto removed = Run_Setup_Switch(L"/sendto-remove");
   ASSERT_TRUE(removed);
   EXPECT_EQ(removed->kind, Kind::Removed);
-  EXPECT_EQ(Setup_Switch_Message(*removed), L"「送る」メニューから削除しました。");
+  EXPECT_EQ(Setup_Switch_Message(*removed), L"「送る」ﾒﾆｭｰから削除しました。");
   EXPECT_FALSE(Exists(link_));
   // Nothing to remove: said so, not "removed".
   const auto nothing = Run_Setup_Switch(L"/sendto-remove");
   ASSERT_TRUE(nothing);
   EXPECT_EQ(nothing->kind, Kind::Nothing_To_Remove);
   EXPECT_TRUE(nothing->Done());
-  EXPECT_EQ(Setup_Switch_Message(*nothing), L"「送る」メニューには登録されていません。");
+  EXPECT_EQ(Setup_Switch_Message(*nothing), L"「送る」ﾒﾆｭｰには登録されていません。");
   EXPECT_EQ(Run_Setup_Switch(L"C:\\folder"), std::nullopt);
 }
 
@@ -153,7 +153,7 @@ TEST_F(Send_To, A_Failed_Switch_Tells_The_Path_And_The_Reason) {
   EXPECT_EQ(add->link, link_);
   EXPECT_NE(add->error, static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(Setup_Switch_Message(*add),
-            L"「送る」メニューに登録できませんでした。\r" + link_ + L"\r" + System_Error_Text(add->error));
+            L"「送る」ﾒﾆｭｰに登録できませんでした。\r" + link_ + L"\r" + System_Error_Text(add->error));
 
   ASSERT_TRUE(Add_Send_To());
   test::Second_Process_Hold hold(link_);
@@ -162,7 +162,7 @@ TEST_F(Send_To, A_Failed_Switch_Tells_The_Path_And_The_Reason) {
   ASSERT_TRUE(remove);
   EXPECT_EQ(remove->kind, Kind::Remove_Failed);
   EXPECT_EQ(remove->error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_EQ(Setup_Switch_Message(*remove), L"「送る」メニューから削除できませんでした。\r" + link_ + L"\r" +
+  EXPECT_EQ(Setup_Switch_Message(*remove), L"「送る」ﾒﾆｭｰから削除できませんでした。\r" + link_ + L"\r" +
                                                System_Error_Text(ERROR_SHARING_VIOLATION));
 }
 

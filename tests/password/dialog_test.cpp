@@ -156,10 +156,14 @@ class Pass_Dialog_Test : public testing::Test {
     test::Clear_Program_Files();
     test::Remove_Tree(Pass_Temp_Path(test::Test_Files().pass));
   }
-  // A step that notes the message on show and closes it with Enter.
+  // A step that notes the message on show and closes it with Enter. No
+  // notice stands under the wait cursor of the hash before it (a wrong
+  // password, a damaged or unreadable file): the user is to read and answer.
   std::function<void()> Note_Message() {
     return [this] {
       messages_.push_back({tavr_b::Msg_Text, tavr_b::Msg_Kind});
+      EXPECT_NE(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT))
+          << "the wait cursor through the notice " << test::Cp932(tavr_b::Msg_Text);
       Post_Key(Find_Own_Window(Tavr_Msg::kClass), VK_RETURN);
     };
   }
@@ -362,7 +366,7 @@ TEST_F(Pass_Dialog_Test, A_Password_File_That_Appeared_Is_Kept_And_Checked) {
   script.Start();
   Show_Pass_Toch(pass);
   EXPECT_EQ(script.Waiting_For(), "passed");
-  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{std::wstring(Pass_Toch::kText_Appeared) + L"\r" + pass, kMsg_Error},
+  EXPECT_EQ(messages_, (std::vector<Shown_Message>{{std::wstring(Pass_Toch::kText_Appeared) + L"\r" + pass + L"\r" + Pass_Toch::kText_Appeared_Start_Over, kMsg_Error},
                                                    {L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error}}));
   EXPECT_TRUE(tavr_b::Pass_Accepted);
   EXPECT_EQ(test::Read_Bytes(pass), appeared) << "the file found there is not replaced";
@@ -398,7 +402,7 @@ TEST_F(Pass_Dialog_Test, An_Older_Password_Is_Checked_Where_It_Stands) {
   Show_Pass_Toch(pass, older);
   EXPECT_EQ(script.Waiting_For(), "passed");
   EXPECT_EQ(messages_,
-            (std::vector<Shown_Message>{{Failure_Notice(L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。", older, ERROR_SHARING_VIOLATION), kMsg_Error},
+            (std::vector<Shown_Message>{{Failure_Notice(L"ﾊﾟｽﾜｰﾄﾞﾌｧｲﾙを読めません。", older, ERROR_SHARING_VIOLATION) + L"\r" + Pass_Toch::kText_Unreadable_Retry, kMsg_Error},
                                         {L"ﾊﾟｽﾜｰﾄﾞが違います。", kMsg_Error}}));
   EXPECT_TRUE(tavr_b::Pass_Accepted);
   EXPECT_EQ(test::Read_Bytes(older), legacy) << "the older file is only read";

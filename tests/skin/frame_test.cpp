@@ -197,6 +197,35 @@ TEST(Frame, WindowsArePlacedCentredAtAThirdOfTheFreeHeight) {
   EXPECT_EQ(main.y, 221);
 }
 
+TEST(Frame, WindowsAreKeptInsideTheWorkArea) {
+  struct Case {
+    POINT place;
+    int w, h;
+    RECT work;
+    POINT kept;
+  };
+  const RECT screen{0, 0, 1920, 1080};
+  const RECT right{1920, 40, 3200, 1024};  // a second monitor, its task bar at the top
+  for (const Case c : {
+           Case{{673, 221}, 573, 417, screen, {673, 221}},        // inside: left alone
+           Case{{100, -57}, 1719, 1251, screen, {100, 0}},        // taller: the top row first
+           Case{{-40, -40}, 2000, 1200, screen, {0, 0}},          // larger both ways: the corner
+           Case{{1800, 900}, 317, 117, screen, {1603, 900}},      // past the right edge: pulled in
+           Case{{500, 1000}, 317, 117, screen, {500, 963}},       // past the bottom: pulled up
+           Case{{1800, 10}, 317, 117, right, {1920, 40}},         // left of and above the monitor
+           Case{{3000, 1000}, 317, 117, right, {2883, 907}},
+           Case{{2100, 0}, 600, 1200, right, {2100, 40}},
+       }) {
+    const POINT p = Keep_Inside(c.place, c.w, c.h, c.work);
+    EXPECT_EQ(p.x, c.kept.x) << c.place.x << ", " << c.place.y;
+    EXPECT_EQ(p.y, c.kept.y) << c.place.x << ", " << c.place.y;
+  }
+  // Centred in a work area that does not start at 0, 0.
+  const POINT centred = Dialog_Place(317, 117, right);
+  EXPECT_EQ(centred.x, 1920 + 481);
+  EXPECT_EQ(centred.y, 40 + 289);
+}
+
 TEST(Frame, AnimationPointFromThePointer) {
   struct Case {
     bool read;

@@ -2,13 +2,16 @@
 // dpi, and the image button drawn with them on a real window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "shared/dpi.h"
 #include "shared/handles.h"
 #include "skin/command.h"
 #include "skin/frame.h"
+#include "skin/scaled_pictures.h"
 #include "skin/skin_host.h"
 #include "support/test_support.h"
 
@@ -74,6 +77,34 @@ TEST(Skin_Scale, Pictures_Are_Made_At_The_Scaled_Size) {
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
     EXPECT_FALSE(p.bgra.empty());
+  }
+}
+
+// The message icons drawn at run time follow the generator that made the
+// embedded pictures: drawn for 96 dpi they are those pictures, give or take
+// a rounding step where a shape's edge meets a sample (the two square roots
+// may part in the last bit). Other dpis are compared with the generator on
+// the screen, by the display-scale run.
+TEST(Skin_Scale, The_Message_Icons_Are_Drawn_As_The_Generator_Draws_Them) {
+  for (Skin_Picture p : {Skin_Picture::Icon_Error, Skin_Picture::Icon_Warning, Skin_Picture::Icon_Information,
+                         Skin_Picture::Icon_Question}) {
+    SCOPED_TRACE(static_cast<int>(p));
+    const Pixels embedded = Read(Skin_Bitmap(p));
+    Unique_Bitmap drawn_bitmap(Draw_Scaled_Picture(p, 96));
+    const Pixels drawn = Read(drawn_bitmap.Get());
+    ASSERT_EQ(drawn.width, 32);
+    ASSERT_EQ(drawn.height, 32);
+    ASSERT_EQ(embedded.width, 32);
+    int off = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const COLORREF a = drawn.At(x, y), b = embedded.At(x, y);
+        const int d = std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                                std::abs(GetBValue(a) - GetBValue(b))});
+        EXPECT_LE(d, 1) << x << "," << y;
+        if (d > 0) ++off;
+      }
+    EXPECT_LE(off, 10);
   }
 }
 

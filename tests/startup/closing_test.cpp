@@ -25,6 +25,25 @@ class Prune : public Startup_Test {
   Temp_Folder root_;
 };
 
+// The closing prunes under the wait cursor (a long list takes seconds) and
+// gives the pointer back afterwards.
+TEST_F(Prune, The_Closing_Prunes_Under_The_Wait_Cursor) {
+  const std::wstring kept = Disguised_Folder(L"kept");
+  Append_Record(Test_Files().list, root_.Path() + L"\\gone");
+  const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+  const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+  ::SetCursor(arrow);
+  int pruned = 0;
+  Closing_Step(Test_Files(), [&](const Data_Files& files) {
+    ++pruned;
+    EXPECT_EQ(::GetCursor(), wait) << "the wait cursor while the list is pruned";
+    return Prune_FolderList(files);
+  });
+  EXPECT_EQ(pruned, 1);
+  EXPECT_EQ(::GetCursor(), arrow) << "the pointer as it was afterwards";
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(kept));
+}
+
 TEST_F(Prune, Folder_Released_By_Hand_Loses_Its_Record) {
   const std::wstring a = Disguised_Folder(L"甲 folder");
   const std::wstring b = Disguised_Folder(L"乙");

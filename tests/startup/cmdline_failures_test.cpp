@@ -74,12 +74,15 @@ TEST_F(CmdLine_Failures, APathTheCodePageCannotHoldIsToldNotDisguisedNorReleased
   EXPECT_FALSE(Exists(Cut_Before_Marker(disguised)));
   EXPECT_FALSE(Exists(Test_Files().list));
   // The notice names the folder and the characters the code page cannot
-  // hold, not the system's bare "no mapping" reason.
+  // hold, not the system's bare "no mapping" reason, and the way out.
+  const std::wstring rename = L"\rこれらの文字を含まない名前にﾌｫﾙﾀﾞ名を変えてから、もう一度指定してください。";
   const std::wstring text = Unrecordable_Path_Text(plain);
   EXPECT_NE(text.find(L"\r" + plain + L"\r"), std::wstring::npos);
-  EXPECT_EQ(text.substr(text.rfind(L'\r') + 1), L"表せない文字 : \u00e9 (U+00E9)");
+  EXPECT_EQ(text.substr(text.find(L"\r" + plain + L"\r") + plain.size() + 2),
+            L"一覧ﾌｧｲﾙ (ｼﾌﾄJIS) に書けない文字 : \u00e9 (U+00E9)" + rename);
   const std::wstring other = Unrecordable_Path_Text(disguised);
-  EXPECT_EQ(other.substr(other.rfind(L'\r') + 1), L"表せない文字 : \u00c5 (U+00C5)、\u00f6 (U+00F6)");
+  EXPECT_EQ(other.substr(other.find(L"\r" + disguised + L"\r") + disguised.size() + 2),
+            L"一覧ﾌｧｲﾙ (ｼﾌﾄJIS) に書けない文字 : \u00c5 (U+00C5)、\u00f6 (U+00F6)" + rename);
 }
 
 TEST_F(CmdLine_Failures, ADisguiseOrReleaseAnsweredYesThatFailsIsTold) {

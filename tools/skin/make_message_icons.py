@@ -1,5 +1,9 @@
 """Draws the four 32 x 32 message icons into src/skin/res.
 
+The program draws them the same way for every other dpi (its run-time
+pictures, src/skin/scaled_pictures.cpp): `icon_pixels(name, dpi)` gives
+that drawing here too, for the tests that compare the two.
+
 error: a white cross on a red disc; warning: a black exclamation mark on a
 yellow triangle; information: a blue letter i in a white speech balloon;
 question: a blue question mark in a white speech balloon.
@@ -24,10 +28,15 @@ ICON_TOP = 8        # the icon's row on the dialog's panel
 PANEL_HEIGHT = 93   # the dialog's panel height
 
 
-def band_colour(panel_row):
-    a = PANEL_HEIGHT / 3.142
+def band_colour(panel_row, panel_height=PANEL_HEIGHT):
+    a = panel_height / 3.142
     b = round(abs(math.sin(panel_row / a)) * 220)  # halves to even, as the panel
     return (b, b, b + 30)
+
+
+def scaled(design, dpi):
+    """A 96-dpi length at `dpi`, as the program rounds it (halves up)."""
+    return (design * dpi + 48) // 96
 
 
 # ---- signed distances (negative inside) ----------------------------------
@@ -167,14 +176,20 @@ def question_icon():
     return balloon_layers() + [(union(mark, dot), solid(BLUE))]
 
 
-def render(layers):
+def render(layers, dpi=96):
+    """The icon's pixel function on a square of scaled(32, dpi) pixels: the
+    shapes stay in the 32-unit design square, sampled 8 x 8 per pixel."""
+    size = scaled(SIZE, dpi)
+    unit = SIZE / size
+    top, panel = scaled(ICON_TOP, dpi), scaled(PANEL_HEIGHT, dpi)
+
     def pixel(px, py):
         total = [0.0, 0.0, 0.0]
-        background = band_colour(ICON_TOP + py)
+        background = band_colour(top + py, panel)
         for sy in range(SAMPLES):
-            y = py + (sy + 0.5) / SAMPLES
+            y = (py + (sy + 0.5) / SAMPLES) * unit
             for sx in range(SAMPLES):
-                x = px + (sx + 0.5) / SAMPLES
+                x = (px + (sx + 0.5) / SAMPLES) * unit
                 colour = background
                 for shape, paint in layers:
                     if shape(x, y) < 0:
@@ -193,6 +208,13 @@ ICONS = {
     "msg_information.bmp": information_icon,
     "msg_question.bmp": question_icon,
 }
+
+def icon_pixels(name, dpi):
+    """The rows of (r, g, b) of icon `name` ("msg_error.bmp", ...) at `dpi`."""
+    pixel = render(ICONS[name](), dpi)
+    size = scaled(SIZE, dpi)
+    return [[pixel(x, y) for x in range(size)] for y in range(size)]
+
 
 if __name__ == "__main__":
     for name, make in ICONS.items():

@@ -149,6 +149,45 @@ def texture_picture():
     return w, h, lambda x, y: final[y][x]
 
 
+def scaled_texture_picture(dpi):
+    """The texture as the program draws it for a dpi other than 96 (its
+    run-time pictures, src/skin/scaled_pictures.cpp): the same look, made
+    at the scaled size with its own number sequence, the streaks about as
+    long in design pixels at every scale. For the tests that compare it."""
+    def px_of(design):  # rounded as the program's lround rounds: halves up
+        return int(math.floor(design * dpi / 96 + 0.5))
+    w, h = px_of(579), px_of(21)
+    seed = [5]
+
+    def uniform(lo, hi):
+        seed[0] = (seed[0] * 1664525 + 1013904223) & 0xFFFFFFFF
+        return lo + (hi - lo) * ((seed[0] >> 8) / 16777216.0)
+    left, right = hexrgb("DED9DC"), hexrgb("AFA9A8")
+    keep = 1.0 - 0.08 * 96 / dpi
+    streak = []
+    total = 0.0
+    for y in range(h):
+        offset = uniform(-5.0, 5.0)
+        walk, row = 0.0, []
+        for x in range(w):
+            walk = walk * keep + uniform(-2.2, 2.2)
+            row.append(offset + walk)
+            total += offset + walk
+        streak.append(row)
+    target, middle = hexrgb("C3BFBE"), mix(left, right, 0.5)
+    mean = total / (float(w) * h)
+    shift = [target[i] - middle[i] - mean for i in range(3)]
+
+    def lround(v):
+        return int(math.floor(v + 0.5)) if v >= 0 else -int(math.floor(-v + 0.5))
+
+    def pixel(x, y):
+        c = mix(left, right, x / (w - 1.0) if w > 1 else 0.0)
+        s = streak[y][x]
+        return tuple(max(0, min(255, lround(c[i] + s + shift[i]))) for i in range(3))
+    return w, h, pixel
+
+
 def rounded_coverage(px, py, w, h, r):
     """Coverage of a w x h rectangle with corner radius r at pixel px, py (4 x 4 samples)."""
     inside = 0

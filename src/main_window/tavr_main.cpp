@@ -519,11 +519,13 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case kCmd_Disguise: {
       const std::wstring path = Path();
-      // A record or rename that failed is told; the lists are refilled all the same.
-      if (!path.empty()) Disguise_Folder(files_, path, Show_Error_Notice);
+      // A refusal, a record or rename that failed is told; the lists are
+      // refilled all the same. A refused folder is not put in the history.
+      const bool refused =
+          path.empty() || Disguise_Folder(files_, path, Show_Error_Notice) == Disguise_Result::Refused;
       if (Gone()) return;  // closed while a notice was up
       Load_FolderList();
-      if (!path.empty()) Add_History(files_, path);
+      if (!refused) Add_History(files_, path);
       Load_History();
       Apply(Main_Event::Disguise);
       break;
@@ -549,7 +551,13 @@ void Tavr_Main::Cmd_Click(int index) {
       Load_History();
       const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
       if (count == 1) {
-        Apply(Main_Event::History_One, List_Text(list_rireki_, 0));
+        const std::wstring record = List_Text(list_rireki_, 0);
+        if (Refuse_From_History(record)) {
+          if (Gone()) return;
+          Apply(Main_Event::Browse_Refused);
+          break;
+        }
+        Apply(Main_Event::History_One, record);
         break;
       }
       Apply(Main_Event::History_Other);
@@ -624,10 +632,31 @@ void Tavr_Main::List_Folder_Click() {
 
 void Tavr_Main::List_Rireki_Mouse_Down() {
   const LRESULT selected = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCURSEL, 0, 0) : LB_ERR;
-  if (selected != LB_ERR)
-    Apply(Main_Event::Rireki_Pick, List_Text(list_rireki_, selected));
-  else
+  if (selected == LB_ERR) {
     Apply(Main_Event::Rireki_Press_Empty);
+    return;
+  }
+  const std::wstring record = List_Text(list_rireki_, selected);
+  if (Refuse_From_History(record)) {
+    if (Gone()) return;
+    Apply(Main_Event::Rireki_Press_Empty);
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
+  Apply(Main_Event::Rireki_Pick, record);
+}
+
+bool Tavr_Main::Refuse_From_History(const std::wstring& record) {
+  // The history file is the user's to edit, and an older one taken over may
+  // hold anything: its records pass the rules a browsed folder passes.
+  const std::optional<Refusal> verdict = Check_Window_Rules(record, Program_Folder(), files_.folder);
+  if (verdict && *verdict == Refusal::None) return false;
+  // A record gone since the fill is not offered either, without a message.
+  if (verdict) {
+    Set_Path(record);
+    Show_Notice(Refusal_Text(*verdict, record), kMsg_Error);
+  }
+  return true;
 }
 
 void Tavr_Main::Url_Mouse_Down() {

@@ -59,6 +59,8 @@ class Rescue(Tavrin_Case):
         click(main, *FIRST_FOLDER)
         click_button(main, *CMD_2)
         wait_for(lambda: exists(path) and not exists(path + SUFFIX), "the folder released")
+        # The record goes just after the rename back, in the same command.
+        wait_for(lambda: ('"%s"' % path).encode("cp932") not in (read_bytes(LIST_FILE) or b""), "the record removed")
 
     def test_switch_on_a_folder_brings_back_lost_folders(self):
         self.register()

@@ -71,6 +71,8 @@ class Window_Mode(Tavrin_Case):
         wait_for(lambda: exists(target + SUFFIX), "the folder disguised")
         self.assertFalse(exists(target))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
+        # The history is written just after the rename, in the same command.
+        wait_for(lambda: read_bytes(HISTORY_FILE) is not None, "the history written")
         self.assertEqual(read_bytes(HISTORY_FILE), record_line(target))
 
         # The disguised folder is listed: pick it and release it.
@@ -78,7 +80,8 @@ class Window_Mode(Tavrin_Case):
         click_button(main, *CMD[2])
         wait_for(lambda: exists(target), "the folder released")
         self.assertFalse(exists(target + SUFFIX))
-        self.assertEqual(read_bytes(LIST_FILE), b"")
+        # The record goes just after the rename back, in the same command.
+        wait_for(lambda: read_bytes(LIST_FILE) == b"", "the record removed")
 
         # Cmd(6) with its one existing history folder puts it into Path; Cmd(1)
         # disguises it again, and the exit keeps the record of a disguised folder.

@@ -95,10 +95,15 @@ void Pump_For(double seconds) {
 
 std::map<std::wstring, int> g_paints;
 int g_timers = 0;
+// WM_SYSTIMER: the system's own timers in the thread (Wine's TrackMouseEvent
+// checks for the leave on one, at the hover time, while a leave is asked for).
+constexpr UINT kWm_Systimer = 0x0118;
+int g_system_timers = 0;
 
 LRESULT CALLBACK Count_Retrieved(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION && wp == PM_REMOVE) {
     const MSG* msg = reinterpret_cast<const MSG*>(lp);
+    if (msg->message == kWm_Systimer) ++g_system_timers;
     if (msg->message == WM_PAINT || msg->message == WM_TIMER) {
       wchar_t name[64] = {};
       ::GetClassNameW(msg->hwnd, name, 64);
@@ -376,7 +381,9 @@ void Idle_Real_Program(const Paths& paths, Table& table) {
     table.Add({"CPU of the session, idle 10 s, pointer away", Fixed(a, 0) + " ms",
                "minimal program at rest " + Fixed(m, 0) + " ms", m > 0 ? a / m : 0, "(explains)", std::nullopt});
     table.Add({"CPU of the session, idle 10 s, pointer resting on a button", Fixed(r, 0) + " ms", floor_text,
-               f > 0 ? r / f : 0, "(one timer runs)", std::nullopt});
+               f > 0 ? r / f : 0, "(no timer of its own)", std::nullopt});
+    table.Add({"CPU of the session idle 10 s, pointer on a button against pointer away", Fixed(r, 0) + " ms",
+               "pointer away " + Fixed(a, 0) + " ms", a > 0 ? r / a : 0, "(about 1x)", std::nullopt});
     table.Add({"the seven timers alone: 7 child windows, empty 100 ms timers", Fixed(o, 0) + " ms", floor_text,
                f > 0 ? o / f : 0, "(explains)", std::nullopt});
     for (const std::string& note : notes) table.Note("session CPU in 10 s, " + note + " (Linux counts in 10 ms steps)");
@@ -427,16 +434,20 @@ void Idle_Faces(const Paths& paths, Table& table) {
              "7 bare leave-check timers' thread " + Fixed(floor_ms, 1) + " ms", floor_ms > 0 ? cpu_ms / floor_ms : 0,
              "(explains)", std::nullopt});
   if (!which.empty()) table.Note("faces painted while idle: " + which);
-  // The pointer resting on Cmd(0): its timer alone runs.
+  // The pointer resting on Cmd(0): the button waits for its WM_MOUSELEAVE
+  // and runs no timer.
   hook = ::SetWindowsHookExW(WH_GETMESSAGE, Count_Retrieved, nullptr, ::GetCurrentThreadId());
   Rest_Pointer_On(form->Hwnd(), 0);
   Pump_For(kSettle_Seconds);
   g_timers = 0;
+  g_system_timers = 0;
   Pump_For(kIdle_Seconds);
   ::UnhookWindowsHookEx(hook);
   ::SetCursorPos(1, 1);
   table.Add({"timer messages in 10 s idle, pointer resting on a button", std::to_string(g_timers),
-             "7 buttons' 100 ms timers 700", g_timers / 700.0, "(one timer: about 100)", std::nullopt});
+             "7 buttons' 100 ms timers 700", g_timers / 700.0, "0", g_timers == 0});
+  table.Add({"the system's own timer messages then (its leave tracking)", std::to_string(g_system_timers),
+             "one 100 ms timer 100", g_system_timers / 100.0, "(Wine's, not the program's)", std::nullopt});
   form->Unload();
   delete form;
   Pump_For(0.05);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "guard_bench.h"
 #include "rescue_bench.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
@@ -118,6 +119,10 @@ int wmain(int argc, wchar_t** argv) {
   if (wanted(L"rescue")) {
     std::printf("rescue search\n");
     Bench_Rescue(paths, rescue_sizes, table);
+  }
+  if (wanted(L"guard")) {
+    std::printf("the guard at the rename (%d runs)\n", runs);
+    Bench_Guard(paths, runs, table);
   }
   table.Print();
 

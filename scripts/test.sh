@@ -28,13 +28,32 @@ export TAVRIN_ARTIFACTS="${TAVRIN_ARTIFACTS:-$TAVRIN_BUILD_DIR/artifacts}"
 mkdir -p "$TAVRIN_ARTIFACTS"
 cd "$TAVRIN_BUILD_DIR"
 # The tests share the prefix's drive C and the display: one at a time.
-# A test that fails is run once more on its own, after the others: under Wine
-# and Xvfb a run now and then loses a window event to a busy machine. Its
-# first failure stays in the output above and is named below, so a flake is
-# seen; a fault fails twice and fails the run.
+# A test that fails is run once more on its own, after the others: a net for
+# a run that loses a window event to a busy machine, never a pass. Every
+# test it had to run again is named at the end of the run and in
+# $TAVRIN_ARTIFACTS/flaky.txt (empty when every test passed at the first
+# try), and one that fails again fails the run.
+flaky_list="$TAVRIN_ARTIFACTS/flaky.txt"
+: >"$flaky_list"
+status=0
 if ! ctest --output-on-failure "$@"; then
-  failed="$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log 2>/dev/null | tr '\n' ' ')"
-  tavrin_log "failed once: ${failed:-?}; running those again"
-  ctest --output-on-failure --rerun-failed "$@"
-  tavrin_log "passed when run again, so flaky here: ${failed:-?}"
+  failed="$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log 2>/dev/null | sort -u)"
+  tavrin_log "failed at the first try: $(echo $failed); running those again"
+  ctest --output-on-failure --rerun-failed "$@" || status=$?
+  still="$(cut -d: -f2 Testing/Temporary/LastTestsFailed.log 2>/dev/null | sort -u)"
+  [ "$status" -eq 0 ] && still=""
+  for name in $failed; do
+    if printf '%s\n' $still | grep -qx "$name"; then
+      echo "$name failed twice" >>"$flaky_list"
+    else
+      echo "$name passed only when run again" >>"$flaky_list"
+    fi
+  done
 fi
+if [ -s "$flaky_list" ]; then
+  tavrin_log "run again ($flaky_list):"
+  sed 's/^/  /' "$flaky_list" >&2
+else
+  tavrin_log "every test passed at the first try"
+fi
+exit "$status"

@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include "core/folder_guard.h"
 #include "core/volumes.h"
 #include "shared/codepage.h"
 #include "shared/device_path.h"
+#include "shared/folder_handle.h"
 #include "shared/handles.h"
 #include "shared/long_path.h"
-#include "shared/retry.h"
+#include "shared/own_path.h"
 #include "shared/system_error.h"
 
 namespace tavrin {
@@ -117,19 +119,82 @@ Refusal Final_Path_Rules(const std::wstring& path, const Guarded& guarded) {
   return Text_Rules(*final_path, guarded.program, guarded, false, true);
 }
 
-// False, with GetLastError's value set, when the folder keeps its name.
-bool Rename(const std::wstring& from, const std::wstring& to) {
-  // A name the code page cannot hold could never be recorded or found again.
-  if (!Cp932_Can_Hold(from) || !Cp932_Can_Hold(to)) {
-    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-    return false;
+// One copy of the rules over the folder at `path` and, when given, the
+// folder `opened` is open on: its attributes, its present path's text and
+// its identity. Nothing only for the window copy's quiet end, which a
+// rename never takes (`for_rename`): it goes on with the text rules.
+std::optional<Refusal> Rules_Of(Rule_Copy copy, const std::wstring& path, HANDLE opened,
+                                const std::wstring& program_folder, const std::wstring& data_folder,
+                                bool for_rename) {
+  const bool window = copy == Rule_Copy::Window;
+  if (window && Is_Disguised(path)) return Refusal::Already_Disguised;
+  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
+                                                             : INVALID_FILE_ATTRIBUTES;
+  if (attrs == INVALID_FILE_ATTRIBUTES && window && !for_rename) return std::nullopt;
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
   }
+  std::optional<Folder_Identity> held;
+  if (opened) {
+    held = Identity_Of(opened);
+    if (held) {
+      if (Refusal r = Attribute_Rule(held->attributes); r != Refusal::None) return r;
+    }
+  }
+  const Guarded guarded = Guard(program_folder, data_folder);
+  const bool check_length = window || !Is_Disguised(path);
+  if (Refusal r = Text_Rules(path, {program_folder}, guarded, check_length, !window); r != Refusal::None) return r;
+  // The form Windows puts the path in before it opens it: trailing dots and
+  // blanks gone, "." and ".." levels resolved ("...\Tavrin." is the data
+  // folder, also before it exists).
+  if (!Is_Device_Path(path)) {
+    if (const auto full = Full_Path(path); full && *full != path) {
+      if (Refusal r = Text_Rules(*full, {program_folder}, guarded, false, !window); r != Refusal::None) return r;
+    }
+  }
+  if (Refusal r = Final_Path_Rules(path, guarded); r != Refusal::None) return r;
+  if (opened) {
+    if (const auto now = Final_Path_Of(opened); now && !Same_Ignoring_Case(*now, path)) {
+      if (Refusal r = Text_Rules(*now, guarded.program, guarded, false, true); r != Refusal::None) return r;
+    }
+  }
+  return Identity_Refusal(path, opened, program_folder, data_folder);
+}
+
+bool Names_Fit_Code_Page(const std::wstring& from, const std::wstring& to) {
+  // A name the code page cannot hold could never be recorded or found again.
+  if (Cp932_Can_Hold(from) && Cp932_Can_Hold(to)) return true;
+  ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+  return false;
+}
+
+// The rename of a release: `from` to `to` in the same parent folder, through
+// the handle the folder was judged by; a folder the rules guard is never
+// renamed (`refused` tells which rule). False, with GetLastError's value
+// set, when the folder keeps its name.
+bool Release_Rename(const Data_Files& files, const std::wstring& from, const std::wstring& to, Refusal& refused) {
+  refused = Refusal::None;
+  if (!Names_Fit_Code_Page(from, to)) return false;
+  const File_Handle folder = Open_For_Rename(from);
+  if (!folder) return false;
+  refused = Identity_Refusal(from, folder.Get(), Program_Folder(), files.folder);
+  if (refused != Refusal::None) return false;
+  After_Judgement(from);
   // A scanner or indexer looking into the folder holds it for a moment; one
   // that has a file inside it open makes the rename say access denied.
-  const std::wstring long_from = Long_Form(from);
-  const std::wstring long_to = Long_Form(to);
-  return Retry_While_Busy([&] { return ::MoveFileW(long_from.c_str(), long_to.c_str()) != FALSE; },
-                          Busy_Errors::Sharing_Or_Denied);
+  return Rename_Open_Folder(folder.Get(), from, Last_Level(to));
+}
+
+// Tells a release's rename that failed: the rule that refused it, or the
+// system's reason.
+void Tell_Release_Failed(const Tell_Fn& tell, const std::wstring& from, const std::wstring& to, Refusal refused) {
+  if (!tell) return;
+  if (refused != Refusal::None) {
+    tell(Refusal_Text(refused, from));
+    return;
+  }
+  const DWORD error = ::GetLastError();
+  tell(Release_Failed_Text(to, error));
 }
 
 void Tell(const Tell_Fn& tell, const std::wstring& notice) {
@@ -254,26 +319,12 @@ std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
 
 Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder,
                             const std::wstring& data_folder) {
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
-                                                             : INVALID_FILE_ATTRIBUTES;
-  if (attrs != INVALID_FILE_ATTRIBUTES) {
-    if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
-  }
-  const Guarded guarded = Guard(program_folder, data_folder);
-  if (Refusal r = Text_Rules(path, {program_folder}, guarded, !Is_Disguised(path), true); r != Refusal::None) return r;
-  return Final_Path_Rules(path, guarded);
+  return *Rules_Of(Rule_Copy::Command_Line, path, nullptr, program_folder, data_folder, false);
 }
 
 std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder,
                                           const std::wstring& data_folder) {
-  if (Is_Disguised(path)) return Refusal::Already_Disguised;
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
-                                                             : INVALID_FILE_ATTRIBUTES;
-  if (attrs == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-  if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
-  const Guarded guarded = Guard(program_folder, data_folder);
-  if (Refusal r = Text_Rules(path, {program_folder}, guarded, true, false); r != Refusal::None) return r;
-  return Final_Path_Rules(path, guarded);
+  return Rules_Of(Rule_Copy::Window, path, nullptr, program_folder, data_folder, false);
 }
 
 std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error) {
@@ -311,7 +362,19 @@ std::wstring Unrecordable_Path_Text(const std::wstring& path) {
          Failure_Reason_Text(path, ERROR_NO_UNICODE_TRANSLATION);
 }
 
-Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell) {
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell,
+                                Rule_Copy copy) {
+  // Whatever chose the path (the folder browser, the history, the command
+  // line), the folder is judged here, on the handle it is renamed through.
+  const File_Handle folder = Open_For_Rename(path);
+  const DWORD open_error = folder ? ERROR_SUCCESS : ::GetLastError();
+  const Refusal refused =
+      *Rules_Of(copy, path, folder ? folder.Get() : nullptr, Program_Folder(), files.folder, true);
+  if (refused != Refusal::None) {
+    Tell(tell, Refusal_Text(refused, path));
+    return Disguise_Result::Refused;
+  }
+  After_Judgement(path);
   // No record, no rename: a disguised folder the list does not name could not
   // be found again from the program.
   if (!Append_Record(files.list, path)) {
@@ -324,8 +387,10 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& pat
   // Known before the rename, so that a record whose rename failed is known
   // gone at the closing, and a disguised one followed to another letter.
   Remember_Volume(files, path);
-  if (!Rename(path, path + std::wstring(kDisguise_Suffix))) {
-    const DWORD error = ::GetLastError();
+  const std::wstring disguised = path + std::wstring(kDisguise_Suffix);
+  if (!folder || !Names_Fit_Code_Page(path, disguised) ||
+      !Rename_Open_Folder(folder.Get(), path, Last_Level(disguised))) {
+    const DWORD error = folder ? ::GetLastError() : open_error;
     Tell(tell, Disguise_Failed_Text(path, error));
     return Disguise_Result::Rename_Failed;
   }
@@ -344,9 +409,9 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
   for (const Record& r : *records) {
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
-    if (!Rename(entry + std::wstring(kDisguise_Suffix), entry)) {
-      const DWORD error = ::GetLastError();
-      Tell(tell, Release_Failed_Text(entry, error));
+    Refusal refused = Refusal::None;
+    if (!Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry, refused)) {
+      Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
       return kRelease_Found;
     }
     Remove_Released(files, entry, tell);
@@ -364,12 +429,12 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
         if (!r.text || *r.text + std::wstring(kDisguise_Suffix) != path) continue;
         state = kRelease_Found;
         if (!ask(L"ﾌｫﾙﾀﾞ名 : " + *r.text + L"\r" + L"の偽装を解除しますか？")) continue;
-        if (Rename(path, *r.text)) {
+        Refusal refused = Refusal::None;
+        if (Release_Rename(files, path, *r.text, refused)) {
           state = kRelease_Renamed;
           released = *r.text;
         } else {
-          const DWORD error = ::GetLastError();
-          Tell(tell, Release_Failed_Text(*r.text, error));
+          Tell_Release_Failed(tell, path, *r.text, refused);
         }
         break;
       }
@@ -384,10 +449,10 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
       Tell(tell, L"このﾌｫﾙﾀﾞは偽装されていません。\r" + path);
       return state;
     }
-    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") && !Rename(path, name)) {
-      const DWORD error = ::GetLastError();
-      Tell(tell, Release_Failed_Text(name, error));
-    }
+    Refusal refused = Refusal::None;
+    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") &&
+        !Release_Rename(files, path, name, refused))
+      Tell_Release_Failed(tell, path, name, refused);
   }
   return state;
 }

@@ -66,7 +66,9 @@ std::optional<std::wstring> Final_Path(const std::wstring& path);
 // level in any letter case. Both judge the text rules (5 to 7, 9 and the data
 // folder) once more on the folder's final path, compared in any letter case
 // there, also against the final paths of the program's and the data folder:
-// a path through a junction is refused when either spelling is.
+// a path through a junction is refused when either spelling is. Last, both
+// compare the folder's identity with the guarded folders' (Identity_Refusal):
+// another name for one of them is refused with that rule's notice.
 //
 // The command-line copy (rules 2 to 9, rule 8 only for a path without ".{";
 // rule 9 compared in capitals). Unreadable attributes skip rules 2 to 4.
@@ -100,21 +102,36 @@ std::wstring Unrecordable_Path_Text(const std::wstring& path);
 
 enum class Disguise_Result {
   Disguised,        // record written and folder renamed
+  Refused,          // a rule refused the folder: nothing written, nothing renamed
   Rename_Failed,    // record written, rename refused (the record stays)
   Record_Failed,    // the record could not be written: nothing renamed
 };
-// Appends `path` to the list file, then renames the folder to path + suffix.
-// A path code page 932 cannot hold is neither written nor renamed. A failed
-// record or rename is told through `tell`. The rename waits out another
+// Which copy of the rules a disguise is judged by.
+enum class Rule_Copy { Window, Command_Line };
+
+// Opens the folder once, judges it by the rules of `copy` (also what the
+// handle is open on: its attributes, present path and identity) against the
+// program's folder and `files.folder`, and only then appends `path` to the
+// list file and renames the folder to path + suffix through that same
+// handle, so that nothing put at the path meanwhile is renamed. A refusal is
+// told with the rule's notice, and nothing is written or renamed. A path
+// code page 932 cannot hold is neither written nor renamed. A failed record
+// or rename is told through `tell`. The open and the rename wait out another
 // program's brief hold on the folder. The folder's volume is kept beside the
 // list (core/volumes.h).
-Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell = {});
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell = {},
+                                Rule_Copy copy = Rule_Copy::Window);
 
 // Release_State values.
 inline constexpr int kRelease_Nothing = 0;
 inline constexpr int kRelease_Found = 1;
 inline constexpr int kRelease_Renamed = 2;
 
+// Every rename back is made through a handle to the folder, which is judged
+// first: a folder the rules guard by identity (the Windows folder, a drive
+// root, a folder holding the program or its data) is never renamed, and
+// the refusal is told with the rule's notice.
+//
 // Main window's release of listed `entry` (undisguised path). Renames the
 // first matching record's folder back; the records go only when that worked.
 // Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.

@@ -63,9 +63,13 @@ struct Cmd_Place {
 };
 
 constexpr Cmd_Place kCmd_Places[] = {
-    {0, 0, {720, 600, 1455, 375}},  {6, 0, {2160, 600, 1455, 375}}, {7, 0, {3600, 600, 1455, 375}},
-    {1, 0, {6480, 600, 1455, 375}}, {2, 1, {6480, 2760, 1455, 375}}, {5, 2, {5460, 5340, 1455, 375}},
-    {3, 2, {6900, 5340, 1455, 375}},
+    {Tavr_Main::kCmd_Browse, 0, {720, 600, 1455, 375}},
+    {Tavr_Main::kCmd_History, 0, {2160, 600, 1455, 375}},
+    {Tavr_Main::kCmd_History_Delete, 0, {3600, 600, 1455, 375}},
+    {Tavr_Main::kCmd_Disguise, 0, {6480, 600, 1455, 375}},
+    {Tavr_Main::kCmd_Release, 1, {6480, 2760, 1455, 375}},
+    {Tavr_Main::kCmd_Password, 2, {5460, 5340, 1455, 375}},
+    {Tavr_Main::kCmd_Exit, 2, {6900, 5340, 1455, 375}},
 };
 
 constexpr Twips_Rect kPic_C{0, 300, 8595, 5955};
@@ -334,7 +338,7 @@ void Tavr_Main::Prepare_Window() {
       panel->Image(0).bitmap = plate;
       panel->Refresh();
     }
-  for (int index : {3, 5}) {
+  for (int index : {kCmd_Exit, kCmd_Password}) {
     Command* button = Cmd(index);
     if (!button) continue;
     const RECT rc = Rect_Of(button->Hwnd());
@@ -409,7 +413,7 @@ void Tavr_Main::Layout(int dpi) {
     Command* button = Cmd(p.index);
     if (!button) continue;
     RECT r = Px(p.place, dpi);
-    if (prepared_ && (p.index == 3 || p.index == 5)) ::OffsetRect(&r, Scale(kCmd_Shift, dpi), 0);
+    if (prepared_ && (p.index == kCmd_Exit || p.index == kCmd_Password)) ::OffsetRect(&r, Scale(kCmd_Shift, dpi), 0);
     button->Set_Dpi(dpi);
     Move_To(button->Hwnd(), r);
   }
@@ -428,8 +432,8 @@ void Tavr_Main::Layout(int dpi) {
 
 void Tavr_Main::Load_FolderList() {
   if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_, Show_Error_Notice, Show_Information_Notice));
-  if (Command* c = Cmd(1)) c->Set_Enabled(false);
-  if (Command* c = Cmd(2)) c->Set_Enabled(false);
+  if (Command* c = Cmd(kCmd_Disguise)) c->Set_Enabled(false);
+  if (Command* c = Cmd(kCmd_Release)) c->Set_Enabled(false);
 }
 
 void Tavr_Main::Load_History() {
@@ -443,8 +447,8 @@ void Tavr_Main::Load_History() {
     count = ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0);
   }
   const bool any = count != LB_ERR && count > 0;
-  if (Command* c = Cmd(6)) c->Set_Enabled(any);
-  if (Command* c = Cmd(7)) c->Set_Enabled(any);
+  if (Command* c = Cmd(kCmd_History)) c->Set_Enabled(any);
+  if (Command* c = Cmd(kCmd_History_Delete)) c->Set_Enabled(any);
 }
 
 void Tavr_Main::Query_Unload() {
@@ -478,23 +482,28 @@ void Tavr_Main::Apply(Main_Event event, const std::wstring& path) {
   const auto set = [this](int index, bool on) {
     if (Command* c = Cmd(index)) c->Set_Enabled(on);
   };
-  if (row.cmd1 != Button_Change::Keep) set(1, row.cmd1 == Button_Change::On);
-  if (row.cmd2 == Release_Change::On) set(2, true);
+  if (row.cmd1 != Button_Change::Keep) set(kCmd_Disguise, row.cmd1 == Button_Change::On);
+  if (row.cmd2 == Release_Change::On) set(kCmd_Release, true);
   if (row.cmd2 == Release_Change::Off_Unselected) {
     if (list_folder_) ::SendMessageW(list_folder_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    set(2, false);
+    set(kCmd_Release, false);
   }
   if (row.cmd6_7 != History_Buttons::Keep) {
     const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
     const bool on = row.cmd6_7 == History_Buttons::By_Count && count != LB_ERR && count > 0;
-    set(6, on);
-    set(7, on);
+    set(kCmd_History, on);
+    set(kCmd_History_Delete, on);
   }
   if (list_rireki_) {
     if (row.rireki == Rireki_Change::Refilled_Shown) {
       ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     } else if (row.rireki == Rireki_Change::Emptied_Hidden || row.rireki == Rireki_Change::Hidden) {
+      // The keyboard in the list goes back to the command it dropped from.
+      const bool had_focus = ::GetFocus() == list_rireki_;
       ::ShowWindow(list_rireki_, SW_HIDE);
+      if (had_focus) {
+        if (Command* c = Cmd(kCmd_History)) Set_Focus(c->Hwnd());
+      }
     }
   }
   if (row.path == Path_Change::Set) Set_Path(path);
@@ -505,21 +514,23 @@ void Tavr_Main::Cmd_Click(int index) {
   // Every file operation of the program opens and closes its file within
   // itself, so no handle is ever left open to be closed here.
   switch (index) {
-    case 0:
+    case kCmd_Browse:
       Folder_Browse();
       break;
-    case 1: {
+    case kCmd_Disguise: {
       const std::wstring path = Path();
-      // A record or rename that failed is told; the lists are refilled all the same.
-      if (!path.empty()) Disguise_Folder(files_, path, Show_Error_Notice);
+      // A refusal, a record or rename that failed is told; the lists are
+      // refilled all the same. A refused folder is not put in the history.
+      const bool refused =
+          path.empty() || Disguise_Folder(files_, path, Show_Error_Notice) == Disguise_Result::Refused;
       if (Gone()) return;  // closed while a notice was up
       Load_FolderList();
-      if (!path.empty()) Add_History(files_, path);
+      if (!refused) Add_History(files_, path);
       Load_History();
       Apply(Main_Event::Disguise);
       break;
     }
-    case 2: {
+    case kCmd_Release: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
       if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), Show_Error_Notice);
       if (Gone()) return;
@@ -528,24 +539,38 @@ void Tavr_Main::Cmd_Click(int index) {
       Apply(Main_Event::Release);
       break;
     }
-    case 3:
+    case kCmd_Exit:
       Exit_Program();
       break;
-    case 5:
+    case kCmd_Password:
       Show_Pass_Henko(files_.pass);
       if (Gone()) return;
       Apply(Main_Event::Password);
       break;
-    case 6: {
+    case kCmd_History: {
       Load_History();
       const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
-      if (count == 1)
-        Apply(Main_Event::History_One, List_Text(list_rireki_, 0));
-      else
-        Apply(Main_Event::History_Other);
+      if (count == 1) {
+        const std::wstring record = List_Text(list_rireki_, 0);
+        if (Refuse_From_History(record)) {
+          if (Gone()) return;
+          Apply(Main_Event::Browse_Refused);
+          break;
+        }
+        Apply(Main_Event::History_One, record);
+        break;
+      }
+      Apply(Main_Event::History_Other);
+      // Opened by a key, the list takes the keyboard on its first entry, as
+      // a combo box's list does; opened by the mouse, it waits for a click.
+      const Command* button = Cmd(kCmd_History);
+      if (button && button->Clicked_By_Key() && count > 0 && Rireki_Visible()) {
+        ::SendMessageW(list_rireki_, LB_SETCURSEL, 0, 0);
+        Set_Focus(list_rireki_);
+      }
       break;
     }
-    case 7:
+    case kCmd_History_Delete:
       Delete_History(files_, Show_Error_Notice);
       if (Gone()) return;
       Apply(Main_Event::History_Delete);
@@ -589,7 +614,7 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
   // The shown path was never accepted, so Cmd(1) must not disguise it.
   const std::optional<Refusal> verdict = Check_Window_Rules(Path(), Program_Folder(), files_.folder);
   if (!verdict) {
-    if (Command* c = Cmd(1)) c->Set_Enabled(false);
+    if (Command* c = Cmd(kCmd_Disguise)) c->Set_Enabled(false);
     return;
   }
   if (*verdict != Refusal::None) {
@@ -607,10 +632,31 @@ void Tavr_Main::List_Folder_Click() {
 
 void Tavr_Main::List_Rireki_Mouse_Down() {
   const LRESULT selected = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCURSEL, 0, 0) : LB_ERR;
-  if (selected != LB_ERR)
-    Apply(Main_Event::Rireki_Pick, List_Text(list_rireki_, selected));
-  else
+  if (selected == LB_ERR) {
     Apply(Main_Event::Rireki_Press_Empty);
+    return;
+  }
+  const std::wstring record = List_Text(list_rireki_, selected);
+  if (Refuse_From_History(record)) {
+    if (Gone()) return;
+    Apply(Main_Event::Rireki_Press_Empty);
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
+  Apply(Main_Event::Rireki_Pick, record);
+}
+
+bool Tavr_Main::Refuse_From_History(const std::wstring& record) {
+  // The history file is the user's to edit, and an older one taken over may
+  // hold anything: its records pass the rules a browsed folder passes.
+  const std::optional<Refusal> verdict = Check_Window_Rules(record, Program_Folder(), files_.folder);
+  if (verdict && *verdict == Refusal::None) return false;
+  // A record gone since the fill is not offered either, without a message.
+  if (verdict) {
+    Set_Path(record);
+    Show_Notice(Refusal_Text(*verdict, record), kMsg_Error);
+  }
+  return true;
 }
 
 void Tavr_Main::Url_Mouse_Down() {
@@ -675,8 +721,19 @@ LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
         try {
           self->List_Rireki_Mouse_Down();
           if (::GetFocus() != hwnd || !::IsWindowVisible(hwnd)) {
-            if (self->path_field_) ::SetFocus(self->path_field_);
+            if (self->path_field_) Set_Focus(self->path_field_);
           }
+        } catch (...) {
+          // Nothing may leave a window procedure.
+        }
+        return 0;
+      }
+      // Escape closes the list without a pick; the keyboard goes back to
+      // 履歴から....
+      if (wp == VK_ESCAPE) {
+        auto* self = reinterpret_cast<Tavr_Main*>(data);
+        try {
+          self->Apply(Main_Event::Rireki_Escape);
         } catch (...) {
           // Nothing may leave a window procedure.
         }
@@ -699,11 +756,11 @@ std::vector<HWND> Tavr_Main::Tab_Order() const {
   const auto add_cmd = [this, &add](int index) {
     if (Command* c = Cmd(index)) add(c->Hwnd());
   };
-  for (int index : {0, 6, 7, 1}) add_cmd(index);
+  for (int index : {kCmd_Browse, kCmd_History, kCmd_History_Delete, kCmd_Disguise}) add_cmd(index);
   add(path_field_);
   add(list_rireki_);
   add(list_folder_);
-  for (int index : {2, 5, 3}) add_cmd(index);
+  for (int index : {kCmd_Release, kCmd_Password, kCmd_Exit}) add_cmd(index);
   return order;
 }
 
@@ -721,11 +778,29 @@ void Tavr_Main::Move_Focus(bool backwards) {
   for (long step = 1; step <= n; ++step) {
     const long i = ((at + (backwards ? -step : step)) % n + n) % n;
     const HWND next = order[static_cast<size_t>(i)];
-    if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
+    if (Can_Take_Focus(next)) {
       Set_Focus(next);
       return;
     }
   }
+}
+
+bool Tavr_Main::Menu_Key(const MSG& msg) {
+  if (!list_folder_ || msg.hwnd != list_folder_) return false;
+  const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+  const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+  const bool up = msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP;
+  if (msg.wParam == VK_APPS && (down || up)) {
+    // Opened at the press; the release, which would ask the list's default
+    // handling for a second menu, is dropped.
+    if (down && !(msg.lParam & (1L << 30))) Show_Rescue_Menu(*this, -1);
+    return true;
+  }
+  if (msg.wParam == VK_F10 && shift && down) {
+    Show_Rescue_Menu(*this, -1);
+    return true;
+  }
+  return false;
 }
 
 bool Tavr_Main::Tab_Key(const MSG& msg) {
@@ -778,7 +853,7 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
           cmd_[static_cast<size_t>(id)] && cmd_[static_cast<size_t>(id)]->Hwnd() == from) {
         // Leaving destroys the button that is still raising its Click:
         // it waits until that has returned.
-        if (id == 3)
+        if (id == kCmd_Exit)
           ::PostMessageW(hwnd_, kMsg_Exit, 0, 0);
         else
           Cmd_Click(id);
@@ -813,6 +888,15 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR:
       if (Set_Cursor(reinterpret_cast<HWND>(wp))) return TRUE;
       return Default(msg, wp, lp);
+    case WM_NEXTDLGCTL:
+      // A button that disabled itself with the focus asks for the next
+      // control (wParam 0) or the previous one; a handle (lParam TRUE) is
+      // focused as it is.
+      if (LOWORD(lp))
+        Set_Focus(reinterpret_cast<HWND>(wp));
+      else
+        Move_Focus(wp != 0);
+      return 0;
     case kMsg_Exit:
       Exit_Program();
       return 0;

@@ -41,6 +41,7 @@ enum class Main_Event : std::uint8_t {
   Folder_Selected,     // a selection made in List_Folder
   Rireki_Pick,         // a press in List_Rireki with an entry selected
   Rireki_Press_Empty,  // a press in List_Rireki with nothing selected
+  Rireki_Escape,       // Escape in the open List_Rireki
   Password,            // Cmd(5)
 };
 
@@ -84,6 +85,8 @@ inline constexpr Transition kTransitions[] = {
      Rireki_Change::Hidden},
     {Main_Event::Rireki_Press_Empty, Path_Change::Keep, Button_Change::Keep, Release_Change::Keep,
      History_Buttons::Keep, Rireki_Change::Hidden},
+    {Main_Event::Rireki_Escape, Path_Change::Keep, Button_Change::Keep, Release_Change::Keep, History_Buttons::Keep,
+     Rireki_Change::Hidden},
     {Main_Event::Password, Path_Change::Keep, Button_Change::Keep, Release_Change::Keep, History_Buttons::Keep,
      Rireki_Change::Keep},
 };
@@ -112,8 +115,16 @@ class Tavr_Main : public Form<Tavr_Main> {
   static constexpr int kWidth = 573;   // width of Pic_C
   static constexpr int kPanel_Height = 397;
   static constexpr int kStrip_Height = 20;
-  // Indices of the Cmd array.
-  static constexpr std::array<int, 7> kCmd_Indices{0, 1, 2, 3, 5, 6, 7};
+  // The commands of the Cmd array, by index (the button's control id).
+  static constexpr int kCmd_Browse = 0;          // ﾌｫﾙﾀﾞの指定
+  static constexpr int kCmd_Disguise = 1;        // 偽装の実行
+  static constexpr int kCmd_Release = 2;         // 偽装の解除
+  static constexpr int kCmd_Exit = 3;            // 終了
+  static constexpr int kCmd_Password = 5;        // ﾊﾟｽﾜｰﾄﾞ変更
+  static constexpr int kCmd_History = 6;         // 履歴から...
+  static constexpr int kCmd_History_Delete = 7;  // 履歴の削除
+  static constexpr std::array<int, 7> kCmd_Indices{kCmd_Browse,   kCmd_Disguise, kCmd_Release,       kCmd_Exit,
+                                                   kCmd_Password, kCmd_History,  kCmd_History_Delete};
   // Control ids of the list boxes (Cmd(i) has id i) and the other children.
   static constexpr int kId_List_Folder = 100;
   static constexpr int kId_List_Rireki = 101;
@@ -205,6 +216,9 @@ class Tavr_Main : public Form<Tavr_Main> {
   // The part of Folder_Browse after the browser: `chosen` is its path, or
   // nullopt for Cancel or an item without a file-system path.
   void Check_Chosen_Folder(const std::optional<std::wstring>& chosen);
+  // A history record the rules refuse is not offered for a disguise: the
+  // refusal is shown instead and Path left empty. True when it was refused.
+  bool Refuse_From_History(const std::wstring& record);
   // The folder browser Folder_Browse shows (replaceable for tests).
   std::function<std::optional<std::wstring>(HWND owner)> Browser = &Browse_For_Folder;
 
@@ -216,10 +230,14 @@ class Tavr_Main : public Form<Tavr_Main> {
   std::function<void(HWND owner, const std::wstring& address)> Url_Opener = &Open_Web_Address;
 
   // The keyboard's way through the window: Tab and Shift+Tab move the focus
-  // along Tab_Order(), skipping hidden controls, wrapping round. The
-  // program's message loop hands every message here first; true when it
-  // was such a key and has been handled.
+  // along Tab_Order(), skipping hidden controls and disabled buttons,
+  // wrapping round. The program's message loop hands every message here
+  // first; true when it was such a key and has been handled.
   bool Tab_Key(const MSG& msg);
+  // The menu key and Shift+F10 in List_Folder open its menu at the selected
+  // entry (else at the list's top left) with the first item selected. The
+  // loop hands every message here too; true when it was one of those keys.
+  bool Menu_Key(const MSG& msg);
   // The commands of the disguise panel, its path, the history list, the
   // release list and its command, the password change, the exit.
   std::vector<HWND> Tab_Order() const;

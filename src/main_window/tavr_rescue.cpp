@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "main_window/tavr_main.h"
 #include "main_window/tavr_release_all.h"
 #include "message/tavr_msg.h"
@@ -400,17 +402,30 @@ void Rescue_From_Menu(Tavr_Main& form) {
 
 void Show_Rescue_Menu(Tavr_Main& form, LPARAM at) {
   POINT p{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-  if (at == -1) {
-    // From the keyboard: at the list's top-left corner.
-    RECT rc{};
-    ::GetWindowRect(form.List_Folder(), &rc);
-    p = POINT{rc.left + 8, rc.top + 8};
+  const bool by_key = at == -1;
+  if (by_key) {
+    // From the keyboard: under the selected entry when it is in sight, else
+    // at the list's top-left corner.
+    const HWND list = form.List_Folder();
+    RECT client{};
+    ::GetClientRect(list, &client);
+    p = POINT{client.left, client.top};
+    const LRESULT selected = ::SendMessageW(list, LB_GETCURSEL, 0, 0);
+    RECT item{};
+    const bool placed = selected != LB_ERR && ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(selected),
+                                                             reinterpret_cast<LPARAM>(&item)) != LB_ERR;
+    if (placed && item.bottom > client.top && item.top < client.bottom)
+      p = POINT{item.left, std::min(item.bottom, client.bottom)};
+    ::ClientToScreen(list, &p);
   }
   Unique_Menu menu(::CreatePopupMenu());
   if (!menu || !::AppendMenuW(menu.Get(), MF_STRING, kMenu_Rescue, kRescue_Menu_Item)) return;
   // Nothing listed, nothing to release.
   const LRESULT listed = ::SendMessageW(form.List_Folder(), LB_GETCOUNT, 0, 0);
   ::AppendMenuW(menu.Get(), MF_STRING | (listed > 0 ? 0 : MF_GRAYED), kMenu_Release_All, kRelease_All_Menu_Item);
+  // A menu opened by a key starts with its first item selected, so that
+  // Enter takes it: the menu's loop reads this Down as the user's.
+  if (by_key) ::PostMessageW(form.Hwnd(), WM_KEYDOWN, VK_DOWN, 0);
   const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN |
                                                                           TPM_TOPALIGN | TPM_NONOTIFY,
                                                          p.x, p.y, 0, form.Hwnd(), nullptr));

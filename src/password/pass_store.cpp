@@ -368,6 +368,21 @@ Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& pa
   return accepted ? Pass_Check::Accepted : Pass_Check::Refused;
 }
 
+bool Pass_Record_Sound(std::string_view bytes) {
+  bytes = bytes.substr(0, kMax_Record_Read);
+  std::string field = Record_Field(bytes);
+  std::optional<std::wstring> text = From_Cp932(field);
+  bool sound = Well_Formed(bytes, field, text);
+  if (sound && field.starts_with(kPass_Hash_Prefix)) {
+    bool ascii = true;
+    for (const char c : field) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    sound = ascii && Parse_Hash_Record(field).has_value();
+  }
+  Wipe(field);
+  if (text) Wipe(*text);
+  return sound;
+}
+
 bool Check_Password(std::wstring_view entered, const std::wstring& path, std::uint32_t upgrade_iterations) {
   DWORD error = 0;
   return Check_Password_File(entered, path, error, upgrade_iterations) == Pass_Check::Accepted;

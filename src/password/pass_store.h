@@ -101,6 +101,10 @@ enum class Pass_Check {
                // (empty, cut short, garbage, a hashed record that does not
                // parse): every entry is refused
 };
+// Whether a password file's bytes hold a record this program or an earlier
+// version could have written: Check_Password_File's test for damage, made
+// without a password (no key derivation).
+bool Pass_Record_Sound(std::string_view bytes);
 // Check_Password telling an unreadable file apart; `error` then holds the
 // system's error code.
 Pass_Check Check_Password_File(std::wstring_view entered, const std::wstring& path, DWORD& error,

@@ -185,22 +185,34 @@ Property_Bag Command::Stored_Properties() const {
 }
 
 void Command::Initialize() {
-  face_state_ = 1;
-  Follow_Timer();
+  initialized_ = true;
 }
 
-void Command::Follow_Timer() {
-  // Only the faces under the pointer (2, 4) can change at a tick; in every
-  // other state, and while disabled, a tick would change nothing, so no
-  // timer wakes the program then.
-  const bool wanted = hwnd_ && enabled_ && (face_state_ == 2 || face_state_ == 4);
-  if (wanted == timer_on_) return;
-  if (wanted)
-    timer_on_ = ::SetTimer(hwnd_, kTmrMouse, tmr_mouse_period_, nullptr) != 0;
-  else {
-    ::KillTimer(hwnd_, kTmrMouse);
-    timer_on_ = false;
-  }
+std::uint8_t Command::Face_State() const noexcept {
+  if (!initialized_ && !focused_) return kState_None;
+  if (focused_) return hot_ ? kState_HighLightSelect : kState_Selected;
+  return hot_ ? kState_HighLight : kState_Normal;
+}
+
+Command::Picture Command::Face_For_State() const noexcept {
+  if (!enabled_) return Picture::Disable;
+  // Held down: pressed while the pointer is inside, raised outside.
+  if (key_down_ || (btn_down_ && hot_)) return Picture::Pressed;
+  if (focused_ && focus_under_pointer_ && hot_) return Picture::Pressed;
+  if (hot_) return focused_ ? Picture::HighLightSelect : Picture::HighLight;
+  return focused_ ? Picture::Selected : Picture::Normal;
+}
+
+void Command::Refresh_Face(bool always) {
+  const Picture picture = Face_For_State();
+  // The gradient follows the state as Face_Paint sets it; a face whose
+  // picture and gradient are both unchanged is not painted again.
+  const std::uint8_t state = Face_State();
+  const bool invert = state == kState_HighLight ? true
+                      : (state == kState_Normal || state == kState_Selected) ? false
+                                                                              : grad_invert_;
+  if (!always && face_painted_ && picture == face_picture_ && invert == grad_invert_) return;
+  Face_Paint(picture);
 }
 
 bool Command::Enabled() {
@@ -215,11 +227,21 @@ bool Command::Enabled() {
 void Command::Set_Enabled(bool on) {
   const bool changed = on != enabled_;
   enabled_ = on;
-  if (!on) key_down_ = false;
+  if (!on) {
+    key_down_ = false;
+    if (btn_down_) {
+      btn_down_ = false;
+      if (hwnd_ && ::GetCapture() == hwnd_) ::ReleaseCapture();
+    }
+  }
   Face_Enabled();
-  Follow_Timer();
+  if (!changed || !hwnd_) return;
   // A screen reader says "unavailable" from the state it reads again now.
-  if (changed && hwnd_) ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+  ::NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+  // A dead button keeps no focus: the form moves it to its next control.
+  if (!on && ::GetFocus() == hwnd_) {
+    if (HWND form = ::GetAncestor(hwnd_, GA_ROOT)) ::SendMessageW(form, WM_NEXTDLGCTL, 0, FALSE);
+  }
 }
 
 void Command::Set_Caption(std::wstring caption) {
@@ -293,11 +315,13 @@ void Command::Face_Gradient(HDC dc) {
 
 void Command::Face_Paint(Picture picture) {
   if (!hwnd_ || loading_ || width_ <= 0 || height_ <= 0) return;
-  if (face_state_ == 1 || face_state_ == 3)
+  const std::uint8_t state = Face_State();
+  if (state == kState_Normal || state == kState_Selected)
     grad_invert_ = false;
-  else if (face_state_ == 2)
+  else if (state == kState_HighLight)
     grad_invert_ = true;
   face_picture_ = picture;
+  face_painted_ = true;
   face_pending_ = true;
   // A hidden window (the main form until it is prepared, or never in the
   // command-line mode) shows no face: it is drawn when first painted.
@@ -373,97 +397,110 @@ void Command::Render_Face() {
 }
 
 void Command::Face_Enabled() {
-  if (enabled_) {
-    caption_enabled_ = true;
-    Face_Paint(Picture::Normal);
-  } else {
-    caption_enabled_ = false;
-    Face_Paint(Picture::Disable);
-  }
+  caption_enabled_ = enabled_;
+  Refresh_Face(true);
 }
 
 void Command::Face_Normal() {
   if (!enabled_) return;
   caption_enabled_ = true;
   if (first_run_ == 0) font_colour_ = RGB(0, 0, 0);
-  Face_Paint(Picture::Normal);
+  Refresh_Face(true);
 }
 
-void Command::Mouse_Leave() {
-  if (!enabled_) return;
-  if (face_state_ == 2) {
-    face_state_ = 1;
-    Face_Paint(Picture::Normal);
-  } else if (face_state_ == 4) {
-    face_state_ = 3;
-    Face_Paint(Picture::Selected);
-  }
-  Follow_Timer();
+bool Command::Inside(POINT client) const noexcept {
+  RECT rc{};
+  return hwnd_ && ::GetClientRect(hwnd_, &rc) && ::PtInRect(&rc, client);
 }
 
-void Command::On_Mouse_Move() {
-  if (!enabled_) return;
-  if (face_state_ == 1) {
-    face_state_ = 2;
-    Face_Paint(Picture::HighLight);
+void Command::Track_Leave() {
+  if (!hwnd_) return;
+  TRACKMOUSEEVENT request{sizeof(request), TME_LEAVE, hwnd_, 0};
+  tracking_ = ::TrackMouseEvent(&request) != FALSE;
+  // Asked for once the pointer has already gone (its move was late, or a
+  // capture kept it), Windows posts the leave at once. Wine then tracks
+  // nothing and sends none: the query tells, and the leave is posted here.
+  TRACKMOUSEEVENT now{sizeof(now), TME_QUERY, nullptr, 0};
+  if (tracking_ && ::TrackMouseEvent(&now) && (now.hwndTrack != hwnd_ || !(now.dwFlags & TME_LEAVE))) {
+    tracking_ = false;
+    ::PostMessageW(hwnd_, WM_MOUSELEAVE, 0, 0);
   }
-  if (face_state_ == 3 && !btn_down_) {
-    face_state_ = 4;
-    Face_Paint(Picture::HighLightSelect);
-  }
-  Follow_Timer();
+}
+
+// The handlers below follow the pointer and the focus also while the button
+// is disabled, so that enabling it shows at once the face they call for;
+// a disabled button only raises nothing and takes no press.
+
+void Command::On_Mouse_Move(POINT client) {
+  if (!initialized_) return;
+  // While a press is held the mouse is captured: moves come from anywhere.
+  hot_ = btn_down_ ? Inside(client) : true;
+  if (!tracking_) Track_Leave();
+  Refresh_Face();
+}
+
+void Command::On_Mouse_Leave() {
+  tracking_ = false;
+  // While captured, the moves tell inside from outside.
+  if (btn_down_) return;
+  hot_ = false;
+  focus_under_pointer_ = false;
+  Refresh_Face();
 }
 
 void Command::On_Button_Down(UINT msg) {
-  // The window takes the focus on a left press even while `Enabled` is False.
-  if (msg == WM_LBUTTONDOWN && ::GetFocus() != hwnd_) ::SetFocus(hwnd_);
-  // Moves and the release keep coming here while a button is held.
-  ::SetCapture(hwnd_);
-  if (!enabled_ || msg != WM_LBUTTONDOWN) return;
+  // Only the left button presses; the window takes the focus on it even
+  // while `Enabled` is False.
+  if (msg != WM_LBUTTONDOWN) return;
+  if (::GetFocus() != hwnd_) ::SetFocus(hwnd_);
+  if (!enabled_ || !initialized_ || !hwnd_) return;
   btn_down_ = true;
-  Face_Paint(Picture::Pressed);
+  hot_ = true;
+  // Moves and the release keep coming here while the button is held.
+  ::SetCapture(hwnd_);
+  Refresh_Face();
 }
 
-void Command::On_Button_Up(UINT msg, WPARAM keys) {
-  if (!(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && ::GetCapture() == hwnd_) ::ReleaseCapture();
-  if (!enabled_) return;
-  if (msg == WM_LBUTTONUP) {
-    btn_down_ = false;
-    if (face_state_ == 2)
-      Face_Paint(Picture::Normal);
-    else if (face_state_ == 4)
-      Face_Paint(Picture::HighLightSelect);
+void Command::On_Button_Up(UINT msg, POINT client) {
+  const bool inside = Inside(client);
+  if (msg != WM_LBUTTONUP) {
+    // The right and middle buttons click on their release over the lit button.
+    if (enabled_ && hot_ && !btn_down_ && inside) Raise_Click(false);
+    return;
   }
-  if (face_state_ != 3 && enabled_) Raise_Click();
+  if (!btn_down_) return;  // pressed elsewhere, or the press was cancelled
+  btn_down_ = false;
+  hot_ = inside;
+  focus_under_pointer_ = false;
+  if (::GetCapture() == hwnd_) ::ReleaseCapture();
+  // The capture may have ended the leave tracking of this visit.
+  if (inside) Track_Leave();
+  Refresh_Face();
+  if (inside && enabled_) Raise_Click(false);
+}
+
+void Command::On_Capture_Lost() {
+  if (!btn_down_) return;
+  // Taken away (a menu, another window): the press ends without a Click.
+  btn_down_ = false;
+  focus_under_pointer_ = false;
+  POINT p{};
+  hot_ = ::GetCursorPos(&p) && ::WindowFromPoint(p) == hwnd_;
+  if (hot_) Track_Leave();
+  Refresh_Face();
 }
 
 void Command::On_Focus_Gained() {
-  if (!enabled_) return;
-  if (face_state_ != 2) {
-    face_state_ = 3;
-    Face_Paint(Picture::Selected);
-  } else {
-    face_state_ = 4;
-    Face_Paint(Picture::Pressed);
-  }
-  Follow_Timer();
+  focused_ = true;
+  focus_under_pointer_ = hot_ && !btn_down_;
+  Refresh_Face();
 }
 
 void Command::On_Focus_Lost() {
+  focused_ = false;
   key_down_ = false;  // a Space held while the focus went raises nothing
-  if (!enabled_) {
-    // The face stays Disable, but the state must not keep a focus it no
-    // longer has: a button disabled in state 4 would otherwise take its
-    // next press for a focus arrival (state 3) and swallow that Click.
-    if (face_state_ > 1) face_state_ = 1;
-    Follow_Timer();
-    return;
-  }
-  if (face_state_ != 1) {
-    face_state_ = 1;
-    Face_Paint(Picture::Normal);
-  }
-  Follow_Timer();
+  focus_under_pointer_ = false;
+  Refresh_Face();
 }
 
 void Command::On_Key_Down(WPARAM key, LPARAM flags) {
@@ -471,9 +508,9 @@ void Command::On_Key_Down(WPARAM key, LPARAM flags) {
   if (!enabled_ || (flags & (1L << 30))) return;
   if (key == VK_SPACE) {
     key_down_ = true;
-    Face_Paint(Picture::Pressed);
+    Refresh_Face();
   } else if (key == VK_RETURN) {
-    Raise_Click();
+    Raise_Click(true);
   }
 }
 
@@ -481,55 +518,8 @@ void Command::On_Key_Up(WPARAM key) {
   if (key != VK_SPACE || !key_down_) return;
   key_down_ = false;
   if (!enabled_) return;
-  // Back to the face of the state, as after a release of the mouse button.
-  if (face_state_ == 4)
-    Face_Paint(Picture::HighLightSelect);
-  else if (face_state_ == 3)
-    Face_Paint(Picture::Selected);
-  else
-    Face_Paint(Picture::Normal);
-  Raise_Click();
-}
-
-std::optional<Pointer_Sample> Pointer_For_Tick() {
-  // One sample per thread. A tick's messages are retrieved within a few
-  // milliseconds; a later one (or one retrieved after the system saw the
-  // pointer move: its message position differs) asks again.
-  struct Kept {
-    Pointer_Sample sample{};
-    DWORD message_pos = 0;
-    LARGE_INTEGER taken{};
-    bool valid = false;
-  };
-  thread_local Kept kept;
-  static const LONGLONG share_counts = [] {
-    LARGE_INTEGER frequency{};
-    ::QueryPerformanceFrequency(&frequency);
-    return frequency.QuadPart * Command::kPointer_Share_Ms / 1000;
-  }();
-  LARGE_INTEGER now{};
-  ::QueryPerformanceCounter(&now);
-  const DWORD message_pos = ::GetMessagePos();
-  if (kept.valid && kept.message_pos == message_pos && now.QuadPart >= kept.taken.QuadPart &&
-      now.QuadPart - kept.taken.QuadPart <= share_counts)
-    return kept.sample;
-  POINT p{};
-  if (!::GetCursorPos(&p)) {
-    kept.valid = false;
-    return std::nullopt;
-  }
-  kept = Kept{Pointer_Sample{p, ::WindowFromPoint(p)}, message_pos, now, true};
-  return kept.sample;
-}
-
-void Command::On_Timer() {
-  const std::optional<Pointer_Sample> pointer = Pointer_For_Tick();
-  if (!pointer) return;
-  const HWND under = pointer->under;
-  const HWND form = ::GetAncestor(hwnd_, GA_ROOT);
-  // The form itself, and anything that is neither the form nor this button
-  // (the panels between them included), count as outside.
-  if (under == form || (under != form && under != hwnd_)) Mouse_Leave();
+  Refresh_Face();
+  Raise_Click(true);
 }
 
 void Command::On_Size(int width, int height) {
@@ -583,7 +573,8 @@ void Command::Paint(HDC dc) const {
   ::RestoreDC(dc, saved);
 }
 
-void Command::Raise_Click() {
+void Command::Raise_Click(bool by_key) {
+  clicked_by_key_ = by_key;
   ::SendMessageW(::GetParent(hwnd_), WM_COMMAND,
                  MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(hwnd_)), BN_CLICKED), reinterpret_cast<LPARAM>(hwnd_));
 }
@@ -595,8 +586,8 @@ std::optional<std::wstring> Command::Name(long) const { return caption_; }
 long Command::State(long) const {
   long state = 0;
   if (!enabled_) state |= STATE_SYSTEM_UNAVAILABLE;
-  if (enabled_ && (btn_down_ || key_down_)) state |= STATE_SYSTEM_PRESSED;
-  if (enabled_ && (face_state_ == 2 || face_state_ == 4)) state |= STATE_SYSTEM_HOTTRACKED;
+  if (enabled_ && ((btn_down_ && hot_) || key_down_)) state |= STATE_SYSTEM_PRESSED;
+  if (enabled_ && hot_) state |= STATE_SYSTEM_HOTTRACKED;
   return state;
 }
 
@@ -615,7 +606,13 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   if (LRESULT painted = 0; Painting_Message(msg, wp, painted)) return painted;
   switch (msg) {
     case WM_MOUSEMOVE:
-      On_Mouse_Move();
+      On_Mouse_Move(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_MOUSELEAVE:
+      On_Mouse_Leave();
+      return 0;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lp) != hwnd_) On_Capture_Lost();
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -625,7 +622,7 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      On_Button_Up(msg, wp);
+      On_Button_Up(msg, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_SETFOCUS:
       On_Focus_Gained();
@@ -642,12 +639,6 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYUP:
       if (wp == VK_SPACE) {
         On_Key_Up(wp);
-        return 0;
-      }
-      return Default(msg, wp, lp);
-    case WM_TIMER:
-      if (wp == kTmrMouse) {
-        On_Timer();
         return 0;
       }
       return Default(msg, wp, lp);
@@ -670,11 +661,9 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       if (const LRESULT answer = access_.Answer(hwnd_, wp, lp, *this)) return answer;
       return Default(msg, wp, lp);
     case kMsg_Press:
-      if (enabled_) Raise_Click();
+      if (enabled_) Raise_Click(false);
       return 0;
     case WM_DESTROY:
-      ::KillTimer(hwnd_, kTmrMouse);
-      timer_on_ = false;
       access_.Disconnect();
       return 0;
     default:

@@ -4,6 +4,13 @@
 // index as id. Space (on its release) and Enter on the focused button raise
 // `Click` as a release of the mouse button does.
 //
+// The button follows the pointer by events: its first WM_MOUSEMOVE asks for
+// a WM_MOUSELEAVE (TrackMouseEvent), which takes the lit face back. A left
+// press captures the mouse; while it is held the face shows pressed with the
+// pointer inside and raised outside, the release inside raises `Click`, one
+// outside does not, and a capture taken away (a menu, another window) ends
+// the press without one. No timer runs in the button.
+//
 // The face (gradient plus the four-pixel ring of a state image) is painted
 // into an off-screen bitmap only when the state changes (while the window is
 // hidden, at its first paint); WM_PAINT copies it and draws the caption over
@@ -36,30 +43,17 @@ std::optional<LOGFONTW> Font_From_Text(std::wstring_view text);
 // The font of the forms that hold buttons (the program's font).
 LOGFONTW Form_Font();
 
-// Where the pointer is, for the leave check of the timer message being
-// handled: its screen position and the window under it. The buttons of a
-// thread share one GetCursorPos and WindowFromPoint per tick (under Wine each
-// is a trip to the wineserver, the first also to the X server); nothing when
-// the position cannot be read.
-// A Wine workaround: on Windows both calls read the system's own state in
-// the process, and each button could ask them for itself at every tick.
-struct Pointer_Sample {
-  POINT at;
-  HWND under;
-};
-std::optional<Pointer_Sample> Pointer_For_Tick();
-
 // To a screen reader the button is a push button named by its caption,
 // "unavailable" while `Enabled` is False.
 class Command : public Window_Base<Command>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Command";
-  // Timer id and period of `TmrMouse`, the leave detection.
-  static constexpr UINT_PTR kTmrMouse = 1;
-  static constexpr UINT kTmrMouse_Period = 100;
-  // How long one pointer sample serves the leave checks of the thread's
-  // buttons: the timers of one tick arrive within this time.
-  static constexpr int kPointer_Share_Ms = 5;
+  // Values of Face_State: where the pointer and the focus are.
+  static constexpr std::uint8_t kState_None = 0;            // before Initialize
+  static constexpr std::uint8_t kState_Normal = 1;          // neither
+  static constexpr std::uint8_t kState_HighLight = 2;       // pointer over, no focus
+  static constexpr std::uint8_t kState_Selected = 3;        // focus, pointer not over
+  static constexpr std::uint8_t kState_HighLightSelect = 4; // both
 
   static bool Register();
   // Creates button `id` on `parent` (pixels) and applies its stored properties.
@@ -73,15 +67,17 @@ class Command : public Window_Base<Command>, private Access_Source {
   int Dpi() const noexcept { return dpi_; }
   void Set_Dpi(int dpi);
 
-  // Starts hover tracking: Face_State 1. The 100 ms leave timer runs only
-  // while the face shows the pointer over the button (states 2 and 4): from
-  // the move that enters it to the tick, focus loss or disabling that ends it.
+  // Starts following the pointer: Face_State 1. Until then the button
+  // neither lights up nor raises `Click` for the mouse.
   void Initialize();
-  // The leave timer's period; tests that post their own ticks lengthen it.
-  static void Set_Leave_Period(UINT ms) noexcept { tmr_mouse_period_ = ms; }
 
   // Reading Enabled of a button never set up (First_Run 0) initialises it.
   bool Enabled();
+  // Enabled without the first-use step, for whoever only looks.
+  bool Is_Enabled() const noexcept { return enabled_; }
+  // Disabling the button that has the focus hands the focus on: the form
+  // gets WM_NEXTDLGCTL (wParam 0, lParam FALSE: the next control), as a
+  // dialog's own navigation would be asked for it.
   void Set_Enabled(bool on);
   const std::wstring& Caption() const noexcept { return caption_; }
   void Set_Caption(std::wstring caption);
@@ -99,8 +95,13 @@ class Command : public Window_Base<Command>, private Access_Source {
   Property_Bag Stored_Properties() const;
 
   // Inner state, readable for the window's tests.
-  std::uint8_t Face_State() const noexcept { return face_state_; }
+  std::uint8_t Face_State() const noexcept;
+  // The left button went down on the button and is held (the mouse captured).
   bool Btn_Down() const noexcept { return btn_down_; }
+  // The pointer is over the button (inside it, while a press is held).
+  bool Hot() const noexcept { return hot_; }
+  // How the last Click was raised: by a key (Space, Enter) or otherwise.
+  bool Clicked_By_Key() const noexcept { return clicked_by_key_; }
   bool Grad_Invert() const noexcept { return grad_invert_; }
   // How many times the face has been drawn (a repaint must not add one).
   unsigned Face_Paints() const noexcept { return face_paints_; }
@@ -116,29 +117,35 @@ class Command : public Window_Base<Command>, private Access_Source {
 
  private:
   enum class Picture { Normal, HighLight, HighLightSelect, Selected, Pressed, Disable };
+  // The one place that says which face the state calls for.
+  Picture Face_For_State() const noexcept;
 
   Command();
   void Apply_Stored(const Property_Bag& stored);
   // Asks for the face with `picture`; drawn at once while the window is
   // visible, else at its first paint.
   void Face_Paint(Picture picture);
+  // Shows the face the state now calls for, painting only when it differs
+  // from the face shown; `always` paints it anew in any case.
+  void Refresh_Face(bool always = false);
   void Render_Face();
   void Face_Gradient(HDC dc);
   void Face_Enabled();
   void Face_Normal();
-  void Mouse_Leave();
-  // Starts or stops TmrMouse as the state now asks.
-  void Follow_Timer();
-  void On_Mouse_Move();
+  // Asks the system for the WM_MOUSELEAVE of this pointer's visit.
+  void Track_Leave();
+  void On_Mouse_Move(POINT client);
+  void On_Mouse_Leave();
   void On_Button_Down(UINT msg);
-  void On_Button_Up(UINT msg, WPARAM keys);
+  void On_Button_Up(UINT msg, POINT client);
+  void On_Capture_Lost();
+  bool Inside(POINT client) const noexcept;
   void On_Focus_Gained();
   void On_Focus_Lost();
   void On_Key_Down(WPARAM key, LPARAM flags);
   void On_Key_Up(WPARAM key);
-  void On_Timer();
   void On_Size(int width, int height);
-  void Raise_Click();
+  void Raise_Click(bool by_key);
   void Draw_Caption(HDC dc) const;
 
   // What a screen reader reads and does.
@@ -165,15 +172,21 @@ class Command : public Window_Base<Command>, private Access_Source {
   bool opaque_ = true;
   bool enabled_ = true;
   std::uint8_t first_run_ = 1;
-  std::uint8_t face_state_ = 0;
-  bool btn_down_ = false;
-  bool key_down_ = false;  // Space went down on the focused button
+  bool initialized_ = false;
+  bool hot_ = false;        // the pointer is over the button
+  bool tracking_ = false;   // a WM_MOUSELEAVE has been asked for
+  bool focused_ = false;    // the window has the keyboard focus
+  // The focus came while the pointer was over the button (not by a press):
+  // shown as pressed until the pointer leaves, as the first design did.
+  bool focus_under_pointer_ = false;
+  bool btn_down_ = false;   // a left press is held, the mouse captured
+  bool key_down_ = false;   // Space went down on the focused button
+  bool clicked_by_key_ = false;
   bool grad_invert_ = false;
   unsigned face_paints_ = 0;
-  bool timer_on_ = false;
-  inline static UINT tmr_mouse_period_ = kTmrMouse_Period;
   bool loading_ = false;  // being created: the face is painted once at the end
   Picture face_picture_ = Picture::Normal;  // the face last asked for
+  bool face_painted_ = false;               // a face has been asked for
   bool face_pending_ = false;               // asked for, not drawn yet
   // The bitmap outlives the DC it is selected into (members die in reverse).
   Unique_Bitmap face_;

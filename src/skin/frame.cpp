@@ -387,15 +387,20 @@ void Caption_Strip::Paint(HDC dc) const {
   ::RestoreDC(dc, saved);
 }
 
+void Caption_Strip::Show_Exit_Pressed(bool pressed) {
+  if (pressed == exit_pressed_) return;
+  exit_pressed_ = pressed;
+  const RECT exit = Exit_Rect();
+  ::InvalidateRect(hwnd_, &exit, FALSE);
+}
+
 void Caption_Strip::On_Down(UINT msg, POINT client) {
   // Like any control, the one pressed keeps the mouse until the buttons are up.
   const Item item = pressed_item_ != Item::None ? pressed_item_ : Item_At(client);
   pressed_item_ = item;
   ::SetCapture(hwnd_);
   if (item == Item::Exit) {
-    exit_pressed_ = true;
-    const RECT exit = Exit_Rect();
-    ::InvalidateRect(hwnd_, &exit, FALSE);
+    Show_Exit_Pressed(true);
     return;
   }
   if (item != Item::Strip || msg != WM_LBUTTONDOWN) return;
@@ -411,7 +416,14 @@ void Caption_Strip::On_Down(UINT msg, POINT client) {
   drag_dy_ = static_cast<int>(std::nearbyint(p.y * ty - window.top * ty));
 }
 
-void Caption_Strip::On_Move() {
+void Caption_Strip::On_Move(POINT client) {
+  // A held press on the exit image shows pressed while the pointer is on
+  // it and raised once it has been taken off: a release there will not exit.
+  if (pressed_item_ == Item::Exit) {
+    const RECT exit = Exit_Rect();
+    Show_Exit_Pressed(::PtInRect(&exit, client) != FALSE);
+    return;
+  }
   if (pressed_item_ != Item::Strip || drag_on_ != 1) return;
   POINT p{};
   if (!::GetCursorPos(&p)) return;
@@ -427,23 +439,40 @@ void Caption_Strip::On_Move() {
 void Caption_Strip::On_Up(WPARAM keys, POINT client) {
   const Item item = pressed_item_ != Item::None ? pressed_item_ : Item_At(client);
   const bool all_up = !(keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
+  if (item == Item::Exit && !all_up) {
+    // Another button still held: the press goes on.
+    return;
+  }
+  // Read before the capture goes: its WM_CAPTURECHANGED finds no press then.
+  const bool exit_shown = exit_pressed_;
   if (all_up) {
     pressed_item_ = Item::None;
     if (::GetCapture() == hwnd_) ::ReleaseCapture();
   }
   if (item == Item::Strip) {
     drag_on_ = 0;
-  } else if (item == Item::Exit && exit_pressed_) {
-    exit_pressed_ = false;
+  } else if (item == Item::Exit && exit_shown) {
+    // Released on the exit image (it shows pressed only while the pointer
+    // is on it): the exit. Released elsewhere: nothing.
     const RECT exit = Exit_Rect();
-    ::InvalidateRect(hwnd_, &exit, FALSE);
+    const bool inside = ::PtInRect(&exit, client) != FALSE;
+    Show_Exit_Pressed(false);
     ::UpdateWindow(hwnd_);
     // The callback may destroy this window: nothing of `this` after it.
-    if (On_Exit) {
+    if (inside && On_Exit) {
       auto on_exit = On_Exit;
       on_exit();
     }
   }
+}
+
+void Caption_Strip::On_Capture_Lost() {
+  // Capture taken away (another window, a menu): the press is over, with
+  // no exit and no drag.
+  if (pressed_item_ == Item::None) return;
+  pressed_item_ = Item::None;
+  drag_on_ = 0;
+  Show_Exit_Pressed(false);
 }
 
 long Caption_Strip::Role(long child) const {
@@ -492,7 +521,7 @@ LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
           ::SendMessageW(tooltip_.Get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
         }
       }
-      On_Move();
+      On_Move(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
@@ -500,8 +529,7 @@ LRESULT Caption_Strip::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       On_Up(wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_CAPTURECHANGED:
-      // Capture taken away (another window, a menu): the press is over.
-      if (reinterpret_cast<HWND>(lp) != hwnd_) pressed_item_ = Item::None;
+      if (reinterpret_cast<HWND>(lp) != hwnd_) On_Capture_Lost();
       return 0;
     case WM_SETCURSOR: {
       POINT p{};

@@ -154,7 +154,8 @@ class Caption_Strip : public Window_Base<Caption_Strip>, private Access_Source {
   // Lays the strip out for `dpi`: size, places, pictures and font.
   void Set_Dpi(int dpi);
   // Creates the strip on `form` at 0, 0; `on_exit` runs when a press on the
-  // exit image is released (any button, wherever the pointer is). The object
+  // exit image (any button) is released on it; taken off it before the
+  // release, the press ends without an exit, as with any button. The object
   // belongs to the window and dies with it.
   static Caption_Strip* Create(HWND form, int id, std::function<void()> on_exit);
 
@@ -184,8 +185,10 @@ class Caption_Strip : public Window_Base<Caption_Strip>, private Access_Source {
   Item Item_At(POINT client) const;
   void Add_Tooltip();
   void On_Down(UINT msg, POINT client);
-  void On_Move();
+  void On_Move(POINT client);
   void On_Up(WPARAM keys, POINT client);
+  void On_Capture_Lost();
+  void Show_Exit_Pressed(bool pressed);
 
   long Role(long child) const override;
   std::optional<std::wstring> Name(long child) const override;

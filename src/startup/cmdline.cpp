@@ -280,7 +280,7 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
   }
   if (!Ask_Question(L"ﾌｫﾙﾀﾞ名 : " + path + L"\r" + L"を偽装しますか？")) return CmdLine_Outcome::Declined;
   // A record or rename that failed is told.
-  Disguise_Folder(files, path, Show_Error_Notice);
+  Disguise_Folder(files, path, Show_Error_Notice, Rule_Copy::Command_Line);
   return CmdLine_Outcome::Disguised;
 }
 

@@ -131,6 +131,7 @@ int Main() {
   // take-over is tried at every start until it has completed once.
   const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
   if (!take_over.failures.empty()) Show_Notice(Take_Over_Notice(take_over.failures), kMsg_Error);
+  if (!take_over.passed_over.empty()) Show_Notice(Passed_Over_Notice(take_over.passed_over), kMsg_Warning);
   std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
   if (!form) return 1;
   form->On_QueryUnload = [&files = form->Files()] { Closing_Step(files); };
@@ -140,7 +141,7 @@ int Main() {
   while (::IsWindow(form->Hwnd())) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got <= 0) break;
-    if (form->Tab_Key(msg)) continue;
+    if (form->Tab_Key(msg) || form->Menu_Key(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

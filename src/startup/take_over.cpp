@@ -5,10 +5,16 @@
 #include <optional>
 #include <set>
 
+#include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/record_file.h"
+#include "password/pass_store.h"
 #include "shared/codepage.h"
+#include "shared/device_path.h"
 #include "shared/file_bytes.h"
+#include "shared/own_path.h"
 #include "shared/system_error.h"
+#include "startup/cmdline.h"
 
 namespace tavrin {
 
@@ -62,6 +68,85 @@ std::vector<Record> Older_Records(const std::string& bytes) {
   return mark.empty() ? Parse_Records(bytes) : Parse_Records(std::string(mark) + bytes);
 }
 
+bool Has_Control(const std::wstring& text) {
+  for (const wchar_t c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A record as the program writes it now: a device spelling ("\\?\C:\x",
+// "\\.\C:\x", "\??\C:\x") and forward slashes reduced to the plain path,
+// as the command line and the closing read them, without a trailing
+// backslash. A device path without a plain form is kept as written, since
+// its folder may still be disguised; nothing for junk.
+std::optional<std::wstring> Taken_Text(const std::wstring& text) {
+  if (Has_Control(text)) return std::nullopt;
+  const bool device = Is_Device_Path(text);
+  if (!device && text.find(L'/') == std::wstring::npos) {
+    if (Reads_As_Path(text)) return text;
+    return std::nullopt;
+  }
+  // Only a whole path with slashes for backslashes; a relative one is junk.
+  std::wstring backslashed = text;
+  for (wchar_t& c : backslashed)
+    if (c == L'/') c = L'\\';
+  if (!device && !Reads_As_Path(backslashed)) return std::nullopt;
+  std::optional<std::wstring> plain = Reduce_Device_Path(text);
+  if (plain && plain->find(L'/') != std::wstring::npos) plain = Full_Path(*plain);
+  if (plain && !Is_Device_Path(*plain)) {
+    std::wstring reduced = Canonical_Path(*plain);
+    if (Reads_As_Path(reduced)) return reduced;
+  }
+  if (device) return text;
+  return std::nullopt;
+}
+
+// What an older record becomes in the data folder's file: its bytes, or
+// nothing when it is left behind.
+using Take_Fn = std::function<std::optional<std::string>(const Record&)>;
+
+// A list record: every folder it may name stays findable.
+std::optional<std::string> Take_List_Record(const Record& r) {
+  if (!r.text) return std::nullopt;
+  const std::optional<std::wstring> text = Taken_Text(*r.text);
+  if (!text) return std::nullopt;
+  if (*text == *r.text) return r.raw;
+  return To_Cp932(*text);
+}
+
+// A history record is offered for a disguise: one the rules refuse (the
+// Windows folder, a drive root, the program's or the data folder and those
+// above them, however spelt) is left behind.
+Take_Fn Take_History_Record(const Data_Files& files) {
+  return [&files](const Record& r) -> std::optional<std::string> {
+    if (!r.text) return std::nullopt;
+    const std::optional<std::wstring> text = Taken_Text(*r.text);
+    if (!text || Is_Device_Path(*text)) return std::nullopt;
+    if (Check_CmdLine_Rules(*text, Program_Folder(), files.folder) != Refusal::None) return std::nullopt;
+    if (*text == *r.text) return r.raw;
+    return To_Cp932(*text);
+  };
+}
+
+// What an older place's password file is.
+enum class Older_Pass { Absent, Sound, Damaged, Unreadable };
+
+Older_Pass Older_Pass_At(const std::wstring& path) {
+  if (Surely_Absent(path)) return Older_Pass::Absent;
+  DWORD error = 0;
+  auto bytes = Read_File_Bytes(path, error);
+  if (!bytes) return Is_Absent_Error(error) ? Older_Pass::Absent : Older_Pass::Unreadable;
+  const bool sound = Pass_Record_Sound(*bytes);
+  Wipe(*bytes);
+  return sound ? Older_Pass::Sound : Older_Pass::Damaged;
+}
+
+bool Sound_Elsewhere(const std::vector<Older_Pass>& passes, size_t except) {
+  for (size_t i = 0; i < passes.size(); ++i)
+    if (i != except && passes[i] == Older_Pass::Sound) return true;
+  return false;
+}
+
 // One file of a place: absent, or its bytes.
 struct Source {
   std::wstring path;
@@ -92,7 +177,7 @@ bool Read_Source(const std::wstring& path, Source& source, std::vector<Take_Over
 
 // The records of `older` that `target` lacks, added after its own; false,
 // with the failure added, when the target cannot be read or written.
-bool Merge_Into(const Source& older, const std::wstring& target, const std::wstring& temp,
+bool Merge_Into(const Source& older, const std::wstring& target, const std::wstring& temp, const Take_Fn& take,
                 std::vector<Take_Over_Failure>& failures) {
   if (!older.present) return true;
   std::string merged;
@@ -112,9 +197,10 @@ bool Merge_Into(const Source& older, const std::wstring& target, const std::wstr
   }
   bool added = false;
   for (const Record& r : Older_Records(older.bytes)) {
-    if (!r.text || !Reads_As_Path(*r.text)) continue;
-    if (seen.insert(r.raw).second) {
-      Append_Line(merged, r.raw);
+    const std::optional<std::string> raw = take(r);
+    if (!raw) continue;
+    if (seen.insert(*raw).second) {
+      Append_Line(merged, *raw);
       added = true;
     }
   }
@@ -175,9 +261,12 @@ std::optional<State> Read_State(const Data_Files& files, std::vector<Take_Over_F
 }  // namespace
 
 std::vector<std::wstring> Earlier_Places() {
-  std::vector<std::wstring> places{L"C:\\"};
+  // The VirtualStore first: an older version that was not elevated read its
+  // copy whenever one was there, so its password is the one the user knew.
+  std::vector<std::wstring> places;
   const std::wstring local = Local_App_Data_Folder();
   if (!local.empty()) places.push_back(local + (local.back() == L'\\' ? L"" : L"\\") + L"VirtualStore");
+  places.push_back(L"C:\\");
   return places;
 }
 
@@ -186,9 +275,24 @@ std::wstring Take_Over_State_File(const Data_Files& files) { return files.folder
 Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vector<std::wstring>& places) {
   Take_Over_Result result;
   std::optional<State> read = Read_State(files, result.failures);
+  std::vector<Older_Pass> passes;
+  for (const std::wstring& place : places) passes.push_back(Older_Pass_At(Data_Files_In(place).pass));
+  const auto any_older_pass = [&passes] {
+    for (const Older_Pass p : passes)
+      if (p != Older_Pass::Absent) return true;
+    return false;
+  };
   if (read && read->done) {
-    result.complete = true;
-    return result;
+    // Done without the password ever settled, while the data folder has none
+    // and an older one is there: the places' records stay in, only the
+    // password is taken. (One settled and deleted since is the user's way
+    // to register anew.)
+    if (read->password || !Surely_Absent(files.pass) || !any_older_pass()) {
+      result.complete = true;
+      return result;
+    }
+    read->done = false;
+    read->password = false;
   }
   // An unreadable state file stops the job; the gate still keeps to the older password.
   State state = read ? *read : State{};
@@ -197,24 +301,45 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
   // place's password may take its part, so those places wait too.
   bool pass_pending = false;
   bool wrote = false;
-  for (const std::wstring& place : places) {
+  for (size_t i = 0; i < places.size(); ++i) {
     if (!read) break;
-    if (state.places.count(place)) continue;
+    const std::wstring& place = places[i];
+    // A place already in is looked at again only for the password.
+    const bool in = state.places.count(place) != 0;
+    if (in && (state.password || !Surely_Absent(files.pass))) continue;
     const Data_Files old = Data_Files_In(place);
     Source history, list, pass;
-    const bool readable = Read_Source(old.history, history, result.failures) &
-                          Read_Source(old.list, list, result.failures) & Read_Source(old.pass, pass, result.failures);
-    const bool pass_counts = pass.present && !state.password;
+    const bool readable = (in || (Read_Source(old.history, history, result.failures) &
+                                  Read_Source(old.list, list, result.failures))) &
+                          Read_Source(old.pass, pass, result.failures);
+    bool pass_counts = pass.present && !state.password;
+    // A damaged password gives way to a sound one of another place.
+    if (pass_counts && readable && !Pass_Record_Sound(pass.bytes) && Sound_Elsewhere(passes, i)) {
+      pass_counts = false;
+      result.passed_over.push_back(old.pass);
+    }
     if (!readable || (pass_counts && pass_pending)) {
       complete = false;
       pass_pending = pass_pending || pass_counts;
+      Wipe(pass.bytes);
       continue;
     }
-    if (!history.present && !list.present && !pass.present && !state.on_disk) continue;  // nothing to write down
-    if (!Merge_Into(history, files.history, files.list_temp, result.failures) ||
-        !Merge_Into(list, files.list, files.list_temp, result.failures)) {
+    if (in && !pass_counts) {
+      Wipe(pass.bytes);
+      continue;
+    }
+    if (!in && !history.present && !list.present && !pass.present && !state.on_disk) continue;  // nothing to write down
+    bool merged = in;
+    if (!in) {
+      // Every history record is judged against the same guarded folders.
+      const Guard_Batch batch;
+      merged = Merge_Into(history, files.history, files.list_temp, Take_History_Record(files), result.failures) &&
+               Merge_Into(list, files.list, files.list_temp, Take_List_Record, result.failures);
+    }
+    if (!merged) {
       complete = false;
       pass_pending = pass_pending || pass_counts;
+      Wipe(pass.bytes);
       continue;
     }
     if (pass_counts) {
@@ -248,17 +373,24 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
     complete = Write_State(files, state, result.failures);
   }
   result.complete = complete;
-  // Until its password is settled, the first place holding one keeps it.
+  // Until its password is settled, the first place holding one keeps it,
+  // but a damaged one gives way to a sound one of another place (one that
+  // cannot be read now is not known to be damaged).
   if (!state.password && Surely_Absent(files.pass) && !result.complete) {
-    for (const std::wstring& place : places) {
-      const std::wstring older = Data_Files_In(place).pass;
-      if (!Surely_Absent(older)) {
-        result.older_pass = older;
-        break;
-      }
+    for (size_t i = 0; i < places.size(); ++i) {
+      const std::wstring older = Data_Files_In(places[i]).pass;
+      if (Surely_Absent(older) || (passes[i] == Older_Pass::Damaged && Sound_Elsewhere(passes, i))) continue;
+      result.older_pass = older;
+      break;
     }
   }
   return result;
+}
+
+std::wstring Passed_Over_Notice(const std::vector<std::wstring>& passed_over) {
+  std::wstring text = kText_Pass_Passed_Over;
+  for (const std::wstring& path : passed_over) text += L"\r" + path;
+  return text;
 }
 
 std::wstring Take_Over_Notice(const std::vector<Take_Over_Failure>& failures) {

@@ -96,7 +96,9 @@ TEST(Rules, BothCopiesAgainstRealFolders) {
       {len217, R::Too_Long, R::Too_Long},
       {len217_marked, R::None, R::Already_Disguised},
       {L"C:\\Tools", R::Program_Folder, R::Program_Folder},
-      {L"c:\\tools", R::Program_Folder, R::None},
+      // The window copy compares the text exactly, but the folder is the one
+      // holding the program under another letter case: its identity says so.
+      {L"c:\\tools", R::Program_Folder, R::Program_Folder},
       {L"C:\\Tool", R::Program_Folder, R::Program_Folder},
       {L"C:\\Tools\\App", R::Program_Folder, R::Program_Folder},
       {L"C:\\Tools\\App\\Sub", R::None, R::None},

@@ -23,12 +23,14 @@ Focus. Xvfb runs without a window manager, so `xdotool windowactivate`
 (XSetInputFocus) does, and Wine then activates that window.
 """
 
+import atexit
 import os
 import pwd
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import time
 import unittest
 
@@ -270,13 +272,13 @@ def key_as_is(*keys):
 
 
 def click(wid, x, y):
-    """A user's click at client point x, y of window `wid`: the pointer comes
-    onto the spot, then presses. (A window shown under a pointer resting on
-    the spot gets no move under Xvfb, and a press without one only focuses
-    an image button.)"""
+    """A user's click at client point x, y of window `wid` that does not
+    light up (a list entry, a label): the pointer comes onto the spot (each
+    move waited for), then presses. (A window shown under a pointer resting
+    on the spot gets no move under Xvfb.) Buttons take click_button."""
     focus(wid)
-    xdotool("mousemove", "--window", str(wid), str(x), str(max(y - 30, 0)))
-    xdotool("mousemove", "--window", str(wid), str(x), str(y))
+    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(max(y - 30, 0)))
+    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(y))
     xdotool("click", "1")
 
 
@@ -289,36 +291,58 @@ def spot_pixels(wid, x, y, half_width=40, half_height=8):
     return r.stdout if r.returncode == 0 and r.stdout else None
 
 
-def settled_pixels(wid, x, y, timeout=WINDOW_TIMEOUT):
-    """The spot's pixels once two reads in a row agree (the program has
-    drawn what it had to draw there)."""
+# How long a spot must stay unchanged to count as drawn and at rest. Wine
+# sees the pointer leave a button onto a window that does not follow the
+# pointer only at its next mouse-tracking tick (the hover time, 400 ms), so
+# a face unchanged for less could still be the lit one.
+SETTLE = 0.5
+
+
+def settled_pixels(wid, x, y, timeout=WINDOW_TIMEOUT, quiet=SETTLE, **spot):
+    """The spot's pixels once they have stayed the same for `quiet` seconds
+    (the program has drawn what it had to draw there)."""
     deadline = time.monotonic() + timeout
-    last = spot_pixels(wid, x, y)
+    last = spot_pixels(wid, x, y, **spot)
+    since = time.monotonic()
     while time.monotonic() < deadline:
         time.sleep(POLL)
-        now = spot_pixels(wid, x, y)
-        if now is not None and now == last:
+        now = spot_pixels(wid, x, y, **spot)
+        if now is None or now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
             return now
-        last = now
     raise AssertionError("the window %d kept changing at %d, %d for %.0f s" % (wid, x, y, timeout))
 
 
-def click_button(wid, x, y, timeout=WINDOW_TIMEOUT):
-    """A user's click on the image button centred at client point x, y: the
-    pointer comes onto it, the user sees it light up, then presses. The
-    button only takes a press after it has seen the pointer come (a press
-    without that only focuses it), and a loaded machine may take a while to
-    deliver that move, so the press waits for the face to change."""
-    focus(wid)
-    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(max(y - 30, 0)))
-    away = settled_pixels(wid, x, y, timeout)
-    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(y))
+def wait_lit(wid, x, y, away, timeout=WINDOW_TIMEOUT, **spot):
+    """Waits until the spot differs from `away` (the button under the pointer
+    shows its lit face) and returns what it shows."""
     deadline = time.monotonic() + timeout
-    while spot_pixels(wid, x, y) in (away, None):
+    while True:
+        now = spot_pixels(wid, x, y, **spot)
+        if now not in (away, None):
+            return now
         if time.monotonic() > deadline:
             raise AssertionError("the button at %d, %d of window %d did not light up under the pointer within %.0f s"
                                  % (x, y, wid, timeout))
         time.sleep(POLL)
+
+
+def click_button(wid, x, y, timeout=WINDOW_TIMEOUT, height=25):
+    """A user's click on the image button centred at client point x, y (and
+    `height` pixels high): the pointer comes onto it, the user sees it light
+    up, then presses. The button only takes a press after it has seen the
+    pointer come (a press without that only focuses it), and a loaded
+    machine may take a while to deliver that move, so the press waits for
+    the face to change. The face is read down the button's whole height:
+    the lit face of a focused button differs from its focused one only in
+    the ring at its edges."""
+    spot = dict(half_width=8, half_height=(height + 1) // 2)
+    focus(wid)
+    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(max(y - 30, 0)))
+    away = settled_pixels(wid, x, y, timeout, **spot)
+    xdotool("mousemove", "--sync", "--window", str(wid), str(x), str(y))
+    wait_lit(wid, x, y, away, timeout, **spot)
     xdotool("click", "1")
 
 
@@ -388,9 +412,74 @@ class Second_Process_Hold:
         self.proc.stdout.close()
 
 
+def screen_size():
+    width, height = (int(v) for v in xdotool("getdisplaygeometry").split()[:2])
+    return width, height
+
+
+def pointer_at():
+    """The pointer's screen position (x, y)."""
+    fields = dict(f.split(":", 1) for f in xdotool("getmouselocation").split() if ":" in f)
+    return int(fields["x"]), int(fields["y"])
+
+
+_pad = None
+
+
+def _end_pad():
+    if _pad is not None and _pad.poll() is None:
+        _pad.kill()
+        _pad.wait(timeout=10)
+
+
+atexit.register(_end_pad)
+
+
+def parking_place():
+    """Where the pointer rests between tests and while a test wants it away
+    from every window: the screen's bottom-right corner (the program's
+    windows are centred), on the harness's own 1 x 1 window (pointer_pad.py),
+    which lets the X server move the pointer there whatever else is shown."""
+    global _pad
+    width, height = screen_size()
+    spot = (width - 1, height - 1)
+    if _pad is None or _pad.poll() is not None:
+        _pad = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                              "pointer_pad.py"), str(spot[0]), str(spot[1])],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        ready, _, _ = select.select([_pad.stdout], [], [], WINDOW_TIMEOUT)
+        if not ready or _pad.stdout.readline().strip() != b"mapped":
+            raise AssertionError("the pointer's parking window could not be shown")
+    return spot
+
+
+def park_pointer():
+    """The pointer to its parking place, away from every window of the program."""
+    spot = parking_place()
+    xdotool("mousemove", "--sync", str(spot[0]), str(spot[1]))
+    if pointer_at() != spot:
+        raise AssertionError("the pointer could not be parked at %r: at %r" % (spot, pointer_at()))
+
+
+def windows_of(pids):
+    """The visible X windows whose _NET_WM_PID is one of `pids`, as {id: name}."""
+    found = {}
+    if not pids:
+        return found
+    for line in (_xdotool_out("search", "--onlyvisible", "--name", "") or "").split():
+        pid = _xdotool_out("getwindowpid", line)
+        if pid is not None and pid.strip().isdigit() and int(pid) in pids:
+            found[int(line)] = (_xdotool_out("getwindowname", line) or "").rstrip("\n")
+    return found
+
+
 class Tavrin_Case(unittest.TestCase):
     """Each test starts from a drive C without the program's files and with
-    an empty folder C:\\tavrin_e2e; stray copies are killed afterwards."""
+    an empty folder C:\\tavrin_e2e, the pointer parked and no window of the
+    program on the display; stray copies are killed afterwards, and the test
+    fails when their windows stay or the pointer cannot be parked again, so
+    that no test meets what the one before left."""
 
     ROOT = "C:\\tavrin_e2e"
 
@@ -405,9 +494,14 @@ class Tavrin_Case(unittest.TestCase):
 
     def setUp(self):
         self.runs = []
+        left = program_windows()
+        if left:
+            raise AssertionError("windows of the program left from before: %r" % left)
+        park_pointer()
         remove(DATA_FOLDER)
         remove(self.ROOT)
         os.makedirs(unix_path(self.ROOT))
+        self.addCleanup(self.leave_display_as_found)
         self.addCleanup(self.kill_strays)
 
     def end_runs(self):
@@ -425,8 +519,20 @@ class Tavrin_Case(unittest.TestCase):
         self.runs = []
 
     def kill_strays(self):
+        self.pids_seen = set(own_tavrin_pids()) | {run.proc.pid for run in self.runs}
         self.end_runs()
         remove(self.ROOT)
+
+    def leave_display_as_found(self):
+        """Runs last: the copies' windows gone from the X server, the pointer parked."""
+        pids = getattr(self, "pids_seen", set())
+        deadline = time.monotonic() + 10
+        while windows_of(pids) and time.monotonic() < deadline:
+            time.sleep(POLL)
+        left = windows_of(pids) or program_windows()
+        park_pointer()
+        if left:
+            raise AssertionError("windows of the program still on the display after the test: %r" % left)
 
     def start(self, *args, exact=None, cwd=None):
         run = Run(args, exact=exact, cwd=cwd)

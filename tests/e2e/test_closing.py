@@ -7,7 +7,7 @@ import time
 import unittest
 
 from harness import (GATE_CHECK, GATE_REGISTER, LIST_FILE, PASS_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case,
-                     click, exists, focus, key, pass_gate, program_windows, read_bytes, record_line, type_text,
+                     click_button, exists, focus, key, pass_gate, program_windows, read_bytes, record_line, type_text,
                      unix_path, wait_window, watch_no_window, write_bytes, xdotool)
 
 # The main window's Cmd(0) and the first entry of List_Folder (client points).
@@ -96,7 +96,7 @@ class Closing(Tavrin_Case):
                     main = wait_window("Tavrin", run=run)
                     before = set(program_windows())
                     if where == "the folder browser":
-                        click(main, *CMD_0)
+                        click_button(main, *CMD_0)
                         new_window(before, "the folder browser")
                     else:
                         # The list's right-click menu, its item, the browser on the test folder.

@@ -262,7 +262,7 @@ class Display_Scale(Tavrin_Case):
     def change_dialog(self, main, dpi):
         strip = S(20, dpi)
         cmd5 = (T(5460, dpi) + S(2, dpi) + T(1455, dpi) // 2, strip + T(5340, dpi) + T(375, dpi) // 2)
-        click_button(main, *cmd5)
+        click_button(main, *cmd5, height=T(375, dpi))
         wid = wait_window(CHANGE_DIALOG)
         xdotool("mousemove", "0", "0")
         shot = settled(wid)
@@ -319,7 +319,8 @@ class Display_Scale(Tavrin_Case):
                 main = self.main_window(run, dpi)
                 self.change_dialog(main, dpi)
                 strip = S(20, dpi)
-                click_button(main, T(6900, dpi) + S(2, dpi) + T(1455, dpi) // 2, strip + T(5340, dpi) + T(375, dpi) // 2)
+                click_button(main, T(6900, dpi) + S(2, dpi) + T(1455, dpi) // 2, strip + T(5340, dpi) + T(375, dpi) // 2,
+                             height=T(375, dpi))
                 self.assertEqual(run.wait_exit(), 0)
                 self.search_window(dpi)
                 self.end_runs()

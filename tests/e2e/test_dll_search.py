@@ -13,7 +13,7 @@ import subprocess
 import unittest
 
 import harness
-from harness import PASS_FILE, Tavrin_Case, click, pass_gate, read_bytes, unix_path, wait_window
+from harness import PASS_FILE, Tavrin_Case, click_button, pass_gate, read_bytes, unix_path, wait_window
 
 PLANTED = os.environ.get("TAVRIN_PLANTED_DLL", "")
 # Two of the DLLs the program loads at their first use. ole32 is left out:
@@ -61,7 +61,7 @@ class Dll_Search(Tavrin_Case):
         finally:
             loaded = [name for name, marker in zip(DELAYED, markers) if os.path.exists(marker)]
             self.assertEqual(loaded, [], "DLLs beside the exe were loaded in place of the system's")
-        click(main, *EXIT_BUTTON)
+        click_button(main, *EXIT_BUTTON)
         self.assertEqual(run.wait_exit(), 0)
         self.assertTrue(read_bytes(PASS_FILE).startswith(b'"$pbkdf2-sha256$'), read_bytes(PASS_FILE))
         loaded = [name for name, marker in zip(DELAYED, markers) if os.path.exists(marker)]

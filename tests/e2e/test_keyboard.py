@@ -8,14 +8,10 @@ Space cancels."""
 import os
 import unittest
 
-from harness import (GATE_REGISTER, focus, key, LIST_FILE, PASS_FILE, SUFFIX, Tavrin_Case, exists, key_as_is, pass_gate,
+from harness import (GATE_REGISTER, focus, key, LIST_FILE, PASS_FILE, SUFFIX, Tavrin_Case, exists, key_as_is, park_pointer, pass_gate,
                      program_windows, read_bytes, record_line, unix_path, wait_any_window, wait_gone, wait_window,
                      write_bytes, xdotool)
 from test_window_mode import wait_for
-
-
-def park_pointer():
-    xdotool("mousemove", "--sync", "0", "0")
 
 
 def wait_keyboard(wid):
@@ -89,18 +85,16 @@ class Keyboard(Tavrin_Case):
         run = self.start()
         self.main_window(run)
 
-        # From Cmd(0), where the focus starts: Cmd(6), Cmd(7), Cmd(1)
-        # (disabled ones too), Path, then List_Folder: the hidden history
-        # list is skipped.
-        for _ in range(5):
+        # From Cmd(0), where the focus starts: Path, then List_Folder; the
+        # disabled buttons and the hidden history list are passed by.
+        for _ in range(2):
             key_as_is("Tab")
         key_as_is("Down")
         key_as_is("Tab")
         key_as_is("space")
         wait_for(lambda: exists(target) and read_bytes(LIST_FILE) == b"", "the folder released, its record gone")
         self.assertFalse(exists(target + SUFFIX))
-        # From Cmd(2), now off, on to ﾊﾟｽﾜｰﾄﾞ変更 and 終了.
-        key_as_is("Tab")
+        # Cmd(2), now off, has handed the focus on to ﾊﾟｽﾜｰﾄﾞ変更; 終了 next.
         key_as_is("Tab")
         key_as_is("Return")
         self.assertEqual(run.wait_exit(), 0)

@@ -57,8 +57,10 @@ class Rescue(Tavrin_Case):
 
     def release_first(self, main, path):
         click(main, *FIRST_FOLDER)
-        click(main, *CMD_2)
+        click_button(main, *CMD_2)
         wait_for(lambda: exists(path) and not exists(path + SUFFIX), "the folder released")
+        # The record goes just after the rename back, in the same command.
+        wait_for(lambda: ('"%s"' % path).encode("cp932") not in (read_bytes(LIST_FILE) or b""), "the record removed")
 
     def test_switch_on_a_folder_brings_back_lost_folders(self):
         self.register()
@@ -92,7 +94,7 @@ class Rescue(Tavrin_Case):
         first = list_records()[0]
         self.release_first(main, first)
         self.assertNotIn(first, list_records())
-        click(main, *CMD_3)
+        click_button(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
 
     def test_cancelling_a_large_search_stops_it_and_offers_what_was_found(self):
@@ -173,7 +175,7 @@ class Rescue(Tavrin_Case):
         pass_gate(run)
         main = wait_window("Tavrin", run=run)
         self.release_first(main, kept)
-        click(main, *CMD_3)
+        click_button(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(read_bytes(LIST_FILE), b"")
 
@@ -211,7 +213,7 @@ class Rescue(Tavrin_Case):
         # Listed at once in the window that is still open, and released from it.
         self.release_first(main, lost)
         self.assertEqual(read_bytes(LIST_FILE), b"")
-        click(main, *CMD_3)
+        click_button(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)
 
 

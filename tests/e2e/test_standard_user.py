@@ -222,7 +222,7 @@ class Standard_User(Tavrin_Case):
         for p in (PROFILE + "\\AppData\\Local", VIRTUAL_STORE):
             os.chown(unix_path(p), *owner)
         seeds = {
-            # The history of C:\ comes first; the password is the store's, as C:\ has none.
+            # The VirtualStore's history comes first, and its password counts.
             "C:\\5_TavrFL.his": record_line(self.ROOT + "\\c history"),
             VIRTUAL_STORE + "\\5_TavrFL.dat": record_line(gone) + record_line(kept),
             VIRTUAL_STORE + "\\5_TavrFL.his": record_line(kept) + record_line(self.ROOT + "\\c history"),
@@ -239,7 +239,7 @@ class Standard_User(Tavrin_Case):
         self.assertEqual(watch_no_window(run), 0)
         self.assertTrue(os.path.isdir(unix_path(kept)))
         self.assertEqual(read_bytes(LIST_FILE), b"")
-        self.assertEqual(read_bytes(HISTORY_FILE), record_line(self.ROOT + "\\c history") + record_line(kept))
+        self.assertEqual(read_bytes(HISTORY_FILE), record_line(kept) + record_line(self.ROOT + "\\c history"))
         self.assertEqual(read_bytes(PASS_FILE), hashed_record(PASSWORD), "a hashed record is kept byte for byte")
         self.assertEqual(self.originals(seeds), before)
         self.assert_root_unchanged()

@@ -80,28 +80,31 @@ class Take_Over(Tavrin_Case):
         self.folder(name + SUFFIX)
         return self.ROOT + "\\" + name
 
-    def test_a_held_password_at_c_keeps_counting_and_is_taken_next_start(self):
+    def test_a_held_password_in_the_virtual_store_keeps_counting_and_is_taken_next_start(self):
+        # The VirtualStore's password is the one an older version that was
+        # not elevated read, so it counts before C:\'s.
+        store_pass = VIRTUAL_STORE + "\\5_TavrPW.dat"
         c_folder, store_folder = self.disguised("c folder"), self.disguised("store folder")
         originals = self.seed({
             "C:\\5_TavrFL.dat": record_line(c_folder),
-            "C:\\5_TavrPW.dat": hashed_record(PASSWORD),
+            "C:\\5_TavrPW.dat": hashed_record(OTHER),
             VIRTUAL_STORE + "\\5_TavrFL.dat": record_line(store_folder),
-            VIRTUAL_STORE + "\\5_TavrPW.dat": hashed_record(OTHER),
+            store_pass: hashed_record(PASSWORD),
         })
-        hold = Second_Process_Hold("C:\\5_TavrPW.dat")
+        hold = Second_Process_Hold(store_pass)
         try:
             run = self.start(self.ROOT + "\\a", self.ROOT + "\\b")
             wid, told = wait_window_starting(INCOMPLETE, run)
-            self.assertEqual(told.split("\r")[1], "C:\\5_TavrPW.dat")
+            self.assertEqual(told.split("\r")[1], store_pass)
             self.assertGreater(len(told.split("\r")[2]), 0, "the system's reason")
             key(wid, "Return")
             wait_gone(wid)
-            # Never registration, and never the VirtualStore's password.
+            # Never registration, and never C:\'s password.
             gate = wait_window(GATE_CHECK, run=run)
             type_text(gate, OTHER)
             key(gate, "Return")
             wid, text = wait_window_starting(UNREADABLE, run)
-            self.assertEqual(text.split("\r")[1], "C:\\5_TavrPW.dat")
+            self.assertEqual(text.split("\r")[1], store_pass)
             key(wid, "Return")
             wait_gone(wid)
         finally:
@@ -115,7 +118,7 @@ class Take_Over(Tavrin_Case):
 
         self.start_and_leave(GATE_CHECK, [(OTHER, WRONG), (PASSWORD, None)])
         self.assertEqual(read_bytes(PASS_FILE), hashed_record(PASSWORD))
-        self.assertEqual(read_bytes(LIST_FILE), record_line(c_folder) + record_line(store_folder))
+        self.assertEqual(read_bytes(LIST_FILE), record_line(store_folder) + record_line(c_folder))
         self.assertTrue(read_bytes(STATE_FILE).endswith(b'"*done"\r\n'))
         self.assertEqual({p: read_bytes(p) for p in originals}, originals)
 

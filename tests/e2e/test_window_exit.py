@@ -6,8 +6,8 @@ import unittest
 
 import time
 
-from harness import (LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, focus, pass_gate, read_bytes,
-                     record_line, spot_pixels, unix_path, wait_window, write_bytes, xdotool)
+from harness import (LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click_button, focus, pass_gate, read_bytes,
+                     record_line, settled_pixels, spot_pixels, unix_path, wait_window, write_bytes, xdotool)
 
 # Centre of Cmd(3) in the main window: its design place in Pic_C (6900, 5340
 # twips, 97 x 25 pixels), moved 2 pixels right by the window's preparation,
@@ -30,14 +30,9 @@ def button_pixels(wid, spot):
 
 
 def settled(wid, spot):
-    """The button's pixels once two reads in a row agree."""
-    last = [button_pixels(wid, spot)]
-
-    def same(now):
-        agreed = now == last[0]
-        last[0] = now
-        return agreed
-    return wait_pixels(wid, spot, same, "settled")
+    """The button's pixels once they have stayed the same for the harness's
+    settling time (a face changing after a shorter calm may still be the lit one)."""
+    return settled_pixels(wid, spot[0], spot[1], half_width=47, half_height=12)
 
 
 def wait_pixels(wid, spot, ok, what):
@@ -62,7 +57,7 @@ class Window_Exit(Tavrin_Case):
         pass_gate(run)
         main = wait_window("Tavrin", run=run)
         self.assertEqual(read_bytes(LIST_FILE), record_line(self.ROOT + "\\stale") + record_line(live))
-        click(main, *EXIT_BUTTON)
+        click_button(main, *EXIT_BUTTON)
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(read_bytes(LIST_FILE), record_line(live))
 
@@ -74,7 +69,7 @@ class Window_Exit(Tavrin_Case):
         move(main, *AWAY)
         face = settled(main, EXIT_BUTTON)
         # Under the pointer it lights up; once the pointer has left it shows
-        # its face again (the leave is seen at the button's next tick).
+        # its face again.
         move(main, *EXIT_BUTTON)
         lit = wait_pixels(main, EXIT_BUTTON, lambda p: p != face, "lit up under the pointer")
         move(main, *AWAY)
@@ -93,7 +88,7 @@ class Window_Exit(Tavrin_Case):
         wait_pixels(main, PASSWORD_BUTTON, lambda p: p != other, "Cmd(5) lit up under the pointer")
         self.assertTrue(run.running(), "a press released off the button must not end the program")
         # A whole click on it still leaves.
-        click(main, *EXIT_BUTTON)
+        click_button(main, *EXIT_BUTTON)
         self.assertEqual(run.wait_exit(), 0)
 
 

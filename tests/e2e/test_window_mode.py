@@ -7,7 +7,7 @@ import os
 import time
 import unittest
 
-from harness import (HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, exists, key,
+from harness import (HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, click_button, exists, key,
                      pass_gate, program_windows, read_bytes, record_line, type_text, unix_path, wait_gone, wait_window)
 
 # Centres of the controls in the main window's client area: Pic_C starts
@@ -48,7 +48,7 @@ class Window_Mode(Tavrin_Case):
         # into the tree (from OK), the desktop's last entry (the computer),
         # open it, its first drive (C:), open it, the test folder by typing
         # its name, open it, its one folder, then OK.
-        click(main, *CMD[0])
+        click_button(main, *CMD[0])
         found = {}
 
         def browser_shown():
@@ -67,27 +67,30 @@ class Window_Mode(Tavrin_Case):
         wait_gone(browser)
 
         # Cmd(1) disguises the chosen folder and records it in the history.
-        click(main, *CMD[1])
+        click_button(main, *CMD[1])
         wait_for(lambda: exists(target + SUFFIX), "the folder disguised")
         self.assertFalse(exists(target))
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
+        # The history is written just after the rename, in the same command.
+        wait_for(lambda: read_bytes(HISTORY_FILE) is not None, "the history written")
         self.assertEqual(read_bytes(HISTORY_FILE), record_line(target))
 
         # The disguised folder is listed: pick it and release it.
         click(main, *FIRST_FOLDER)
-        click(main, *CMD[2])
+        click_button(main, *CMD[2])
         wait_for(lambda: exists(target), "the folder released")
         self.assertFalse(exists(target + SUFFIX))
-        self.assertEqual(read_bytes(LIST_FILE), b"")
+        # The record goes just after the rename back, in the same command.
+        wait_for(lambda: read_bytes(LIST_FILE) == b"", "the record removed")
 
         # Cmd(6) with its one existing history folder puts it into Path; Cmd(1)
         # disguises it again, and the exit keeps the record of a disguised folder.
-        click(main, *CMD[6])
-        click(main, *CMD[1])
+        click_button(main, *CMD[6])
+        click_button(main, *CMD[1])
         wait_for(lambda: exists(target + SUFFIX), "the folder disguised again")
         self.assertEqual(read_bytes(HISTORY_FILE), record_line(target))
 
-        click(main, *CMD[3])
+        click_button(main, *CMD[3])
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(read_bytes(LIST_FILE), record_line(target))
         self.assertTrue(os.path.isdir(unix_path(target + SUFFIX)))

@@ -84,7 +84,10 @@ TEST_F(Main_Window_Test, EachRefusalIsToldThenPathIsEmptiedAndCmd1Off) {
       {"the program's folder", [&] { return program; }, 0, L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},
       {"a folder above the program's", [&] { return program.substr(0, program.rfind(L'\\')); }, 0,
        L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},
-      {"the program's folder in other letter case", [&] { return Lower(program); }, 0, L""},
+      // The text differs in case, which the window copy's rule compares; the
+      // folder is the program's all the same, and its identity tells so.
+      {"the program's folder in other letter case", [&] { return Lower(program); }, 0,
+       L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},
       // The data folder and the folders above it, in any letter case.
       {"the data folder in other letter case", [] { return Lower(Test_Files().folder); }, 0,
        L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"},

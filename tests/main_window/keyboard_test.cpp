@@ -35,27 +35,255 @@ std::vector<HWND> Walk(Main_Form& f, size_t steps, bool back = false) {
   return seen;
 }
 
-TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistory) {
+// The faces as the state images' third row tells them apart.
+const char* Face_Of(HWND button) {
+  Capture shot(button);
+  const COLORREF c = shot.Pixel(shot.Width() / 2, 3);
+  if (c == RGB(0xF3, 0xF3, 0xEE)) return "Normal";
+  if (c == RGB(0xFD, 0xD8, 0x89)) return "HighLight";
+  if (c == RGB(0xB1, 0xCC, 0xF2)) return "Selected";
+  if (c == RGB(0xD1, 0xCC, 0xC1)) return "Pressed";
+  if (c == RGB(0xF5, 0xF4, 0xEA)) return "Disable";
+  return "?";
+}
+
+TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistoryAndDeadButtons) {
+  struct Case {
+    const char* name;
+    bool armed;  // history, a chosen folder and a selected entry: every command on
+  };
+  for (Case c : {Case{"at rest", false}, Case{"every command on", true}}) {
+    SCOPED_TRACE(c.name);
+    Clear_Program_Files();
+    const std::wstring chosen = temp.Make(std::wstring(L"chosen_") + (c.armed ? L"1" : L"0"));
+    if (c.armed) {
+      const std::wstring listed = temp.Make(std::wstring(L"listed") + kSuffix);
+      Write_Bytes(Test_Files().list, Record_Line(listed.substr(0, listed.size() - kSuffix.size())));
+      Write_Bytes(Test_Files().history, Record_Line(temp.Make(L"h1")) + Record_Line(temp.Make(L"h2")));
+    }
+    Main_Form f;
+    ASSERT_TRUE(f);
+    const auto cmd = [&f](int i) { return f->Cmd(i)->Hwnd(); };
+    std::vector<HWND> order;
+    if (c.armed) {
+      f->Browser = [chosen](HWND) { return std::optional<std::wstring>(chosen); };
+      f.Click(Tavr_Main::kCmd_Browse);
+      ::SendMessageW(f->List_Folder(), LB_SETCURSEL, 0, 0);
+      f->List_Folder_Click();
+      ASSERT_TRUE(f.Enabled(1) && f.Enabled(2) && f.Enabled(6) && f.Enabled(7));
+      order = {cmd(0), cmd(6), cmd(7), cmd(1), f->Path_Window(), f->List_Folder(), cmd(2), cmd(5), cmd(3)};
+    } else {
+      ASSERT_FALSE(f.Enabled(1) || f.Enabled(2) || f.Enabled(6) || f.Enabled(7));
+      order = {cmd(0), f->Path_Window(), f->List_Folder(), cmd(5), cmd(3)};
+    }
+    ASSERT_FALSE(f->Rireki_Visible());
+    if (!c.armed) EXPECT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
+    ::SetFocus(f->Hwnd());
+    Pump_Messages();
+    std::vector<HWND> forward = Walk(f, order.size() + 1);
+    std::vector<HWND> expected = order;
+    expected.push_back(cmd(0));  // round again
+    EXPECT_EQ(forward, expected);
+    // Backwards from Cmd(0): 終了 first.
+    ::SetFocus(cmd(0));
+    const std::vector<HWND> backward = Walk(f, order.size(), true);
+    std::vector<HWND> reversed(order.rbegin(), order.rend() - 1);
+    reversed.push_back(cmd(0));
+    EXPECT_EQ(backward, reversed);
+    // At every stop a button shows the focus (the pointer away from them all).
+    ::SetCursorPos(0, 0);
+    EXPECT_TRUE(Pump_Until([&] {
+      for (HWND stop : order)
+        if (Command* b = Command::From(stop); b && b->Hot()) return false;
+      return true;
+    }));
+    for (HWND stop : order) {
+      ::SetFocus(stop);
+      Pump_Messages();
+      if (Command* b = Command::From(stop)) EXPECT_STREQ(Face_Of(b->Hwnd()), "Selected") << b->Caption();
+    }
+    // Other keys and Ctrl+Tab are not the window's.
+    MSG other{cmd(0), WM_KEYDOWN, VK_RIGHT, 1, 0, {}};
+    EXPECT_FALSE(f->Tab_Key(other));
+  }
+}
+
+// Space on a button as the keyboard sends it, to the focused window.
+void Space(Main_Form& f) {
+  const HWND at = ::GetFocus();
+  ASSERT_NE(at, nullptr);
+  Post_Key(at, VK_SPACE);
+  Pump_Messages();
+  (void)f;
+}
+
+TEST_F(Main_Window_Test, AButtonThatDisablesItselfWithTheFocusHandsItOn) {
+  const std::wstring chosen = temp.Make(L"to disguise");
+  Write_Bytes(Test_Files().history, Record_Line(temp.Make(L"old")));
   Main_Form f;
   ASSERT_TRUE(f);
-  ASSERT_FALSE(f->Rireki_Visible());
-  const auto cmd = [&f](int i) { return f->Cmd(i)->Hwnd(); };
-  const std::vector<HWND> order{cmd(0), cmd(6), cmd(7), cmd(1), f->Path_Window(), f->List_Folder(),
-                                cmd(2), cmd(5), cmd(3)};
-  ASSERT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
-  std::vector<HWND> forward = Walk(f, order.size());
-  std::vector<HWND> expected(order.begin() + 1, order.end());
-  expected.push_back(cmd(0));  // round again
-  EXPECT_EQ(forward, expected);
-  // Backwards from Cmd(0): 終了 first.
-  ::SetFocus(cmd(0));
-  const std::vector<HWND> backward = Walk(f, order.size(), true);
-  std::vector<HWND> reversed(order.rbegin(), order.rend() - 1);
-  reversed.push_back(cmd(0));
-  EXPECT_EQ(backward, reversed);
-  // Other keys and Ctrl+Tab are not the window's.
-  MSG other{cmd(0), WM_KEYDOWN, VK_RIGHT, 1, 0, {}};
-  EXPECT_FALSE(f->Tab_Key(other));
+  f->Browser = [chosen](HWND) { return std::optional<std::wstring>(chosen); };
+  f.Click(Tavr_Main::kCmd_Browse);
+  ASSERT_TRUE(f.Enabled(Tavr_Main::kCmd_Disguise));
+  // 偽装の実行 by Space: it disables itself; the focus goes on to the Path field.
+  ::SetFocus(f->Cmd(Tavr_Main::kCmd_Disguise)->Hwnd());
+  Space(f);
+  EXPECT_TRUE(Exists(chosen + kSuffix));
+  EXPECT_FALSE(f.Enabled(Tavr_Main::kCmd_Disguise));
+  EXPECT_EQ(::GetFocus(), f->Path_Window());
+  // 履歴の削除 by Space: it, 履歴から... and 偽装の実行 go off; the Path field next.
+  ::SetFocus(f->Cmd(Tavr_Main::kCmd_History_Delete)->Hwnd());
+  Space(f);
+  EXPECT_FALSE(f.Enabled(Tavr_Main::kCmd_History_Delete));
+  EXPECT_FALSE(f.Enabled(Tavr_Main::kCmd_History));
+  EXPECT_EQ(::GetFocus(), f->Path_Window());
+  // A dead button the window would return to after a dialog is passed by:
+  // the focus goes to the first control that takes it.
+  ::SetFocus(f->Cmd(Tavr_Main::kCmd_History)->Hwnd());
+  ::SendMessageW(f->Hwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+  ::SendMessageW(f->Hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+  Pump_Messages();
+  EXPECT_EQ(::GetFocus(), f->Cmd(Tavr_Main::kCmd_Browse)->Hwnd());
+}
+
+TEST_F(Main_Window_Test, SpaceOnTheHistoryCommandWithOneEntryKeepsTheFocusSeen) {
+  const std::wstring only = temp.Make(L"only");
+  Write_Bytes(Test_Files().history, Record_Line(only));
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND history = f->Cmd(Tavr_Main::kCmd_History)->Hwnd();
+  ::SetFocus(history);
+  Space(f);
+  EXPECT_EQ(f->Path(), only);
+  EXPECT_EQ(::GetFocus(), history);
+  EXPECT_STREQ(Face_Of(history), "Selected") << "the focus shows after the command re-enabled its button";
+}
+
+TEST_F(Main_Window_Test, TheHistoryListByKeyboard) {
+  const std::wstring a = temp.Make(L"a");
+  const std::wstring b = temp.Make(L"b");
+  Write_Bytes(Test_Files().history, Record_Line(a) + Record_Line(b));
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND history = f->Cmd(Tavr_Main::kCmd_History)->Hwnd();
+  const HWND list = f->List_Rireki();
+  struct Opener {
+    const char* name;
+    UINT vk;
+  };
+  for (Opener o : {Opener{"Space", VK_SPACE}, Opener{"Enter", VK_RETURN}}) {
+    SCOPED_TRACE(o.name);
+    // Opened by a key: the list has the keyboard on its first entry.
+    ::SetFocus(history);
+    Post_Key(history, o.vk);
+    Pump_Messages();
+    ASSERT_TRUE(f->Rireki_Visible());
+    EXPECT_EQ(::GetFocus(), list);
+    EXPECT_EQ(f.Selected(list), 0);
+    // Escape closes it without a pick and gives the keyboard back.
+    Post_Key(list, VK_ESCAPE);
+    Pump_Messages();
+    EXPECT_FALSE(f->Rireki_Visible());
+    EXPECT_EQ(::GetFocus(), history);
+    EXPECT_STREQ(Face_Of(history), "Selected");
+    EXPECT_EQ(f->Path(), L"");
+  }
+  // Down moves, Enter picks as a click does.
+  Post_Key(history, VK_SPACE);
+  Pump_Messages();
+  ASSERT_EQ(::GetFocus(), list);
+  Post_Key(list, VK_DOWN);
+  Pump_Messages();
+  ASSERT_EQ(f.Selected(list), 1);
+  const std::wstring second = f.Items(list)[1];
+  Post_Key(list, VK_RETURN);
+  Pump_Messages();
+  EXPECT_FALSE(f->Rireki_Visible());
+  EXPECT_EQ(f->Path(), second);
+  EXPECT_TRUE(f.Enabled(Tavr_Main::kCmd_Disguise));
+  // Opened by the mouse, the keyboard stays on the button.
+  ::SetFocus(f->Cmd(Tavr_Main::kCmd_Browse)->Hwnd());
+  f.Click(Tavr_Main::kCmd_History);
+  ASSERT_TRUE(f->Rireki_Visible());
+  EXPECT_EQ(::GetFocus(), history);
+}
+
+// The menu key and Shift+F10 as the program's loop receives them in List_Folder.
+bool Menu_Key(Main_Form& f, UINT message, WPARAM vk, bool shift) {
+  BYTE keys[256] = {};
+  ::GetKeyboardState(keys);
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  ::SetKeyboardState(keys);
+  MSG m{f->List_Folder(), message, vk, 1, 0, {}};
+  const bool taken = f->Menu_Key(m);
+  keys[VK_SHIFT] = 0;
+  ::SetKeyboardState(keys);
+  return taken;
+}
+
+TEST_F(Main_Window_Test, TheMenuKeyOpensTheListsMenuAtTheSelectionWithItsFirstItemSelected) {
+  struct Case {
+    const char* name;
+    UINT message;
+    WPARAM vk;
+    bool shift;
+    bool selected;
+  };
+  for (Case c : {Case{"menu key, an entry selected", WM_KEYDOWN, VK_APPS, false, true},
+                 Case{"Shift+F10, an entry selected", WM_SYSKEYDOWN, VK_F10, true, true},
+                 Case{"menu key, nothing selected", WM_KEYDOWN, VK_APPS, false, false}}) {
+    SCOPED_TRACE(c.name);
+    Clear_Program_Files();
+    std::string records;
+    for (const wchar_t* name : {L"x1", L"x2", L"x3"}) {
+      const std::wstring folder = temp.Make(std::wstring(name) + kSuffix);
+      records += Record_Line(folder.substr(0, folder.size() - kSuffix.size()));
+    }
+    Write_Bytes(Test_Files().list, records);
+    Main_Form f;
+    ASSERT_TRUE(f);
+    const HWND list = f->List_Folder();
+    ::SetFocus(list);
+    if (c.selected) {
+      ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+      f->List_Folder_Click();
+    }
+    int browsed = 0;
+    f->Browser = [&](HWND) -> std::optional<std::wstring> {
+      ++browsed;
+      return std::nullopt;  // the search is cancelled at its browser
+    };
+    POINT expected{0, 0};
+    if (c.selected) {
+      RECT item{};
+      ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+      expected = POINT{item.left, item.bottom};
+    }
+    ::ClientToScreen(list, &expected);
+    RECT popup_rect{};
+    bool first_lit = false;
+    // Inside the menu's own loop: where it is and what is lit, then Enter alone.
+    Window_Watch menu(L"#32768", [&](HWND popup) {
+      ::GetWindowRect(popup, &popup_rect);
+      HMENU shown = reinterpret_cast<HMENU>(::SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0));
+      first_lit = shown && (::GetMenuState(shown, 0, MF_BYPOSITION) & MF_HILITE);
+      Post_Key(popup, VK_RETURN);
+    });
+    EXPECT_TRUE(Menu_Key(f, c.message, c.vk, c.shift));
+    ASSERT_TRUE(Pump_Until([&] { return !Find_Own_Window(L"#32768"); }, 10000));
+    EXPECT_TRUE(menu.Fired());
+    EXPECT_TRUE(first_lit) << "the first item is selected";
+    EXPECT_EQ(browsed, 1) << "Enter alone took the search";
+    EXPECT_NEAR(popup_rect.left, expected.x, 3);
+    EXPECT_NEAR(popup_rect.top, expected.y, 3);
+  }
+  // The release of the menu key and keys elsewhere are not a menu.
+  Main_Form f;
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(Menu_Key(f, WM_KEYUP, VK_APPS, false)) << "dropped: no second menu";
+  EXPECT_FALSE(Menu_Key(f, WM_SYSKEYDOWN, VK_F10, false)) << "F10 alone";
+  MSG elsewhere{f->Cmd(0)->Hwnd(), WM_KEYDOWN, VK_APPS, 1, 0, {}};
+  EXPECT_FALSE(f->Menu_Key(elsewhere));
 }
 
 TEST_F(Main_Window_Test, TheOpenHistoryListComesAfterThePath) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -82,7 +83,15 @@ struct Fixture {
 
 // ---- the state machine, one table ------------------------------------------
 
-enum class Op { Over, Away, Move, L_Down, L_Up, R_Down, R_Up, M_Up, Tick, Focus, Focus_Other, Disable, Enable };
+enum class Op {
+  Over,          // the pointer placed on the button, and the move that brings it
+  Away,          // the pointer placed away: the system's own leave, or (held) the move outside
+  Drag_In,       // a move inside, as a captured button gets it
+  L_Down, L_Up, L_Up_Outside, R_Down, R_Up, M_Up,
+  Lose_Capture,  // another window takes the mouse
+  Focus, Focus_Other, Disable, Enable, Space_Down, Space_Up,
+  Dpi_Change     // laid out for 144 dpi and back for 96, each drawing the face anew
+};
 
 struct Step {
   Op op;
@@ -103,23 +112,46 @@ struct Scenario {
 void Do(Fixture& f, Op op) {
   HWND b = f.button->Hwnd();
   const LPARAM centre = MAKELPARAM(48, 12);
+  // Client coordinates left of and above the button, as a captured window gets them.
+  const LPARAM outside = MAKELPARAM(static_cast<WORD>(-30), static_cast<WORD>(-30));
   switch (op) {
-    case Op::Over:  // the pointer placed on the button, and the move that makes
+    case Op::Over:
       f.Pointer_Over();
       ::PostMessageW(b, WM_MOUSEMOVE, 0, centre);
       break;
-    case Op::Away: f.Pointer_Away(); break;
-    case Op::Move: ::PostMessageW(b, WM_MOUSEMOVE, 0, centre); break;
+    case Op::Away:
+      f.Pointer_Away();
+      if (::GetCapture() == b) {
+        ::PostMessageW(b, WM_MOUSEMOVE, MK_LBUTTON, outside);
+      } else if (f.button->Hot()) {
+        // The leave the button asked the system for, nothing posted by the test.
+        EXPECT_TRUE(test::Pump_Until([&] { return !f.button->Hot(); }, 5000)) << "WM_MOUSELEAVE came";
+      }
+      break;
+    case Op::Drag_In:
+      f.Pointer_Over();
+      ::PostMessageW(b, WM_MOUSEMOVE, MK_LBUTTON, centre);
+      break;
     case Op::L_Down: ::PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, centre); break;
     case Op::L_Up: ::PostMessageW(b, WM_LBUTTONUP, 0, centre); break;
+    case Op::L_Up_Outside: ::PostMessageW(b, WM_LBUTTONUP, 0, outside); break;
     case Op::R_Down: ::PostMessageW(b, WM_RBUTTONDOWN, MK_RBUTTON, centre); break;
     case Op::R_Up: ::PostMessageW(b, WM_RBUTTONUP, 0, centre); break;
     case Op::M_Up: ::PostMessageW(b, WM_MBUTTONUP, 0, centre); break;
-    case Op::Tick: ::PostMessageW(b, WM_TIMER, Command::kTmrMouse, 0); break;
+    case Op::Lose_Capture:
+      ::SetCapture(f.other->Hwnd());
+      ::ReleaseCapture();
+      break;
     case Op::Focus: ::SetFocus(b); break;
     case Op::Focus_Other: ::SetFocus(f.other->Hwnd()); break;
     case Op::Disable: f.button->Set_Enabled(false); break;
     case Op::Enable: f.button->Set_Enabled(true); break;
+    case Op::Space_Down: ::PostMessageW(b, WM_KEYDOWN, VK_SPACE, 1); break;
+    case Op::Space_Up: ::PostMessageW(b, WM_KEYUP, VK_SPACE, 0xC0000001); break;
+    case Op::Dpi_Change:
+      f.button->Set_Dpi(144);
+      f.button->Set_Dpi(96);
+      break;
   }
   Pump_Messages();
 }
@@ -129,36 +161,32 @@ TEST(Command, StateMachineFollowsTheEventTable) {
   const std::vector<Scenario> scenarios = {
       {"hover and leave", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, 1},
-        {Op::Tick, 2, F::HighLight, 0, 0, 1},  // still over: the tick changes nothing
-        {Op::Away, 2, F::HighLight, 0, 0, -1},
-        {Op::Tick, 1, F::Normal, 0, 0, 0}}},
+        {Op::Away, 1, F::Normal, 0, 0, 0}}},
       {"a click in full", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, 1},
         {Op::L_Down, 4, F::Pressed, 0, 1, 1},
         {Op::L_Up, 4, F::HighLight, 1, 0, 1},
-        {Op::Away, 4, F::HighLight, 1, 0, -1},
-        {Op::Tick, 3, F::Selected, 1, 0, 0},
+        {Op::Away, 3, F::Selected, 1, 0, 0},
         {Op::Focus_Other, 1, F::Normal, 1, 0, 0}}},
-      {"released within a tick of leaving: the leave is not seen yet, Click", true, false,
+      {"held and taken off: raised outside, no Click on a release there", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::L_Down, 4, F::Pressed, 0, 1, -1},
-        {Op::Away, 4, F::Pressed, 0, 1, -1},
-        {Op::L_Up, 4, F::HighLight, 1, 0, -1},
-        {Op::Tick, 3, F::Selected, 1, 0, 0}}},
-      {"press, drag off, tick, release: no click", true, false,
+        {Op::Away, 3, F::Selected, 0, 1, 0},
+        {Op::L_Up_Outside, 3, F::Selected, 0, 0, -1}}},
+      {"held, taken off and brought back: pressed again, Click on the release", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::L_Down, 4, F::Pressed, 0, 1, -1},
-        {Op::Away, 4, F::Pressed, 0, 1, -1},
-        {Op::Tick, 3, F::Selected, 0, 1, 0},
-        {Op::Move, 3, F::Selected, 0, 1, -1},
-        {Op::L_Up, 3, F::Selected, 0, 0, -1}}},
-      {"coming back before the release does not restore the click", true, false,
+        {Op::Away, 3, F::Selected, 0, 1, -1},
+        {Op::Drag_In, 4, F::Pressed, 0, 1, -1},
+        {Op::L_Up, 4, F::HighLight, 1, 0, -1}}},
+      {"the capture taken away ends the press without a Click", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::L_Down, 4, F::Pressed, 0, 1, -1},
-        {Op::Away, 4, F::Pressed, 0, 1, -1},
-        {Op::Tick, 3, F::Selected, 0, 1, 0},
-        {Op::Over, 3, F::Selected, 0, 1, -1},  // held: the move leaves it Selected
-        {Op::L_Up, -1, F::Any, 0, 0, -1}}},  // the move after the release may highlight it
+        {Op::Lose_Capture, 4, F::HighLight, 0, 0, -1},
+        {Op::L_Up, 4, F::HighLight, 0, 0, -1}}},
+      {"a left release without a press on the button raises nothing", true, false,
+       {{Op::Over, 2, F::HighLight, 0, 0, -1},
+        {Op::L_Up, 2, F::HighLight, 0, 0, -1}}},
       {"right and middle releases click; their presses do nothing", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::R_Down, 2, F::HighLight, 0, 0, -1},
@@ -170,54 +198,63 @@ TEST(Command, StateMachineFollowsTheEventTable) {
         {Op::L_Up, 4, F::HighLight, 1, 0, -1},
         {Op::L_Down, 4, F::Pressed, 1, 1, -1},
         {Op::L_Up, 4, F::HighLight, 2, 0, -1}}},
-      {"focus by Tab with the pointer over it shows Pressed", true, false,
+      {"focus by Tab with the pointer over it shows Pressed until the leave", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, 1},
         {Op::Focus, 4, F::Pressed, 0, 0, 1},
-        {Op::Away, 4, F::Pressed, 0, 0, -1},
-        {Op::Tick, 3, F::Selected, 0, 0, 0}}},
-      {"focus first, then hover: upright gradient", true, false,
+        {Op::Away, 3, F::Selected, 0, 0, 0}}},
+      {"focus first, then hover: upright gradient; the focus gone, still lit", true, false,
        {{Op::Focus, 3, F::Selected, 0, 0, 0},
         {Op::Over, 4, F::HighLight, 0, 0, 0},
-        {Op::Tick, 4, F::HighLight, 0, 0, 0},
-        {Op::Focus_Other, 1, F::Normal, 0, 0, 0}}},
-      {"Enabled off and on while hovered", true, false,
+        {Op::Focus_Other, 2, F::HighLight, 0, 0, -1},
+        {Op::Away, 1, F::Normal, 0, 0, 0}}},
+      {"Space shows pressed while held and clicks on its release", true, false,
+       {{Op::Focus, 3, F::Selected, 0, 0, -1},
+        {Op::Space_Down, 3, F::Pressed, 0, 0, -1},
+        {Op::Space_Up, 3, F::Selected, 1, 0, -1}}},
+      {"Enabled off and on keep the face the pointer and the focus call for", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::Disable, 2, F::Disable, 0, 0, -1},
-        {Op::Enable, 2, F::Normal, 0, 0, -1}}},
+        {Op::Enable, 2, F::HighLight, 0, 0, -1},
+        {Op::Focus, 4, F::Pressed, 0, 0, -1},
+        {Op::Away, 3, F::Selected, 0, 0, -1},
+        {Op::Disable, 3, F::Disable, 0, 0, -1},
+        {Op::Enable, 3, F::Selected, 0, 0, -1}}},
+      {"a dpi change keeps the face the focus and the pointer call for", true, false,
+       {{Op::Focus, 3, F::Selected, 0, 0, -1},
+        {Op::Dpi_Change, 3, F::Selected, 0, 0, -1},
+        {Op::Over, 4, F::HighLight, 0, 0, -1},
+        {Op::Dpi_Change, 4, F::HighLight, 0, 0, -1}}},
       {"disabled after its click and enabled again: the next click counts", true, false,
        {{Op::Over, 2, F::HighLight, 0, 0, -1},
         {Op::L_Down, 4, F::Pressed, 0, 1, -1},
         {Op::L_Up, 4, F::HighLight, 1, 0, -1},
         {Op::Disable, 4, F::Disable, 1, 0, -1},
-        {Op::Focus_Other, 1, F::Disable, 1, 0, -1},
+        {Op::Focus_Other, 2, F::Disable, 1, 0, -1},
         {Op::Away, 1, F::Disable, 1, 0, -1},
-        {Op::Tick, 1, F::Disable, 1, 0, -1},
         {Op::Enable, 1, F::Normal, 1, 0, -1},
         {Op::Over, 2, F::HighLight, 1, 0, -1},
         {Op::L_Down, 4, F::Pressed, 1, 1, -1},
         {Op::L_Up, 4, F::HighLight, 2, 0, -1}}},
-      {"disabled: takes the focus, changes nothing", true, true,
-       {{Op::Over, 1, F::Disable, 0, 0, -1},
-        {Op::L_Down, 1, F::Disable, 0, 0, -1},
-        {Op::L_Up, 1, F::Disable, 0, 0, -1},
-        {Op::R_Up, 1, F::Disable, 0, 0, -1},
-        {Op::Away, 1, F::Disable, 0, 0, -1},
-        {Op::Tick, 1, F::Disable, 0, 0, -1},
+      {"disabled while held: the press ends, no Click", true, false,
+       {{Op::Over, 2, F::HighLight, 0, 0, -1},
+        {Op::L_Down, 4, F::Pressed, 0, 1, -1},
+        {Op::Disable, 4, F::Disable, 0, 0, -1},
+        {Op::L_Up, 4, F::Disable, 0, 0, -1}}},
+      {"disabled: takes the focus, raises nothing, shows Disable throughout", true, true,
+       {{Op::Over, 2, F::Disable, 0, 0, -1},
+        {Op::L_Down, 4, F::Disable, 0, 0, -1},
+        {Op::L_Up, 4, F::Disable, 0, 0, -1},
+        {Op::R_Up, 4, F::Disable, 0, 0, -1},
+        {Op::Space_Down, 4, F::Disable, 0, 0, -1},
+        {Op::Space_Up, 4, F::Disable, 0, 0, -1},
+        {Op::Away, 3, F::Disable, 0, 0, -1},
         {Op::Focus_Other, 1, F::Disable, 0, 0, -1},
-        {Op::Focus, 1, F::Disable, 0, 0, -1}}},
+        {Op::Focus, 3, F::Disable, 0, 0, -1}}},
       {"never initialised: no hover; a first click focuses, no Click", false, false,
        {{Op::Over, 0, F::Normal, 0, 0, -1},
-        {Op::L_Down, 3, F::Pressed, 0, 1, -1},
-        // Released away from it: the pointer's move after the release would
-        // otherwise (rightly) highlight it, at a moment the test can't fix.
-        {Op::Away, 3, F::Pressed, 0, 1, -1},
-        {Op::L_Up, 3, F::Pressed, 0, 0, -1}}},
+        {Op::L_Down, 3, F::Selected, 0, 0, -1},
+        {Op::L_Up, 3, F::Selected, 0, 0, -1}}},
   };
-  // The table posts its own ticks; the real timer is left to the next tests.
-  struct Long_Period {
-    Long_Period() { Command::Set_Leave_Period(USER_TIMER_MAXIMUM); }
-    ~Long_Period() { Command::Set_Leave_Period(Command::kTmrMouse_Period); }
-  } long_period;
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.name);
     Fixture f(s.initialize);
@@ -236,6 +273,7 @@ TEST(Command, StateMachineFollowsTheEventTable) {
       EXPECT_EQ(f.host.Clicks(7), step.clicks);
       if (step.btn_down >= 0) {
         EXPECT_EQ(f.button->Btn_Down(), step.btn_down == 1);
+        EXPECT_EQ(::GetCapture() == f.button->Hwnd(), step.btn_down == 1) << "the mouse is captured while held";
       }
       if (step.invert >= 0) {
         EXPECT_EQ(f.button->Grad_Invert(), step.invert == 1);
@@ -245,111 +283,79 @@ TEST(Command, StateMachineFollowsTheEventTable) {
       }
     }
     EXPECT_EQ(f.host.Clicks(8), 0);
+    if (::GetCapture()) ::ReleaseCapture();
   }
 }
 
-TEST(Command, RepaintAndIdleTicksDoNotPaintTheFace) {
+TEST(Command, RepaintsAndMovesOverTheLitButtonDoNotPaintTheFace) {
   Fixture f;
   const unsigned before = f.button->Face_Paints();
   ::InvalidateRect(f.button->Hwnd(), nullptr, FALSE);
   ::UpdateWindow(f.button->Hwnd());
-  Do(f, Op::Tick);
-  Do(f, Op::Tick);
   EXPECT_EQ(f.button->Face_Paints(), before);
   Do(f, Op::Over);
   EXPECT_EQ(f.button->Face_Paints(), before + 1);
-  Do(f, Op::Move);  // already highlighted
-  EXPECT_EQ(f.button->Face_Paints(), before + 1);
+  for (int i = 0; i < 5; ++i) ::PostMessageW(f.button->Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(40 + i, 12));
+  Pump_Messages();
+  EXPECT_EQ(f.button->Face_Paints(), before + 1) << "already lit";
 }
 
-TEST(Command, LeaveTimerRunsOnItsOwn) {
-  Fixture f;
-  Do(f, Op::Over);
-  ASSERT_EQ(f.button->Face_State(), 2);
-  f.Pointer_Away();
-  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000)) << "the 100 ms timer noticed the leave";
-}
-
-// The leave timer as the thread's message queue delivers it: counted by a
-// hook on every message the thread retrieves.
-int g_ticks = 0;
-HWND g_ticked = nullptr;
-LRESULT CALLBACK Count_Ticks(int code, WPARAM wp, LPARAM lp) {
+// Every message the thread retrieves, counted by a hook: the program's own
+// timers (WM_TIMER) and the system's (WM_SYSTIMER, 0x118, which Wine's
+// TrackMouseEvent runs on while a leave is asked for).
+constexpr UINT kWm_Systimer = 0x0118;
+int g_timers = 0;
+int g_system_timers = 0;
+LRESULT CALLBACK Count_Timers(int code, WPARAM wp, LPARAM lp) {
   const MSG* m = reinterpret_cast<const MSG*>(lp);
-  if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_TIMER && m->wParam == Command::kTmrMouse &&
-      m->hwnd == g_ticked)
-    ++g_ticks;
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    if (m->message == WM_TIMER) ++g_timers;
+    if (m->message == kWm_Systimer) ++g_system_timers;
+  }
   return ::CallNextHookEx(nullptr, code, wp, lp);
 }
 
-struct Tick_Spy {
+struct Timer_Spy {
   HHOOK hook;
-  explicit Tick_Spy(HWND button) {
-    g_ticks = 0;
-    g_ticked = button;
-    hook = ::SetWindowsHookExW(WH_GETMESSAGE, Count_Ticks, nullptr, ::GetCurrentThreadId());
+  Timer_Spy() : hook(::SetWindowsHookExW(WH_GETMESSAGE, Count_Timers, nullptr, ::GetCurrentThreadId())) {
+    g_timers = 0;
+    g_system_timers = 0;
   }
-  ~Tick_Spy() { ::UnhookWindowsHookEx(hook); }
-  // Pumps for `ms` and returns the ticks that arrived meanwhile.
-  int Ticks_In(DWORD ms) {
-    const int before = g_ticks;
+  ~Timer_Spy() { ::UnhookWindowsHookEx(hook); }
+  void Pump_For(DWORD ms) {
     const DWORD start = ::GetTickCount();
     test::Pump_Until([&] { return ::GetTickCount() - start >= ms; }, ms + 1000);
-    return g_ticks - before;
   }
 };
 
-// Away from the pointer no button's timer wakes the thread; under the
-// pointer it ticks until the leave has been seen, and then stops again.
-TEST(Command, TheLeaveTimerTicksOnlyWhileThePointerIsOverTheButton) {
+// The pointer resting on a lit button for ten seconds: no timer message of
+// the program's in the button's thread, and the button still lit.
+TEST(Command, APointerRestingOnTheButtonWakesNoTimerOfItsOwn) {
   Fixture f;
-  Tick_Spy spy(f.button->Hwnd());
+  Timer_Spy spy;
   ASSERT_NE(spy.hook, nullptr);
-  EXPECT_EQ(spy.Ticks_In(600), 0) << "initialised, the pointer away";
   Do(f, Op::Over);
-  ASSERT_EQ(f.button->Face_State(), 2);
-  EXPECT_GE(spy.Ticks_In(600), 2) << "under the pointer the leave check runs";
-  EXPECT_EQ(f.button->Face_State(), 2);
+  ASSERT_EQ(f.button->Face_State(), Command::kState_HighLight);
+  spy.Pump_For(10000);
+  EXPECT_EQ(g_timers, 0) << "WM_TIMER messages in the button's thread";
+  EXPECT_EQ(f.button->Face_State(), Command::kState_HighLight) << "still under the pointer";
+  std::printf("[ note ] the system's own leave tracking: %d WM_SYSTIMER in 10 s\n", g_system_timers);
   f.Pointer_Away();
-  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000));
-  EXPECT_EQ(Name(Face_Of(f.button->Hwnd())), std::string("Normal"));
-  EXPECT_EQ(spy.Ticks_In(600), 0) << "after the leave";
-
-  // A press held while the pointer leaves: the tick takes it to Selected,
-  // the release raises nothing, and the timer is off again.
-  Do(f, Op::Over);
-  Do(f, Op::L_Down);
-  ASSERT_EQ(f.button->Face_State(), 4);
-  f.Pointer_Away();
-  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 3; }, 3000));
-  Do(f, Op::L_Up);
-  EXPECT_EQ(f.host.Clicks(7), 0);
-  EXPECT_EQ(Name(Face_Of(f.button->Hwnd())), std::string("Selected"));
-  EXPECT_EQ(spy.Ticks_In(600), 0) << "focused, the pointer away";
-
-  // Disabled under the pointer: nothing can change, so nothing ticks; enabled
-  // again, the leave is seen at the next tick as before.
-  Do(f, Op::Focus_Other);
-  Do(f, Op::Over);
-  ASSERT_EQ(f.button->Face_State(), 2);
-  Do(f, Op::Disable);
-  f.Pointer_Away();
-  EXPECT_EQ(spy.Ticks_In(400), 0) << "disabled";
-  EXPECT_EQ(f.button->Face_State(), 2);
-  Do(f, Op::Enable);
-  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == 1; }, 3000));
-  EXPECT_EQ(spy.Ticks_In(400), 0);
-  EXPECT_FALSE(::KillTimer(f.button->Hwnd(), Command::kTmrMouse)) << "no timer left set";
+  EXPECT_TRUE(test::Pump_Until([&] { return f.button->Face_State() == Command::kState_Normal; }, 5000));
+  EXPECT_EQ(g_timers, 0);
 }
 
 // As on every form: the button sits on a panel, and the pointer leaving it
-// onto that panel (not the form) is a leave like any other.
-TEST(Command, LeavingOntoItsPanelCounts) {
+// onto that panel (not the form) is a leave like any other; so is a move
+// straight onto the next button.
+TEST(Command, LeavingOntoItsPanelOrTheNextButtonCounts) {
   Skin_Host host(200, 200, 400, 200);
   Picture_Box* panel = Picture_Box::Create(host.Hwnd(), 60, 20, 20, 300, 120);
   ASSERT_NE(panel, nullptr);
   Command* button = Command::Create(panel->Hwnd(), 7, 50, 40, 97, 25, Property_Bag{{L"Caption", L"ＯＫ"}});
+  Command* next = Command::Create(panel->Hwnd(), 8, 150, 40, 97, 25, Property_Bag{{L"Caption", L"ｷｬﾝｾﾙ"}});
   ASSERT_NE(button, nullptr);
+  ASSERT_NE(next, nullptr);
   Cmd_Style(host.Hwnd(), true, false);
   RECT on_panel{};
   ::GetWindowRect(panel->Hwnd(), &on_panel);
@@ -361,8 +367,20 @@ TEST(Command, LeavingOntoItsPanelCounts) {
   ASSERT_EQ(Name(Face_Of(button->Hwnd())), std::string("HighLight"));
   ::SetCursorPos(on_panel.right - 10, on_panel.bottom - 10);
   ASSERT_EQ(::WindowFromPoint(POINT{on_panel.right - 10, on_panel.bottom - 10}), panel->Hwnd());
-  EXPECT_TRUE(test::Pump_Until([&] { return button->Face_State() == 1; }, 3000)) << "the timer saw the leave";
+  EXPECT_TRUE(test::Pump_Until([&] { return button->Face_State() == 1; }, 5000)) << "the leave onto the panel";
   EXPECT_EQ(Name(Face_Of(button->Hwnd())), std::string("Normal"));
+
+  ::SetCursorPos(over.x, over.y);
+  ::PostMessageW(button->Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(48, 12));
+  Pump_Messages();
+  ASSERT_EQ(button->Face_State(), 2);
+  const POINT on_next = test::Screen_Centre(next->Hwnd());
+  ::SetCursorPos(on_next.x, on_next.y);
+  ::PostMessageW(next->Hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(48, 12));
+  EXPECT_TRUE(test::Pump_Until([&] { return button->Face_State() == 1; }, 5000)) << "the leave onto the next button";
+  EXPECT_EQ(next->Face_State(), 2);
+  ::SetCursorPos(on_panel.right - 10, on_panel.bottom - 10);
+  EXPECT_TRUE(test::Pump_Until([&] { return next->Face_State() == 1; }, 5000));
 }
 
 // A new button's face is painted once, however many stored properties it has.

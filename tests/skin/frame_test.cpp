@@ -332,22 +332,54 @@ TEST(Frame, PressesThatDoNotStartADrag) {
   }
 }
 
-TEST(Frame, ExitImageEndsOnAReleaseAnywhere) {
+// A press on the exit image shows pressed while the pointer is on it and
+// raised off it; only a release on it exits, and a capture taken away ends
+// the press.
+TEST(Frame, ExitImageEndsOnAReleaseOnIt) {
+  const POINT on{559, 7};
+  const POINT off{200, 300};
   for (UINT button : {WM_LBUTTONDOWN, WM_RBUTTONDOWN}) {
     SCOPED_TRACE(button == WM_LBUTTONDOWN ? "left" : "right");
-    Strip_Fixture f;
     const UINT up = button == WM_LBUTTONDOWN ? WM_LBUTTONUP : WM_RBUTTONUP;
-    const COLORREF normal = Capture(f.strip->Hwnd()).Pixel(559, 7);
-    f.Post(button, button == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, POINT{559, 7});
-    EXPECT_TRUE(f.strip->Exit_Pressed());
-    const COLORREF pressed = Capture(f.strip->Hwnd()).Pixel(559, 7);
-    EXPECT_NE(pressed, normal) << "the pressed picture is shown";
-    EXPECT_EQ(f.exits, 0) << "the press alone does not end";
-    f.Post(up, 0, POINT{200, 300});  // released far outside the image
-    EXPECT_EQ(f.exits, 1);
-    EXPECT_FALSE(f.strip->Exit_Pressed());
-    EXPECT_EQ(Capture(f.strip->Hwnd()).Pixel(559, 7), normal) << "the normal picture is back";
-    EXPECT_EQ(f.strip->Drag_On(), 0);
+    const WPARAM held = button == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON;
+    {
+      Strip_Fixture f;
+      const COLORREF normal = Capture(f.strip->Hwnd()).Pixel(559, 7);
+      f.Post(button, held, on);
+      EXPECT_TRUE(f.strip->Exit_Pressed());
+      const COLORREF pressed = Capture(f.strip->Hwnd()).Pixel(559, 7);
+      EXPECT_NE(pressed, normal) << "the pressed picture is shown";
+      EXPECT_EQ(::GetCapture(), f.strip->Hwnd());
+      f.Post(WM_MOUSEMOVE, held, off);
+      EXPECT_FALSE(f.strip->Exit_Pressed()) << "taken off it";
+      EXPECT_EQ(Capture(f.strip->Hwnd()).Pixel(559, 7), normal);
+      f.Post(WM_MOUSEMOVE, held, on);
+      EXPECT_TRUE(f.strip->Exit_Pressed()) << "brought back";
+      EXPECT_EQ(f.exits, 0) << "the press alone does not end";
+      f.Post(up, 0, on);
+      EXPECT_EQ(f.exits, 1);
+      EXPECT_FALSE(f.strip->Exit_Pressed());
+      EXPECT_EQ(Capture(f.strip->Hwnd()).Pixel(559, 7), normal) << "the normal picture is back";
+      EXPECT_EQ(f.strip->Drag_On(), 0);
+    }
+    {
+      Strip_Fixture f;
+      f.Post(button, held, on);
+      f.Post(WM_MOUSEMOVE, held, off);
+      f.Post(up, 0, off);
+      EXPECT_EQ(f.exits, 0) << "released off the image";
+      EXPECT_NE(::GetCapture(), f.strip->Hwnd());
+    }
+    {
+      Strip_Fixture f;
+      f.Post(button, held, on);
+      ::SetCapture(f.host.Hwnd());
+      ::ReleaseCapture();
+      Pump_Messages();
+      EXPECT_FALSE(f.strip->Exit_Pressed()) << "the capture taken away";
+      f.Post(up, 0, on);
+      EXPECT_EQ(f.exits, 0);
+    }
   }
 }
 

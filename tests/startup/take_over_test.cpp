@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared/handles.h"
+#include "shared/own_path.h"
 #include "startup/take_over.h"
 #include "support/test_support.h"
 
@@ -357,11 +358,13 @@ TEST_F(Take_Over, OnlyRecordsThatReadAsPathsAreTaken) {
     seed = seed * 1103515245u + 12345u;
     junk += static_cast<char>(seed >> 16);
   }
-  junk += "\r\n\"\\\\.\\C:\\dev\"\r\n\"\\\\?\\C:\\dev\"\r\n\"relative\\x\"\r\n\"C:\\tab\there\"\r\n\"\\\\server\"\r\n\"C:\\ok\"\r\n";
+  junk += "\r\n\"\\\\.\\C:\\dev\"\r\n\"\\\\?\\C:\\dev\"\r\n\"relative\\x\"\r\n\"rel/slash\"\r\n\"C:\\tab\there\"\r\n\"\\\\server\"\r\n\"C:\\ok\"\r\n";
   Seed(old_store.list, junk);
   ASSERT_TRUE(Take_Over_Earlier_Files(files, Places()).complete);
   const std::string jp = Cp932(L"C:\\資料\\ﾌｫﾙﾀﾞ");
-  EXPECT_EQ(Read_Bytes(files.list), "\"" + jp + "\"\r\n\"\\\\server\\share\\x\"\r\n\"C:\\ok\"\r\n");
+  // Both device spellings of C:\dev read as that path, taken once.
+  EXPECT_EQ(Read_Bytes(files.list),
+            "\"" + jp + "\"\r\n\"\\\\server\\share\\x\"\r\n\"C:\\dev\"\r\n\"C:\\ok\"\r\n");
   EXPECT_EQ(Read_Bytes(files.history), "\"" + jp + "\"\r\n\"\\\\server\\share\\x\"\r\n");
 }
 
@@ -431,10 +434,106 @@ TEST_F(Take_Over, ACopyIsNeverSeenHalfWritten) {
   EXPECT_EQ(Read_Bytes(files.list), big);
 }
 
-TEST(Take_Over_Places, DriveCThenTheUsersVirtualStore) {
+// Records of an older list in every spelling Windows takes for a plain path
+// are all taken, reduced to it; one with no plain form stays as written. A
+// history record the rules refuse is left behind, however it is spelt.
+TEST_F(Take_Over, DeviceAndSlashSpellingsAreReducedAndGuardedHistoryIsLeftOut) {
+  Seed(old_c.list,
+       "\"\\\\?\\C:\\t1\"\r\n\"\\\\.\\C:\\t2\"\r\n\"\\??\\C:\\t3\"\r\n\"C:/t4/sub/\"\r\n\"//?/C:/t5\"\r\n"
+       "\"\\\\?\\C:\\dot.\"\r\n\"C:\\t1\"\r\n");
+  const std::wstring program = Program_Folder();
+  const std::wstring local = root.Path() + L"\\Local";
+  std::string history;
+  for (const std::wstring& h : {std::wstring(L"C:\\h_ok"), std::wstring(L"\\\\?\\C:\\h_dev"),
+                                std::wstring(L"C:\\windows\\temp"), std::wstring(L"\\\\?\\C:\\WINDOWS"),
+                                std::wstring(L"C:\\"), std::wstring(L"c:/"), files.folder, local,
+                                L"\\\\?\\" + local, program, program.substr(0, program.rfind(L'\\'))})
+    history += Record_Line(h);
+  Seed(old_store.history, history);
+  ASSERT_TRUE(Take_Over_Earlier_Files(files, Places()).complete);
+  EXPECT_EQ(Read_Bytes(files.list),
+            "\"C:\\t1\"\r\n\"C:\\t2\"\r\n\"C:\\t3\"\r\n\"C:\\t4\\sub\"\r\n\"C:\\t5\"\r\n\"\\\\?\\C:\\dot.\"\r\n");
+  EXPECT_EQ(Read_Bytes(files.history), "\"C:\\h_ok\"\r\n\"C:\\h_dev\"\r\n");
+}
+
+// Where both places hold a password, the VirtualStore's is the one an older
+// version that was not elevated read: it counts, C:\'s is left.
+TEST_F(Take_Over, TheVirtualStoresPasswordCountsBeforeDriveCs) {
+  Seed(old_c.pass, "\"from C\"\r\n");
+  Seed(old_store.pass, kHashed);
+  const Take_Over_Result result = Take_Over_Earlier_Files(files, {store, drive_c});
+  EXPECT_TRUE(result.complete);
+  EXPECT_TRUE(result.passed_over.empty());
+  EXPECT_EQ(Read_Bytes(files.pass), kHashed);
+}
+
+// A damaged password (empty, cut short, junk) gives way to a sound one of the
+// other place, whichever place it stands in, and that is told; the gate of a
+// start that cannot copy yet checks against the sound one. Two damaged
+// ones: the first counts, as before, and the gate reports it.
+TEST_F(Take_Over, ADamagedPasswordGivesWayToASoundOneOfTheOtherPlace) {
+  const std::string cut = kHashed.substr(0, 30);
+  struct Case {
+    const char* name;
+    std::string store_pass, c_pass, expected;
+    bool passed_over_store;
+  } cases[] = {
+      {"damaged C:\\, sound VirtualStore", kHashed, "", kHashed, false},
+      {"empty VirtualStore, sound C:\\", "", "\"legacy\"\r\n", "\"legacy\"\r\n", true},
+      {"cut VirtualStore, sound C:\\", cut, kHashed, kHashed, true},
+      {"junk VirtualStore, sound C:\\", std::string("\x01\x02\xFF\r\n", 5), kHashed, kHashed, true},
+      {"both damaged", cut, "", cut, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remove_Tree(files.folder);
+    Remove_Tree(old_c.pass);
+    Remove_Tree(old_store.pass);
+    Seed(old_store.pass, c.store_pass);
+    Seed(old_c.pass, c.c_pass);
+    // First a start whose copy fails: the gate keeps to the password that counts.
+    ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(files.pass_temp.c_str(), nullptr));
+    Take_Over_Result result = Take_Over_Earlier_Files(files, {store, drive_c});
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.older_pass, c.expected == c.store_pass ? old_store.pass : old_c.pass);
+    Remove_Tree(files.pass_temp);
+    result = Take_Over_Earlier_Files(files, {store, drive_c});
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(Read_Bytes(files.pass), c.expected);
+    EXPECT_EQ(result.passed_over, c.passed_over_store ? std::vector<std::wstring>{old_store.pass}
+                                                      : std::vector<std::wstring>{});
+    EXPECT_EQ(Take_Over_Earlier_Files(files, {store, drive_c}).passed_over, std::vector<std::wstring>{})
+        << "told once";
+  }
+}
+
+// A state file saying done, but not that the password was settled, while
+// the data folder has no password and an older one is there: the password
+// is taken, the lists are not again (a record released since stays
+// released). A password settled and deleted since stays deleted (the test
+// above).
+TEST_F(Take_Over, DoneWithoutAPasswordIsNotDoneForThePassword) {
+  Seed(old_c.list, "\"C:\\released since\"\r\n");
+  Seed(old_c.pass, kHashed);
+  ASSERT_TRUE(::CreateDirectoryW(files.folder.c_str(), nullptr));
+  Write_Bytes(files.list, "");
+  Write_Bytes(Take_Over_State_File(files), Cp932(L"\"" + drive_c + L"\"\r\n\"" + store + L"\"\r\n") + "\"*done\"\r\n");
+  Take_Over_Result result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(Read_Bytes(files.pass), kHashed);
+  EXPECT_EQ(Read_Bytes(files.list), "");
+  // Done with a password of the user's own: never looked at again.
+  Write_Bytes(files.pass, "\"mine\"\r\n");
+  result = Take_Over_Earlier_Files(files, Places());
+  EXPECT_TRUE(result.complete);
+  EXPECT_EQ(Read_Bytes(files.pass), "\"mine\"\r\n");
+}
+
+TEST(Take_Over_Places, TheUsersVirtualStoreThenDriveC) {
   wchar_t local[MAX_PATH] = {};
   ASSERT_GT(::GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH), 0u);
-  EXPECT_EQ(Earlier_Places(), (std::vector<std::wstring>{L"C:\\", std::wstring(local) + L"\\VirtualStore"}));
+  EXPECT_EQ(Earlier_Places(), (std::vector<std::wstring>{std::wstring(local) + L"\\VirtualStore", L"C:\\"}));
 }
 
 }  // namespace

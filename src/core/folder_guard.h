@@ -1,0 +1,44 @@
+// The folders no rename of the program may touch, known by identity: the
+// Windows folder and its system folders with all they hold, every drive
+// root, and the program's folder and its data folder with every folder above
+// them. A text names a folder one way; a drive letter mapped onto a parent,
+// a junction, a symbolic link, a short name or a share such as
+// \\localhost\C$ names it another, and only the volume and file identifier
+// tell that both are the same.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "core/disguise.h"
+
+namespace tavrin {
+
+// The refusal for the folder at `path` (and, when `opened` is a handle, the
+// folder it is open on): Windows_Folder when it is the Windows folder or one
+// of its system folders or lies within one, Drive_Root for a volume's root,
+// Windows_Folder, Program_Folder or Data_Folder when it is one of those
+// folders or holds it. Refusal::None otherwise, also when nothing opens.
+Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
+                         const std::wstring& data_folder);
+
+// While one lives, the guarded folders' identities are looked up once and
+// kept for every judgement: for a run of judgements between which nothing
+// is renamed or made (the take-over's history records), never around a
+// rename.
+class Guard_Batch {
+ public:
+  Guard_Batch();
+  ~Guard_Batch();
+  Guard_Batch(const Guard_Batch&) = delete;
+  Guard_Batch& operator=(const Guard_Batch&) = delete;
+};
+
+// Run between the judgement of a folder and its rename, with the path
+// judged: empty in the program; a test puts another folder at the path there
+// to see that the folder judged is the folder renamed.
+void Set_After_Judgement(std::function<void(const std::wstring& path)> action);
+void After_Judgement(const std::wstring& path);
+
+}  // namespace tavrin

@@ -16,6 +16,7 @@
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/frame.h"
+#include "skin/picture_box.h"
 #include "startup/dll_search.h"
 #include "startup/take_over.h"
 
@@ -102,15 +103,21 @@ constexpr const char* kStart_Steps[] = {
     "password file looked for",
     "the gate's font made and its text measured (taken ahead of the gate here, to be timed alone)",
     "the gate's skin pictures loaded (likewise)",
-    "gate made: window, panels, box, buttons",
-    "gate shown, activated and painted",
+    "gate made: its window, two panels, the box and two buttons (six windows)",
+    "gate shown (the start-up figure's poll sees it from here)",
+    "gate activated, its box given the keyboard (Wine sets up the IME and COM at a box's first focus)",
+    "gate painted: its six windows, each skinned part from its own memory picture",
 };
 constexpr int kStep_Count = static_cast<int>(sizeof(kStart_Steps) / sizeof(kStart_Steps[0]));
+// Timed in the same child after the steps, apart from their sum: what one
+// child window costs Wine to make, the gate's panels and buttons being five.
+constexpr const char* kChild_Window_Step = "one more child window made on the gate, as its panels and buttons are";
 // The same for the floor (bench/minimal.cpp as bench_floor): its window with
-// the text box, then its showing.
+// the text box, its showing, its paint.
 constexpr const char* kFloor_Steps[] = {
     "the floor's window and text box made",
-    "the floor's window shown and painted",
+    "the floor's window shown and activated (one call)",
+    "the floor's window painted",
 };
 constexpr int kFloor_Step_Count = static_cast<int>(sizeof(kFloor_Steps) / sizeof(kFloor_Steps[0]));
 
@@ -151,8 +158,10 @@ int Run_Floor_Steps() {
   times[0] = Now() - at;
   at = Now();
   ::ShowWindow(hwnd, SW_SHOW);
-  ::UpdateWindow(hwnd);
   times[1] = Now() - at;
+  at = Now();
+  ::UpdateWindow(hwnd);
+  times[2] = Now() - at;
   ::DestroyWindow(hwnd);
   return Write_Steps(times, kFloor_Step_Count);
 }
@@ -160,7 +169,7 @@ int Run_Floor_Steps() {
 // The start's steps as Main takes them, up to the gate painted; the gate is
 // then destroyed without its modal loop.
 int Run_Start_Steps() {
-  double times[kStep_Count] = {};
+  double times[kStep_Count + 1] = {};
   int step = 0;
   double at = Now();
   const auto done = [&] {
@@ -203,12 +212,22 @@ int Run_Start_Steps() {
     Pass_Toch gate(files.pass, take_over.older_pass);
     if (!gate.Load()) return 0;
     done();
-    Show_Then_Activate(gate.Hwnd());
+    // Show_Then_Activate call by call, then the focus Show_Modal_Dialog gives.
+    ::ShowWindow(gate.Hwnd(), SW_SHOWNA);
+    done();
+    ::SetForegroundWindow(gate.Hwnd());
+    done();
+    ::UpdateWindow(gate.Hwnd());
     if (gate.Pass_W()) ::SetFocus(gate.Pass_W());
     done();
+    if (!gate.Parts().pic_c) return 0;
+    at = Now();
+    if (!Picture_Box::Create(gate.Parts().pic_c->Hwnd(), 0x7F00, 0, 0, Scale(101, gate.Dpi()), Scale(25, gate.Dpi())))
+      return 0;
+    times[kStep_Count] = Now() - at;
   }
   form->Unload();
-  return Write_Steps(times, kStep_Count);
+  return Write_Steps(times, kStep_Count + 1);
 }
 // A folder path for the command-line mode's start (the gate comes before any
 // look at it).
@@ -300,7 +319,7 @@ std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int co
 // which the floor's first window pays as well: what the start does beyond
 // its floor is the start's steps less the floor's.
 void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
-  const std::vector<double> steps = Step_Medians(paths, kChild_Start_Steps, kStep_Count);
+  const std::vector<double> steps = Step_Medians(paths, kChild_Start_Steps, kStep_Count + 1);
   const std::vector<double> floor = Step_Medians(paths, kChild_Floor_Steps, kFloor_Step_Count);
   if (steps.empty() || floor.empty()) {
     table.Note("the start's steps not measured: the child processes gave no figures");
@@ -314,6 +333,9 @@ void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
     table.Add({std::string("start step ") + std::to_string(s + 1) + ": " + kStart_Steps[s], Fixed(t * 1000, 2) + " ms",
                "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt});
   }
+  table.Add({kChild_Window_Step, Fixed(steps[static_cast<size_t>(kStep_Count)] * 1000, 2) + " ms",
+             "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms",
+             steps[static_cast<size_t>(kStep_Count)] / floor_sum, "(explains)", std::nullopt});
   for (int s = 0; s < kFloor_Step_Count; ++s)
     table.Add({std::string("floor step ") + std::to_string(s + 1) + ": " + kFloor_Steps[s],
                Fixed(floor[static_cast<size_t>(s)] * 1000, 2) + " ms", "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms",

@@ -76,6 +76,14 @@ class Window_Base {
       case WM_ERASEBKGND:
         result = 1;
         return true;
+      case WM_NCPAINT:
+        // A window without a frame has nothing outside its client area, and
+        // the default handling would still take a window DC only to find so.
+        if (Has_No_Frame()) {
+          result = 0;
+          return true;
+        }
+        return false;
       case WM_PAINT: {
         Paint_Dc dc(hwnd_);
         static_cast<Derived*>(this)->Paint(dc.Get());
@@ -89,6 +97,12 @@ class Window_Base {
       default:
         return false;
     }
+  }
+
+  bool Has_No_Frame() const {
+    RECT window{}, client{};
+    if (!::GetWindowRect(hwnd_, &window) || !::GetClientRect(hwnd_, &client)) return false;
+    return window.right - window.left == client.right && window.bottom - window.top == client.bottom;
   }
 
   static LRESULT CALLBACK Static_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

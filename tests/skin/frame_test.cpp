@@ -469,5 +469,47 @@ TEST(Frame, ScreenshotOfASkinnedPanel) {
   }
 }
 
+// ---- the frame of a panel on screen ------------------------------------------
+
+// What the X server shows at a window's place, read from the screen itself:
+// a panel without a frame leaves its non-client painting undone, and one with
+// a border must still get it.
+COLORREF Screen_Pixel(POINT at) {
+  Window_Dc screen(nullptr);
+  return ::GetPixel(screen.Get(), at.x, at.y) & 0xFFFFFF;
+}
+
+TEST(Frame, PanelsOnScreenWithAndWithoutTheirBorder) {
+  Skin_Host host(100, 100, 300, 120);
+  Picture_Box* plain = Picture_Box::Create(host.Hwnd(), 61, 10, 10, 100, 60, RGB(0x20, 0x60, 0xA0));
+  Picture_Box* framed = Picture_Box::Create(host.Hwnd(), 62, 150, 10, 100, 60, RGB(0x20, 0x60, 0xA0), true);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(framed, nullptr);
+  ::RedrawWindow(host.Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Pump_Messages();
+  RECT p{}, f{};
+  ::GetWindowRect(plain->Hwnd(), &p);
+  ::GetWindowRect(framed->Hwnd(), &f);
+  // Polled: the X server shows what was drawn once Wine has flushed it.
+  const auto shows = [](POINT at, COLORREF want) {
+    for (int i = 0; i < 100; ++i) {
+      if (Screen_Pixel(at) == want) return true;
+      Pump_Messages();
+      ::Sleep(10);
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(POINT{p.left, p.top}, RGB(0x20, 0x60, 0xA0))) << "the plain panel's corner is its own picture";
+  EXPECT_TRUE(shows(POINT{p.right - 1, p.bottom - 1}, RGB(0x20, 0x60, 0xA0)));
+  // The system's frame colour, neither the panel's picture nor the host's grey behind it.
+  const COLORREF frame = ::GetSysColor(COLOR_WINDOWFRAME);
+  ASSERT_NE(frame, RGB(0x20, 0x60, 0xA0));
+  ASSERT_NE(frame, Screen_Pixel(POINT{f.left - 2, f.top + 10}));
+  for (const POINT at : {POINT{f.left, f.top}, POINT{f.right - 1, f.bottom - 1}, POINT{(f.left + f.right) / 2, f.top}})
+    EXPECT_TRUE(shows(at, frame)) << "the border at " << at.x << "," << at.y << " is "
+                                         << std::hex << Screen_Pixel(at);
+  EXPECT_TRUE(shows(POINT{f.left + 1, f.top + 1}, RGB(0x20, 0x60, 0xA0))) << "inside the border, the picture";
+}
+
 }  // namespace
 }  // namespace tavrin

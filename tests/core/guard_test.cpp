@@ -20,25 +20,6 @@ struct Told {
   }
 };
 
-bool Wait_For(const std::function<bool()>& done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    ::Sleep(25);
-  }
-  return done();
-}
-
-bool Run_Unix(const std::wstring& command_line) {
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  std::wstring line = command_line;
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
-  return true;
-}
-
 // A drive letter mapped onto a folder while this object lives: a link in
 // the prefix's dosdevices under Wine, a substituted drive on Windows (as
 // `subst` makes, the local analogue of a mapped network drive).

@@ -27,28 +27,6 @@ bool Is_Reparse_Point(const std::wstring& path) {
   return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Waits for a condition that another process brings about.
-bool Wait_For(const std::function<bool()>& done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    ::Sleep(25);
-  }
-  return done();
-}
-
-// Runs a program of the Unix side (Wine starts such a file as it is); its
-// end is not waited for here, since Wine cannot tell it.
-bool Run_Unix(const std::wstring& command_line) {
-  STARTUPINFOW si{};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi{};
-  std::wstring line = command_line;
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  ::CloseHandle(pi.hThread);
-  ::CloseHandle(pi.hProcess);
-  return true;
-}
-
 // A junction at `link` leading to `target`: a mount point set with
 // FSCTL_SET_REPARSE_POINT where the file system takes one (Windows), else
 // (Wine, which has no such call) a Unix symbolic link, which Wine presents

@@ -406,12 +406,15 @@ bool Second_Process_Hold::Wait_Released(DWORD timeout_ms) {
 
 namespace tavrin::test {
 
-namespace {
+bool Wait_For(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    ::Sleep(25);
+  }
+  return done();
+}
 
-
-// Runs a Unix program (Wine starts such a file as it is) and waits until
-// `done` holds, since Wine cannot tell the end of a Unix process.
-bool Run_Unix_Until(const std::wstring& command_line, const std::function<bool()>& done) {
+bool Run_Unix(const std::wstring& command_line) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
@@ -419,6 +422,15 @@ bool Run_Unix_Until(const std::wstring& command_line, const std::function<bool()
   if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
   ::CloseHandle(pi.hThread);
   ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+namespace {
+
+// Runs a Unix program and waits until `done` holds, since Wine cannot tell
+// the end of a Unix process.
+bool Run_Unix_Until(const std::wstring& command_line, const std::function<bool()>& done) {
+  if (!Run_Unix(command_line)) return false;
   for (int i = 0; i < 400; ++i) {
     if (done()) return true;
     ::Sleep(25);

@@ -74,6 +74,12 @@ class Second_Process_Hold {
 // The Unix path Wine gives a Windows path; empty off Wine.
 std::wstring Unix_Name(const std::wstring& path);
 
+// Waits up to five seconds for a condition that another process brings about.
+bool Wait_For(const std::function<bool()>& done);
+// Runs a program of the Unix side (Wine starts such a file as it is); its
+// end is not waited for, since Wine cannot tell it.
+bool Run_Unix(const std::wstring& command_line);
+
 // A symbolic link at `link` to the folder `target`, removed again at the end
 // (declare it after the Temp_Folder it stands in, so that it goes first).
 // Wine's CreateSymbolicLinkW makes nothing, so under Wine it is made on the

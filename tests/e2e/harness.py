@@ -197,6 +197,17 @@ class Run:
             self.proc.wait(timeout=10)
 
 
+def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
+    """Polls `condition` until it gives a true value, and returns that."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(POLL)
+    raise AssertionError("%s: not within %.0f s; windows: %r" % (what, timeout, program_windows()))
+
+
 def wait_window_starting(prefix, run):
     """(id, name) of the first window of the program whose name starts with `prefix`."""
     deadline = time.monotonic() + WINDOW_TIMEOUT

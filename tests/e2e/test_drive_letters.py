@@ -24,7 +24,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (DATA_FOLDER, GATE_CHECK, LIST_FILE, POLL, PREFIX, SUFFIX, WINDOW_TIMEOUT, Second_Process_Hold,
+from harness import (wait_for, DATA_FOLDER, GATE_CHECK, LIST_FILE, POLL, PREFIX, SUFFIX, WINDOW_TIMEOUT, Second_Process_Hold,
                      Tavrin_Case, answer, click, exists, focus, key, pass_gate, program_windows,
                      read_bytes, record_line, remove, unix_path, wait_any_window, wait_gone, wait_window,
                      write_bytes, xdotool)
@@ -53,14 +53,6 @@ def release_question(path):
 def followed_notice(old, new):
     return FOLLOWED + "\r" + old + "\r  → " + new
 
-
-def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(POLL)
-    raise AssertionError("%s: not within %.0f s" % (what, timeout))
 
 
 def answer_notice(prefix, run):

@@ -14,7 +14,7 @@ import os
 import time
 import unittest
 
-from harness import (DATA_FOLDER, DRIVE_C, GATE_CHECK, HISTORY_FILE, LIST_FILE, PASS_FILE, POLL, PREFIX, SUFFIX,
+from harness import (wait_for, DATA_FOLDER, DRIVE_C, GATE_CHECK, HISTORY_FILE, LIST_FILE, PASS_FILE, POLL, PREFIX, SUFFIX,
                      WINDOW_TIMEOUT, Tavrin_Case, click, exe_windows_path, key, pass_gate, program_windows,
                      read_bytes, record_line, remove, spot_pixels, unix_path, wait_gone, wait_window,
                      wait_window_starting, write_bytes)
@@ -35,14 +35,6 @@ LOCAL = DATA_FOLDER.rsplit("\\", 1)[0]
 PROFILE = LOCAL.rsplit("\\", 2)[0]
 OLD_HISTORY = "C:\\5_TavrFL.his"
 
-
-def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(POLL)
-    raise AssertionError("%s: not within %.0f s" % (what, timeout))
 
 
 def real_unix(win_path):

@@ -7,7 +7,7 @@ import os
 import time
 import unittest
 
-from harness import (LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, answer, click, click_button, exists, focus,
+from harness import (wait_for, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, answer, click, click_button, exists, focus,
                      key, pass_gate, program_windows, read_bytes, remove, type_text, unix_path, wait_gone,
                      wait_window, xdotool)
 
@@ -35,15 +35,6 @@ def list_records():
     data = read_bytes(LIST_FILE) or b""
     return [line[1:-1].decode("cp932") for line in data.split(b"\r\n") if line]
 
-
-def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(POLL)
-    raise AssertionError("%s: not within %.0f s; windows: %r" % (what, timeout, program_windows()))
 
 
 class Rescue(Tavrin_Case):

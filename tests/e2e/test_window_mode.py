@@ -7,7 +7,7 @@ import os
 import time
 import unittest
 
-from harness import (HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, click_button, exists, key,
+from harness import (wait_for, HISTORY_FILE, LIST_FILE, POLL, SUFFIX, WINDOW_TIMEOUT, Tavrin_Case, click, click_button, exists, key,
                      pass_gate, program_windows, read_bytes, record_line, type_text, unix_path, wait_gone, wait_window)
 
 # Centres of the controls in the main window's client area: Pic_C starts
@@ -25,14 +25,6 @@ CMD = {
 # The first entry of List_Folder (at 48, 40 in Pic_D(1)).
 FIRST_FOLDER = (PANEL_1[0] + 48 + 100, PANEL_1[1] + 40 + 9)
 
-
-def wait_for(condition, what, timeout=WINDOW_TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(POLL)
-    raise AssertionError("%s: not within %.0f s" % (what, timeout))
 
 
 class Window_Mode(Tavrin_Case):

@@ -65,18 +65,23 @@ if [ "${1:-}" = --reap ]; then
 fi
 
 shards_wanted="${TAVRIN_SHARDS:-}"
+wine10=0
 ctest_args=()
 while (($#)); do
   case "$1" in
     --shards) shards_wanted="${2:?--shards needs a number}"; shift 2 ;;
     --shards=*) shards_wanted="${1#--shards=}"; shift ;;
-    --wine10) shift; exec bash "$TAVRIN_SCRIPTS/wine10.sh" "$@" ;;
+    --wine10) wine10=1; shift ;;
     *) ctest_args+=("$1"); shift ;;
   esac
 done
 if [ -n "$shards_wanted" ] && ! [[ "$shards_wanted" =~ ^[1-9][0-9]*$ ]]; then
   tavrin_log "--shards wants a number of shards, 1 or more (got '$shards_wanted')"
   exit 2
+fi
+if ((wine10)); then
+  export TAVRIN_SHARDS="$shards_wanted"
+  exec bash "$TAVRIN_SCRIPTS/wine10.sh" "${ctest_args[@]}"
 fi
 if [ -n "${TAVRIN_WINEPREFIX:-}" ]; then
   tavrin_log "TAVRIN_WINEPREFIX is the run command's prefix: the tests leave it alone and make their own in $run_dir"
@@ -118,6 +123,17 @@ setsid bash "$TAVRIN_SCRIPTS/test.sh" --reap $$ "$run_dir" </dev/null >/dev/null
 # The plan: the selected tests shared out by duration.
 cd "$TAVRIN_BUILD_DIR"
 ctest --show-only=json-v1 "${ctest_args[@]}" >"$run_dir/selected.json"
+python3 -c 'import json,sys; print("\n".join(t["name"] for t in json.load(open(sys.argv[1]))["tests"]))' \
+  "$run_dir/selected.json" >"$TAVRIN_ARTIFACTS/tests.txt"
+# A run that must have the tests of another build (the Wine 10 run, those
+# of the machine's own) checks it has every one.
+if [ -n "${TAVRIN_EXPECT_TESTS:-}" ]; then
+  lacking="$(sort "$TAVRIN_EXPECT_TESTS" | comm -23 - <(sort "$TAVRIN_ARTIFACTS/tests.txt"))"
+  if [ -n "$lacking" ]; then
+    tavrin_log "this build lacks tests that $TAVRIN_EXPECT_TESTS lists: $(echo $lacking)"
+    exit 1
+  fi
+fi
 times_file="$TAVRIN_BUILD_DIR/test-times.txt"
 cores="$(nproc)"
 mem_mib="$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)"

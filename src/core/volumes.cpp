@@ -19,6 +19,14 @@ namespace {
 // A notice names at most this many folders; the rest are counted.
 constexpr size_t kNamed_In_Notice = 10;
 
+// The records the last filling of the list showed at their own paths and at
+// a place of their volumes elsewhere: the release of such a path keeps its
+// record while the other place holds the folder.
+std::unordered_map<std::wstring, bool>& Kept_At_Own_Path() {
+  static std::unordered_map<std::wstring, bool> kept;
+  return kept;
+}
+
 std::wstring In_Data_Folder(const Data_Files& files, const wchar_t* name) {
   if (files.folder.empty()) return name;
   return files.folder.back() == L'\\' ? files.folder + name : files.folder + L'\\' + name;
@@ -362,6 +370,9 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
     changed = true;
     if (told) told(Letter_Changed_Text(moved));
   }
+  Kept_At_Own_Path().clear();
+  for (const auto& [text, places] : kept)
+    if (!places.empty() && places.back() == text) Kept_At_Own_Path().emplace(text, true);
   // Told once while the program runs: the list is filled again after every
   // disguise and release, and nothing changes until a drive does.
   static std::unordered_map<std::wstring, bool> told_kept;
@@ -437,6 +448,23 @@ std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const st
       if (place == entry) return Shown_Elsewhere{*r.text, false};
   }
   return std::nullopt;
+}
+
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record) {
+  if (!Kept_At_Own_Path().count(record)) return false;
+  Mounted_Volumes mounted;
+  return Held_Elsewhere(files, record, mounted);
+}
+
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record, Mounted_Volumes& mounted) {
+  if (!Kept_At_Own_Path().count(record)) return false;
+  const Volume_Map volumes = Read_Volumes(files);
+  const auto it = volumes.find(record);
+  if (it == volumes.end()) return false;
+  const std::wstring suffix(kDisguise_Suffix);
+  const Follow_Decision d =
+      Decide_Follow(record, it->second, mounted, [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); });
+  return d.moved_to.has_value() || !d.places.empty();
 }
 
 bool Remember_Volume(const Data_Files& files, const std::wstring& path) {

@@ -144,6 +144,15 @@ std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const st
 std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const std::vector<Record>& records,
                                                const std::wstring& entry, Mounted_Volumes& mounted);
 
+// True when the folder of the record `record` is also at a place of the
+// record's own volume under another root (Decide_Follow): after its own
+// path's folder is released, the record is still that folder's. Asked of
+// the file system only for a record the last filling of the list showed at
+// more than one place with its own path among them; false at once for any
+// other, so that a release costs nothing more.
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record);
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record, Mounted_Volumes& mounted);
+
 // Puts the volume `path` lies on into the volume file (a folder just
 // disguised). False when its volume does not answer or the file could not
 // be written; the list is not touched either way.

@@ -217,6 +217,9 @@ TEST_F(Volumes, ARecordFollowsOnlyTheOnePlaceOfItsOwnVolumeThatHoldsItsFolder) {
         EXPECT_FALSE(at->only_place);
       }
     }
+    // The release of the record's own path keeps the record while its own
+    // volume holds the folder elsewhere.
+    EXPECT_EQ(Held_Elsewhere(Test_Files(), record, mounted), expected.back() == record);
     // Told once: the list is filled again after every disguise and release.
     told.clear();
     EXPECT_EQ(Listed_With_Volumes(Test_Files(), *records, tell, mounted), expected);

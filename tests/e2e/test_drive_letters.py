@@ -212,6 +212,32 @@ class Drive_Letters(Tavrin_Case):
         self.assertEqual(run.wait_exit(), 0)
         self.assertEqual(read_bytes(LIST_FILE), record_line("G:\\写真"))
 
+    def test_a_folder_at_the_records_path_on_another_drive_and_its_own_elsewhere_are_both_shown(self):
+        old = self.disguise_on_e("写真")
+        volumes = read_bytes(VOLUME_FILE)
+        os.makedirs(self.on_stick("B", "写真" + SUFFIX))
+        self.drives({"e:": "B", "f:": "A"})
+
+        run = self.start()
+        pass_gate(run)
+        answer(found_twice_notice(old, ["F:\\写真", old]), ["Return"], run=run)
+        main = wait_window("Tavrin", run=run)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(old), "no record moved")
+        self.assertEqual(read_bytes(VOLUME_FILE), volumes, "the record keeps its own drive")
+        # The second place shown is the record's own path, B's folder:
+        # released there, the record stays its own drive's, and follows it.
+        click(main, *FIRST_FOLDER)
+        key(main, "Down")
+        click(main, *CMD_2)
+        answer(followed_notice(old, "F:\\写真"), ["Return"], run=run)
+        self.assertTrue(os.path.isdir(self.on_stick("B", "写真")))
+        self.assertTrue(os.path.isdir(self.on_stick("A", "写真" + SUFFIX)))
+        self.assertEqual(read_bytes(LIST_FILE), record_line("F:\\写真"))
+        main = wait_window("Tavrin", run=run)
+        click(main, *CMD_3)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line("F:\\写真"))
+
     def test_another_drive_with_a_folder_of_the_records_name_takes_nothing(self):
         old = self.disguise_on_e("Docs")
         volumes = read_bytes(VOLUME_FILE)

@@ -101,7 +101,8 @@ fi
 tavrin_test_cleanup "$run_dir"
 
 tavrin_packages
-tavrin_build
+# The Wine 10 run tests the build made outside its root.
+[ -n "${TAVRIN_SKIP_BUILD:-}" ] || tavrin_build
 export TAVRIN_ARTIFACTS="${TAVRIN_ARTIFACTS:-$TAVRIN_BUILD_DIR/artifacts}"
 mkdir -p "$TAVRIN_ARTIFACTS"
 rm -f "$TAVRIN_ARTIFACTS"/shard-*.log
@@ -134,7 +135,7 @@ if [ -n "${TAVRIN_EXPECT_TESTS:-}" ]; then
     exit 1
   fi
 fi
-times_file="$TAVRIN_BUILD_DIR/test-times.txt"
+times_file="${TAVRIN_TEST_TIMES:-$TAVRIN_BUILD_DIR/test-times.txt}"
 cores="$(nproc)"
 mem_mib="$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)"
 disk_mib="$(df -Pm "$run_dir" | awk 'NR == 2 {print $4}')"

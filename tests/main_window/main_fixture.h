@@ -113,14 +113,31 @@ class Notice_Watch {
   std::wstring text;
   short kind = 0;
   std::wstring path_meanwhile;
+  // What the lists showed and whether the history list was open.
+  std::vector<std::wstring> folders_meanwhile;
+  std::vector<std::wstring> history_meanwhile;
+  bool rireki_open_meanwhile = false;
 
  private:
+  static std::vector<std::wstring> Items_Of(HWND list) {
+    std::vector<std::wstring> items;
+    const LRESULT n = list ? ::SendMessageW(list, LB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < n; ++i) {
+      wchar_t text[1024] = {};
+      ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      items.emplace_back(text);
+    }
+    return items;
+  }
   void Arm() {
     watch_.emplace(L"Tavrin.Msg", [this](HWND dialog) {
       ++count;
       text = tavr_b::Msg_Text;
       kind = tavr_b::Msg_Kind;
       path_meanwhile = form_.Path();
+      folders_meanwhile = Items_Of(form_.List_Folder());
+      history_meanwhile = Items_Of(form_.List_Rireki());
+      rireki_open_meanwhile = form_.Rireki_Visible();
       Post_Key(dialog, VK_RETURN);
     });
   }

@@ -12,8 +12,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (GATE_CHECK, GATE_REGISTER, PASSWORD, POLL, SEVERAL_PATHS, WINDOW_TIMEOUT, Tavrin_Case, key_as_is,
-                     remove, type_as_is, unix_path, wait_gone, wait_window, xdotool)
+from harness import (GATE_CHECK, GATE_REGISTER, HISTORY_FILE, PASSWORD, POLL, SEVERAL_PATHS, WINDOW_TIMEOUT, Tavrin_Case,
+                     key_as_is, record_line, remove, type_as_is, unix_path, wait_gone, wait_window, write_bytes,
+                     xdotool)
 
 WATCH = os.environ.get("TAVRIN_READER_WATCH", "")
 OUT = "C:\\tavrin_e2e_reader.txt"
@@ -177,14 +178,27 @@ class Reader_Focus(Tavrin_Case):
         def button(name, root="Tavrin.Main"):
             return ("Tavrin.Command", ROLE_PUSHBUTTON, name, root)
 
+        picked = self.folder("picked")
+        write_bytes(HISTORY_FILE, record_line(picked) + record_line(self.folder("other")))
         start = len(reader.events())
         run = self.start()
         wait_window(GATE_REGISTER, run=run)
         move(None, "Edit", ROLE_TEXT, GATE_REGISTER, "Tavrin.PassToch", start=start)
         type_as_is(PASSWORD)
         move("Return", *button("ﾌｫﾙﾀﾞの指定"))
-        # Empty lists: the enabled stops are Cmd(0), Path, List_Folder,
-        # ﾊﾟｽﾜｰﾄﾞ変更 and 終了.
+        # A pick from the history by keys: the list, then straight to Path.
+        move("Tab", *button("履歴から..."))
+        move("space", "ListBox", ROLE_CLIENT, "履歴", "Tavrin.Main")
+        move("Return", "Tavrin.Path_Field", ROLE_TEXT, "Path :", "Tavrin.Main")
+        # Back to the start: 履歴の削除, 履歴から..., ﾌｫﾙﾀﾞの指定; then on
+        # through 偽装の実行 (on since the pick) and Path.
+        move("shift+Tab", *button("偽装の実行"))
+        move("shift+Tab", *button("履歴の削除"))
+        move("shift+Tab", *button("履歴から..."))
+        move("shift+Tab", *button("ﾌｫﾙﾀﾞの指定"))
+        move("Tab", *button("履歴から..."))
+        move("Tab", *button("履歴の削除"))
+        move("Tab", *button("偽装の実行"))
         move("Tab", "Tavrin.Path_Field", ROLE_TEXT, "Path :", "Tavrin.Main")
         move("Tab", "ListBox", ROLE_CLIENT, "偽装の解除", "Tavrin.Main")
         move("Tab", *button("ﾊﾟｽﾜｰﾄﾞ変更"))

@@ -76,7 +76,7 @@ TEST_F(Main_Window_Test, ReleaseAllRefillsBothListsBeforeItsNotice) {
   Main_Form f;
   ASSERT_TRUE(f);
   ASSERT_EQ(f.Items(f->List_Folder()).size(), 2u);
-  Notice_Watch notice(*f);  // Enter: Yes to the question, then OK
+  Notice_Watch notice(*f, true);  // Enter: Yes to the question, then OK
   Release_All_From_Menu(*f);
   ASSERT_EQ(notice.count, 2);
   EXPECT_EQ(notice.text, L"2 個のﾌｫﾙﾀﾞの偽装を解除しました。");

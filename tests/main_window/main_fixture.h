@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -105,10 +106,11 @@ class Main_Form {
 };
 
 // Counts the message dialogs shown while it lives, noting text and kind and
-// what `Path` showed, and closes each one with Enter.
+// what `Path` showed, and closes each one with Enter: the first one, or with
+// `every` each one that comes (a question, then its notice).
 class Notice_Watch {
  public:
-  explicit Notice_Watch(const Tavr_Main& form) : form_(form) { Arm(); }
+  explicit Notice_Watch(const Tavr_Main& form, bool every = false) : form_(form), every_(every) { Arm(); }
   int count = 0;
   std::wstring text;
   short kind = 0;
@@ -130,7 +132,13 @@ class Notice_Watch {
     return items;
   }
   void Arm() {
-    watch_.emplace(L"Tavrin.Msg", [this](HWND dialog) {
+    watches_.emplace_back(L"Tavrin.Msg", [this](HWND dialog) {
+      if (dialog == last_) {
+        Arm();  // the one answered, still closing
+        return;
+      }
+      last_ = dialog;
+      if (every_) Arm();
       ++count;
       text = tavr_b::Msg_Text;
       kind = tavr_b::Msg_Kind;
@@ -142,7 +150,9 @@ class Notice_Watch {
     });
   }
   const Tavr_Main& form_;
-  std::optional<Window_Watch> watch_;
+  const bool every_;
+  HWND last_ = nullptr;
+  std::list<Window_Watch> watches_;  // a watch fires once; each fired one stays
 };
 
 // The folders every test starts from: C:\5_TavrFL.dat and .his cleared,

@@ -432,7 +432,7 @@ TEST(Tavr_Msg, Keys_And_Buttons_Answer_And_Close) {
       {"Yes", kMsg_Question, Input::Click_OK, false, true},
       {"No", kMsg_Question, Input::Click_No, false, false},
       {"Enter is Yes", kMsg_Question, Input::Enter_On_Form, false, true},
-      {"Enter on a focused No is No", kMsg_Question, Input::Enter_On_No, true, false},
+      {"Enter on a focused No is No", kMsg_Question, Input::Enter_On_No, false, false},
       {"Enter on a focused Yes is Yes", kMsg_Question, Input::Enter_On_Yes, false, true},
       {"Enter on the form with No focused is No", kMsg_Question, Input::Enter_Form_No, false, false},
       {"Right arrow to No, Enter", kMsg_Question, Input::Right_Then_Enter, false, false},

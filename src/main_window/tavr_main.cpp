@@ -545,8 +545,9 @@ void Tavr_Main::Cmd_Click(int index) {
       break;
     case kCmd_Disguise: {
       const std::wstring path = Path();
-      // A refusal, a record or rename that failed is told; the lists are
-      // refilled all the same. A refused folder is not put in the history.
+      // A refusal, a record or rename that failed is told once the lists
+      // are refilled, as they are whatever came of it. A refused folder is
+      // not put in the history.
       Told_After_Refill told;
       const bool refused = path.empty() || Disguise_Folder(files_, path, told.Tell()) == Disguise_Result::Refused;
       if (Gone()) return;

@@ -51,7 +51,8 @@ class Focus_Rings(Tavrin_Case):
             rings = self.ring_colours(Shot(main), r, dpi)
             if shown:
                 return all(edge and body >= depth - max(1, depth // 3) - 1 for edge, body in rings.values())
-            return all(not edge and body == 0 for edge, body in rings.values())
+            # The buttons' rings above Path share the dark edge: gone is no body.
+            return all(body == 0 for edge, body in rings.values())
 
         wait_for(seen, "the ring round %s %s at %d dpi (%r)" % (what, "shown" if shown else "gone", dpi,
                                                                  self.ring_colours(Shot(main), r, dpi)))

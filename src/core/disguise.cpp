@@ -409,15 +409,19 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
   for (const Record& r : *records) {
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
-    Refusal refused = Refusal::None;
-    if (!Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry, refused)) {
-      Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
-      return kRelease_Found;
-    }
+    if (!Rename_Listed_Back(files, entry, tell)) return kRelease_Found;
     Remove_Released(files, entry, tell);
     return kRelease_Renamed;
   }
   return kRelease_Nothing;
+}
+
+bool Rename_Listed_Back(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
+  const std::wstring disguised = entry + std::wstring(kDisguise_Suffix);
+  Refusal refused = Refusal::None;
+  if (Release_Rename(files, disguised, entry, refused)) return true;
+  Tell_Release_Failed(tell, disguised, entry, refused);
+  return false;
 }
 
 int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell) {

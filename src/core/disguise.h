@@ -140,6 +140,13 @@ inline constexpr int kRelease_Renamed = 2;
 // through `tell`.
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
+// The rename back of Release_Listed alone, for listed `entry` (its record
+// found by the caller): judged through its handle as every rename back, a
+// failure told through `tell`; the records stay in the list for the caller
+// to remove (release-all renames every folder, then rewrites the list once).
+// True when the folder was renamed back.
+bool Rename_Listed_Back(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
+
 // A Yes/No question to the user; true for Yes.
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // Command-line release of disguised `path`, asking through `ask` once per

@@ -153,6 +153,7 @@ struct Guarded_Identities {
   std::vector<Folder_Identity> program_above;
   std::vector<Folder_Identity> data_above;
   std::vector<Seen_Level> seen;                // every path looked at, with what was there
+  std::vector<std::wstring> roots_met;         // roots of candidates judged since, not among those
 };
 
 Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder, DWORD drives) {
@@ -175,6 +176,14 @@ Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstrin
 std::optional<Guarded_Identities>& Kept_Identities() {
   static std::optional<Guarded_Identities> kept;
   return kept;
+}
+
+bool Root_Known(const Guarded_Identities& g, const std::wstring& root) {
+  for (const Seen_Level& level : g.seen)
+    if (Same_Text_Any_Case(level.path, root)) return true;
+  for (const std::wstring& met : g.roots_met)
+    if (Same_Text_Any_Case(met, root)) return true;
+  return false;
 }
 
 // True when the look-up saw `path` with other identities than `now` (or
@@ -243,7 +252,15 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
     fresh = Moved_Since_Look_Up(*kept, levels[i].path, levels[i].identities);
   // The candidate's other spellings (its final path) name the folder `self` names.
   for (size_t i = 1; !fresh && i < spellings.size(); ++i) fresh = Moved_Since_Look_Up(*kept, spellings[i], self);
-  if (fresh) kept = Look_Up(program_folder, data_folder, drives);
+  // A drive the look-up did not know (one mapped since: the system's list
+  // of drives may not show it yet) may give the guarded folders another
+  // final path: they are looked up again, once for each such root.
+  for (size_t i = 0; !fresh && i < own_roots.size(); ++i) fresh = !Root_Known(*kept, own_roots[i]);
+  if (fresh) {
+    kept = Look_Up(program_folder, data_folder, drives);
+    for (const std::wstring& root : own_roots)
+      if (!Root_Known(*kept, root)) kept->roots_met.push_back(root);
+  }
   const Guarded_Identities* g = &*kept;
 
   // Within the Windows folder: the folder itself or any folder above it is

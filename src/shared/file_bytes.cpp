@@ -1,6 +1,7 @@
 #include "shared/file_bytes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "shared/codepage.h"
 #include "shared/data_files.h"
@@ -9,7 +10,28 @@
 
 namespace tavrin {
 
+namespace {
+
+struct File_Counts {
+  std::unordered_map<std::wstring, size_t> reads, replaces;
+};
+File_Counts& Counts() {
+  static File_Counts counts;
+  return counts;
+}
+
+size_t Count_In(const std::unordered_map<std::wstring, size_t>& map, const std::wstring& file) {
+  const auto it = map.find(file);
+  return it == map.end() ? 0 : it->second;
+}
+
+}  // namespace
+
+size_t Reads_Of(const std::wstring& file) { return Count_In(Counts().reads, file); }
+size_t Replaces_Of(const std::wstring& file) { return Count_In(Counts().replaces, file); }
+
 std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error) {
+  ++Counts().reads[file];
   error = ERROR_SUCCESS;
   // A scanner's look at a file just written holds it for a moment.
   File_Handle h;
@@ -65,6 +87,7 @@ bool Write_All(HANDLE file, std::string_view bytes) {
 
 Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes,
                             Replace_Mode mode) {
+  ++Counts().replaces[path];
   // The data folder is made at its first write.
   if (!Make_Folder_Of(path)) return Replace_Result::Temp_Failed;
   // The reason of a failure outlives the removal of the temporary file.

@@ -93,7 +93,7 @@ TEST_F(Guard_Test, EveryGuardedFolderIsRefusedUnderEveryName) {
   const Folder_Link to_temp(t.Path() + L"\\to_temp", L"C:\\windows\\temp");
   const Folder_Link to_program(t.Path() + L"\\to_program", program);
   const Folder_Link to_root(t.Path() + L"\\to_root", L"C:\\");
-  ASSERT_TRUE(to_data.Made() && to_temp.Made() && to_program.Made() && to_root.Made());
+  ASSERT_TRUE(to_data.Made() && to_temp.Made() && to_program.Made() && to_root.Made()) << to_data.Made() << to_temp.Made() << to_program.Made() << to_root.Made();
 
   using R = Refusal;
   struct Row {

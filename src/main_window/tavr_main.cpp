@@ -459,8 +459,14 @@ void Tavr_Main::Query_Unload() {
 void Tavr_Main::Unload() {
   if (unloading_ || !hwnd_) return;
   unloading_ = true;
-  if (!closed_) Query_Unload();
+  const bool query = !closed_;
+  closed_ = true;
   ::DestroyWindow(hwnd_);
+  if (!query) return;
+  // The window system takes the window off the screen at its next look at
+  // this thread's queue; it is given that look before the closing step.
+  ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  if (On_QueryUnload) On_QueryUnload();
 }
 
 void Tavr_Main::End_Session() {

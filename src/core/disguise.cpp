@@ -410,7 +410,15 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
     if (!Rename_Listed_Back(files, entry, tell)) return kRelease_Found;
-    Remove_Released(files, entry, tell);
+    // The records just read are the list: it is rewritten from them, as
+    // Remove_ListEntry would after a read of its own.
+    const Rewrite_Result removed = Rewrite_Records(
+        files, *records, [&entry](const Record& kept) { return kept.text != entry && kept.other != entry; });
+    if (removed != Rewrite_Result::Rewritten) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+      Tell(tell, Record_Not_Removed_Text(entry, files.list, error));
+    }
     return kRelease_Renamed;
   }
   return kRelease_Nothing;

@@ -138,14 +138,15 @@ std::vector<Folder_Identity> Folder_And_Above(const std::vector<std::wstring>& f
 // folder) can make a kept identity name another folder or miss its own.
 // What can change is which folder a guarded path names: the data folder
 // made after the look-up, a folder deleted and made anew, the program or
-// the data folder given at another path, a drive added. The path and the
-// drives are part of the key; the rest a judgement sees for itself, since
-// it opens every level of its candidate anyway: a level whose path the
-// look-up saw with other identities (or with none) makes the look-up run
-// again before the judgement is made.
+// the data folder given at another path, a drive added. The two paths are
+// the key; the rest a judgement sees for itself, since it opens every level
+// of its candidate anyway: a level whose path the look-up saw with other
+// identities (or with none), or a root it did not see (a drive added),
+// makes the look-up run again before the judgement is made. (The system's
+// list of drives is not asked at each judgement: under Wine that alone
+// costs more than the judgement's opens.)
 struct Guarded_Identities {
   std::wstring program_folder, data_folder;
-  DWORD drives = 0;
   std::vector<std::wstring> windows_folders;
   std::vector<Folder_Identity> windows;        // the Windows folder and its system folders
   std::vector<Folder_Identity> fixed_roots;    // the roots of the fixed drives
@@ -157,7 +158,7 @@ struct Guarded_Identities {
 };
 
 Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder, DWORD drives) {
-  Guarded_Identities g{program_folder, data_folder, drives, Windows_Folders(), {}, {}, {}, {}, {}, {}};
+  Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}, {}};
   for (const std::wstring& folder : g.windows_folders)
     for (const std::wstring& spelling : Spellings(folder)) Add_Seen(g.windows, g.seen, spelling);
   g.windows_above = Folder_And_Above(g.windows_folders, g.seen);
@@ -245,9 +246,7 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   }
 
   std::optional<Guarded_Identities>& kept = Kept_Identities();
-  const DWORD drives = ::GetLogicalDrives();
-  bool fresh = !kept || kept->program_folder != program_folder || kept->data_folder != data_folder ||
-               kept->drives != drives;
+  bool fresh = !kept || kept->program_folder != program_folder || kept->data_folder != data_folder;
   for (size_t i = 0; !fresh && i < levels.size(); ++i)
     fresh = Moved_Since_Look_Up(*kept, levels[i].path, levels[i].identities);
   // The candidate's other spellings (its final path) name the folder `self` names.
@@ -257,7 +256,7 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   // final path: they are looked up again, once for each such root.
   for (size_t i = 0; !fresh && i < own_roots.size(); ++i) fresh = !Root_Known(*kept, own_roots[i]);
   if (fresh) {
-    kept = Look_Up(program_folder, data_folder, drives);
+    kept = Look_Up(program_folder, data_folder, ::GetLogicalDrives());
     for (const std::wstring& root : own_roots)
       if (!Root_Known(*kept, root)) kept->roots_met.push_back(root);
   }

@@ -310,4 +310,12 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
   return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
 }
 
+Rewrite_Result Rewrite_Records(const Data_Files& files, const std::vector<Record>& records,
+                               const std::function<bool(const Record&)>& keep) {
+  std::string out;
+  for (const Record& r : records)
+    if (keep(r)) Append_Line(out, r.raw);
+  return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
+}
+
 }  // namespace tavrin

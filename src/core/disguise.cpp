@@ -251,8 +251,14 @@ std::optional<std::wstring> Final_Path(const std::wstring& path) {
 }
 
 bool Path_Exists(const std::wstring& path) {
-  if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return false;
-  if (path.find(L'\0') != std::wstring::npos) return false;
+  if (path.empty() || path.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
+  if (!Is_Drive_Root(path) && path.back() != L'\\' && path.size() < MAX_PATH - 12) {
+    // The common case, a plain name of ordinary length, asked as it stands
+    // (a long list asks this once per record).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+  }
   std::wstring name = path;
   const bool root = Is_Drive_Root(path);
   if (root) {

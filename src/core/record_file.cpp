@@ -108,8 +108,10 @@ Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exi
   if (raw.size() > static_cast<size_t>(INT_MAX) || raw.find('\0') != std::string_view::npos) {
     return Record{std::string(raw), std::nullopt, std::nullopt};
   }
+  // ASCII reads the same in every encoding: one reading, nothing to probe.
+  if (Is_Ascii(raw)) return Record{std::string(raw), std::wstring(raw.begin(), raw.end()), std::nullopt};
   std::optional<std::wstring> ansi = From_Cp932(raw);
-  std::optional<std::wstring> utf8 = Is_Ascii(raw) ? ansi : From_Utf8(raw);
+  std::optional<std::wstring> utf8 = From_Utf8(raw);
   if (utf8_file) {
     if (utf8) return Converted(std::move(*utf8), std::string(raw));
     return Record{std::string(raw), std::move(ansi), std::nullopt};

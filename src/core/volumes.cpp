@@ -125,6 +125,7 @@ std::wstring Volume_Temp_File(const Data_Files& files) { return In_Data_Folder(f
 
 Volume_Map Parse_Volumes(std::string_view bytes) {
   Volume_Map map;
+  map.reserve(bytes.size() / 48);  // a line is rarely shorter
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find_first_of("\r\n", pos);
@@ -276,6 +277,13 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
                                               const std::function<void(const std::wstring&)>& told) {
   const std::wstring suffix(kDisguise_Suffix);
   auto shown_at = [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); };
+  // The fill's own look at each record: Path_Exists of the disguised name,
+  // built in one buffer for the whole list.
+  std::wstring disguised;
+  auto seen_at = [&disguised, &suffix](const std::wstring& path) {
+    disguised.assign(path).append(suffix);
+    return Path_Exists(disguised);
+  };
   Volume_Map volumes = Read_Volumes(files);
   Mounted_Volumes mounted;
   std::vector<const std::wstring*> shown(records.size(), nullptr);
@@ -284,7 +292,7 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
   for (size_t i = 0; i < records.size(); ++i) {
     const Record& r = records[i];
     if (!r.text) continue;
-    if (!shown_at(*r.text)) {
+    if (!seen_at(*r.text)) {
       missing.push_back(i);
       continue;
     }

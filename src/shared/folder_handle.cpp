@@ -1,5 +1,6 @@
 #include "shared/folder_handle.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -63,7 +64,7 @@ std::optional<Folder_Identity> Identity_Of(HANDLE h) {
 }
 
 namespace {
-size_t look_opens = 0;
+std::atomic<size_t> look_opens{0};
 }  // namespace
 
 size_t Look_Opens() { return look_opens; }

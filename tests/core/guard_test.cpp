@@ -179,6 +179,10 @@ TEST_F(Guard_Test, AJudgementAfterTheFirstOpensOnlyTheCandidateAndItsLevels) {
     ASSERT_TRUE(::CreateDirectoryW((place + p).c_str(), nullptr));
   const std::wstring first = place + L"\\first";
   const std::wstring candidate = place + L"\\a\\b\\c";
+  // A drive letter another test mapped onto a folder above (the build's,
+  // which holds the prefix's drive C) may still give it another final path
+  // for a moment.
+  Wait_For([&] { return Final_Path(candidate).value_or(L"") == candidate; });
   // The candidate's levels under each of its spellings (another one when
   // the system gives its final path through another drive), a link counted
   // twice (itself and where it leads).
@@ -201,7 +205,9 @@ TEST_F(Guard_Test, AJudgementAfterTheFirstOpensOnlyTheCandidateAndItsLevels) {
   EXPECT_EQ(Identity_Refusal(first, nullptr, program, data), Refusal::None);
   size_t before = Look_Opens();
   EXPECT_EQ(Identity_Refusal(candidate, nullptr, program, data), Refusal::None);
-  EXPECT_LE(Look_Opens() - before, levels + 2);
+  std::string names;
+  for (const std::wstring& s : seen) names += " [" + Cp932(s) + "]";
+  EXPECT_LE(Look_Opens() - before, levels + 2) << names;
   EXPECT_EQ(Identity_Refusal(data, nullptr, program, data), Refusal::Data_Folder);
 
   const std::wstring other_data = place + L"\\other_data";

@@ -1,6 +1,8 @@
 #include "core/folder_guard.h"
 
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -174,9 +176,17 @@ Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstrin
   return g;
 }
 
+constexpr DWORD kPrepare_Delay_Ms = 200;
+
+// Never destroyed: a look-up begun by Prepare_Guard may still run while
+// the process ends.
 std::optional<Guarded_Identities>& Kept_Identities() {
-  static std::optional<Guarded_Identities> kept;
-  return kept;
+  static auto* kept = new std::optional<Guarded_Identities>;
+  return *kept;
+}
+std::mutex& Kept_Lock() {
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 bool Root_Known(const Guarded_Identities& g, const std::wstring& root) {
@@ -245,6 +255,7 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
     if (!known) Add_Seen(own_root_ids, levels, root);
   }
 
+  const std::lock_guard<std::mutex> hold(Kept_Lock());
   std::optional<Guarded_Identities>& kept = Kept_Identities();
   bool fresh = !kept || kept->program_folder != program_folder || kept->data_folder != data_folder;
   for (size_t i = 0; !fresh && i < levels.size(); ++i)
@@ -273,6 +284,24 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   if (Any_Same(self, g->program_above)) return Refusal::Program_Folder;
   if (Any_Same(self, g->data_above)) return Refusal::Data_Folder;
   return Refusal::None;
+}
+
+void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_folder) {
+  try {
+    std::thread([program_folder, data_folder] {
+      // Not in the way of the gate's first paint.
+      ::Sleep(kPrepare_Delay_Ms);
+      // A drive that is not there must not ask for a disk.
+      DWORD old_mode = 0;
+      ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
+      const std::lock_guard<std::mutex> hold(Kept_Lock());
+      std::optional<Guarded_Identities>& kept = Kept_Identities();
+      if (!kept || kept->program_folder != program_folder || kept->data_folder != data_folder)
+        kept = Look_Up(program_folder, data_folder, ::GetLogicalDrives());
+    }).detach();
+  } catch (...) {
+    // No thread: the first judgement looks them up itself.
+  }
 }
 
 void Set_After_Judgement(std::function<void(const std::wstring& path)> action) {

@@ -26,6 +26,12 @@ namespace tavrin {
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
                          const std::wstring& data_folder);
 
+// Looks up the guarded folders' identities on a thread of its own, a
+// moment from now, so that the first judgement finds them ready (called
+// once the password gate is on screen, which waits for the user). A
+// judgement while it runs waits for it.
+void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_folder);
+
 // Run between the judgement of a folder and its rename, with the path
 // judged: empty in the program; a test puts another folder at the path there
 // to see that the folder judged is the folder renamed.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/history.h"
 #include "main_window/path_field.h"
 #include "main_window/tavr_release_all.h"
@@ -918,6 +919,9 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case kMsg_Make_Controls:
+      // The gate is on screen and waits for the password: the guard's
+      // look-up is made meanwhile, off this thread, for the first release.
+      Prepare_Guard(Program_Folder(), files_.folder);
       if (!controls_made_) {
         Create_Controls();
         Cmd_Style(hwnd_, true, true);

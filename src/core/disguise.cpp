@@ -10,6 +10,7 @@
 #include "shared/handles.h"
 #include "shared/long_path.h"
 #include "shared/own_path.h"
+#include "shared/path_form.h"
 #include "shared/system_error.h"
 
 namespace tavrin {
@@ -30,8 +31,6 @@ bool Starts_With(std::wstring_view text, std::wstring_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
-bool Is_Drive_Root(std::wstring_view path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
-
 bool Visible(const WIN32_FIND_DATAW& fd) {
   return !(fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
 }
@@ -44,26 +43,6 @@ Refusal Attribute_Rule(DWORD attrs) {
     case kAttr_Hidden_System_Folder: return Refusal::Hidden_System;
     default: return Refusal::None;
   }
-}
-
-bool Same_Ignoring_Case(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-std::wstring_view Without_Trailing_Backslashes(std::wstring_view path) {
-  while (path.size() > 1 && path.back() == L'\\') path.remove_suffix(1);
-  return path;
-}
-
-// True when `folder` is `path` or lies below it, level by level and in any
-// letter case: C:\Users holds C:\Users\bob\AppData, C:\Use does not.
-bool Holds_Folder(std::wstring_view path, std::wstring_view folder) {
-  path = Without_Trailing_Backslashes(path);
-  folder = Without_Trailing_Backslashes(folder);
-  if (path.empty() || folder.size() < path.size()) return false;
-  if (!Same_Ignoring_Case(folder.substr(0, path.size()), path)) return false;
-  return folder.size() == path.size() || folder[path.size()] == L'\\';
 }
 
 // The folders the rules protect, each as given and, when it opens, as its
@@ -103,7 +82,7 @@ Refusal Text_Rules(const std::wstring& path, const std::vector<std::wstring>& pr
   // The list and the password would vanish into a disguised folder, and a
   // new data folder at its plain name would keep it from being released.
   for (const std::wstring& data : guarded.data) {
-    if (Holds_Folder(path, data)) return Refusal::Data_Folder;
+    if (Holds_Path(path, data)) return Refusal::Data_Folder;
   }
   return Refusal::None;
 }
@@ -115,7 +94,7 @@ Refusal Text_Rules(const std::wstring& path, const std::vector<std::wstring>& pr
 // folder as given and as its final path.
 Refusal Final_Path_Rules(const std::wstring& path, const Guarded& guarded) {
   const std::optional<std::wstring> final_path = Final_Path(path);
-  if (!final_path || Same_Ignoring_Case(*final_path, path)) return Refusal::None;
+  if (!final_path || Same_Path_Text(*final_path, path)) return Refusal::None;
   return Text_Rules(*final_path, guarded.program, guarded, false, true);
 }
 
@@ -154,7 +133,7 @@ std::optional<Refusal> Rules_Of(Rule_Copy copy, const std::wstring& path, HANDLE
   }
   if (Refusal r = Final_Path_Rules(path, guarded); r != Refusal::None) return r;
   if (opened) {
-    if (const auto now = Final_Path_Of(opened); now && !Same_Ignoring_Case(*now, path)) {
+    if (const auto now = Final_Path_Of(opened); now && !Same_Path_Text(*now, path)) {
       if (Refusal r = Text_Rules(*now, guarded.program, guarded, false, true); r != Refusal::None) return r;
     }
   }
@@ -168,33 +147,63 @@ bool Names_Fit_Code_Page(const std::wstring& from, const std::wstring& to) {
   return false;
 }
 
-// The rename of a release: `from` to `to` in the same parent folder, through
-// the handle the folder was judged by; a folder the rules guard is never
-// renamed (`refused` tells which rule). False, with GetLastError's value
-// set, when the folder keeps its name.
-bool Release_Rename(const Data_Files& files, const std::wstring& from, const std::wstring& to, Refusal& refused) {
-  refused = Refusal::None;
-  if (!Names_Fit_Code_Page(from, to)) return false;
-  const File_Handle folder = Open_For_Rename(from);
-  if (!folder) return false;
-  refused = Identity_Refusal(from, folder.Get(), Program_Folder(), files.folder);
-  if (refused != Refusal::None) return false;
-  After_Judgement(from);
+// What a release's rename came to, and what is to be told of it.
+struct Release_Done {
+  bool renamed = false;
+  std::wstring notice;
+};
+
+// The rename of a release: the disguised folder `from` back to its name
+// without the suffix, in the same parent folder, through the handles the
+// folder and its parent were judged by; a folder the rules guard is never
+// renamed. `to` is the name the user was shown. Returns once the handles
+// are closed, so that its notice is shown with nothing held.
+Release_Done Release_Rename(const Data_Files& files, const std::wstring& from, const std::wstring& to) {
+  Release_Done out;
+  if (!Names_Fit_Code_Page(from, to)) {
+    out.notice = Release_Failed_Text(to, ::GetLastError());
+    return out;
+  }
+  const Canonical_Path_Form form = Canonical_Folder(from);
+  if (const Refusal r = Refusal_Of(form.fault); r != Refusal::None) {
+    out.notice = Refusal_Text(r, form.path);
+    return out;
+  }
+  const std::wstring& path = form.path;
+  // The name made is the canonical name without the suffix, as Windows
+  // would open it (a trailing dot or blank gone).
+  const std::wstring released = Released_Name(path);
+  std::wstring name = released == path ? std::wstring() : Last_Level(released);
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+  if (name.empty()) {
+    out.notice = Release_Failed_Text(to, ERROR_INVALID_NAME);
+    return out;
+  }
+  const File_Handle folder = Open_For_Rename(path);
+  if (!folder) {
+    out.notice = Release_Failed_Text(to, ::GetLastError());
+    return out;
+  }
+  if (const Refusal r = Identity_Refusal(path, folder.Get(), Program_Folder(), files.folder); r != Refusal::None) {
+    out.notice = Refusal_Text(r, path);
+    return out;
+  }
+  const File_Handle parent = Open_Parent(path);
+  if (!parent) {
+    out.notice = Release_Failed_Text(to, ::GetLastError());
+    return out;
+  }
+  After_Judgement(path);
   // A scanner or indexer looking into the folder holds it for a moment; one
   // that has a file inside it open makes the rename say access denied.
-  return Rename_Open_Folder(folder.Get(), from, Last_Level(to));
-}
-
-// Tells a release's rename that failed: the rule that refused it, or the
-// system's reason.
-void Tell_Release_Failed(const Tell_Fn& tell, const std::wstring& from, const std::wstring& to, Refusal refused) {
-  if (!tell) return;
-  if (refused != Refusal::None) {
-    tell(Refusal_Text(refused, from));
-    return;
+  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, name);
+  switch (done.outcome) {
+    case Rename_Check::Outcome::Renamed: out.renamed = true; break;
+    case Rename_Check::Outcome::Not_Renamed: out.notice = Release_Failed_Text(to, done.error); break;
+    case Rename_Check::Outcome::Undone: out.notice = Rename_Astray_Text(path, done.now, true, true); break;
+    case Rename_Check::Outcome::Astray: out.notice = Rename_Astray_Text(path, done.now, false, true); break;
   }
-  const DWORD error = ::GetLastError();
-  tell(Release_Failed_Text(to, error));
+  return out;
 }
 
 void Tell(const Tell_Fn& tell, const std::wstring& notice) {
@@ -211,6 +220,65 @@ void Remove_Released(const Data_Files& files, const std::wstring& entry, const T
   Tell(tell, Record_Not_Removed_Text(entry, files.list, error));
 }
 
+// The disguise itself, with the folder and its parent open; what is to be
+// told is left in `notice`.
+Disguise_Result Disguise_Held(const Data_Files& files, const std::wstring& given, Rule_Copy copy,
+                              std::wstring& notice) {
+  // Whatever chose the path (the folder browser, the history, the command
+  // line, a record taken over), it is judged, recorded and renamed in its
+  // one canonical form, on the handles it is renamed through.
+  const Canonical_Path_Form form = Canonical_Folder(given);
+  if (const Refusal r = Refusal_Of(form.fault); r != Refusal::None) {
+    notice = Refusal_Text(r, form.path);
+    return Disguise_Result::Refused;
+  }
+  const std::wstring& path = form.path;
+  const File_Handle folder = Open_For_Rename(path);
+  const DWORD open_error = folder ? ERROR_SUCCESS : ::GetLastError();
+  const Refusal refused =
+      *Rules_Of(copy, path, folder ? folder.Get() : nullptr, Program_Folder(), files.folder, true);
+  if (refused != Refusal::None) {
+    notice = Refusal_Text(refused, path);
+    return Disguise_Result::Refused;
+  }
+  const File_Handle parent = folder ? Open_Parent(path) : File_Handle();
+  const DWORD parent_error = parent ? ERROR_SUCCESS : ::GetLastError();
+  After_Judgement(path);
+  // No record, no rename: a disguised folder the list does not name could not
+  // be found again from the program.
+  if (!Append_Record(files.list, path)) {
+    // A step that failed without saying why still counts as a failed write.
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    notice = Record_Failed_Text(path, files.list, error);
+    return Disguise_Result::Record_Failed;
+  }
+  // Known before the rename, so that a record whose rename failed is known
+  // gone at the closing, and a disguised one followed to another letter.
+  Remember_Volume(files, path);
+  const std::wstring disguised = path + std::wstring(kDisguise_Suffix);
+  if (!folder || !parent || !Names_Fit_Code_Page(path, disguised)) {
+    const DWORD error = !folder ? open_error : !parent ? parent_error : ::GetLastError();
+    notice = Disguise_Failed_Text(path, error);
+    return Disguise_Result::Rename_Failed;
+  }
+  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, Last_Level(disguised));
+  switch (done.outcome) {
+    case Rename_Check::Outcome::Renamed: return Disguise_Result::Disguised;
+    case Rename_Check::Outcome::Not_Renamed: notice = Disguise_Failed_Text(path, done.error); break;
+    case Rename_Check::Outcome::Undone: notice = Rename_Astray_Text(path, done.now, true, false); break;
+    case Rename_Check::Outcome::Astray:
+      // Disguised where it should not be: the list names it there, so that
+      // it can be found and released.
+      if (done.now.size() > kDisguise_Suffix.size() && Released_Name(done.now) != done.now &&
+          Cp932_Can_Hold(done.now))
+        Append_Record(files.list, Released_Name(done.now));
+      notice = Rename_Astray_Text(path, done.now, false, false);
+      break;
+  }
+  return Disguise_Result::Rename_Failed;
+}
+
 }  // namespace
 
 bool Is_Disguised(std::wstring_view path) { return path.find(L".{") != std::wstring_view::npos; }
@@ -222,7 +290,7 @@ std::wstring Released_Name(std::wstring_view path) {
   const size_t start = slash == std::wstring_view::npos ? 0 : slash + 1;
   const std::wstring_view level = path.substr(start);
   if (level.size() > kDisguise_Suffix.size() &&
-      Same_Ignoring_Case(level.substr(level.size() - kDisguise_Suffix.size()), kDisguise_Suffix))
+      Same_Path_Text(level.substr(level.size() - kDisguise_Suffix.size()), kDisguise_Suffix))
     return std::wstring(path.substr(0, path.size() - kDisguise_Suffix.size()));
   // A level that is nothing but the marker and what follows has no name to go back to.
   const size_t marker = level.find(L".{");
@@ -230,31 +298,11 @@ std::wstring Released_Name(std::wstring_view path) {
   return std::wstring(path.substr(0, start + marker));
 }
 
-std::optional<std::wstring> Final_Path(const std::wstring& path) {
-  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::nullopt;
-  // Attributes only: another program's hold without sharing does not stop it.
-  File_Handle h(::CreateFileW(Long_Form(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h) return std::nullopt;
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(h.Get(), buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      break;
-    }
-    buf.assign(n, L'\0');
-  }
-  // The system answers "\\?\C:\..." or "\\?\UNC\...".
-  return Reduce_Device_Path(buf);
-}
-
 bool Path_Exists(const std::wstring& path) {
   if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return false;
   if (path.find(L'\0') != std::wstring::npos) return false;
   std::wstring name = path;
-  const bool root = Is_Drive_Root(path);
+  const bool root = Is_Drive_Path(path) && path.size() == 3;
   if (root) {
     name += L'*';
   } else if (name.back() == L'\\') {
@@ -309,12 +357,26 @@ std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
     case Refusal::Too_Long: message = L"指定したﾌｫﾙﾀﾞのﾊﾟｽが長すぎます。"; break;
     case Refusal::Program_Folder:
     case Refusal::Data_Folder: message = L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"; break;
+    case Refusal::Unsound_Path:
+      return L"ﾌｫﾙﾀﾞのﾊﾟｽとして読めないため、指定できません。\r" + path +
+             L"\rﾄﾞﾗｲﾌﾞ文字から始まるﾌｫﾙﾀﾞのﾊﾟｽ (C:\\... など) で指定してください。";
+    case Refusal::File_Named: return L"ﾌｧｲﾙ名は指定できません。\r" + path + L"\rﾌｫﾙﾀﾞ名で指定してください。";
     case Refusal::Device_Path:
       // The device forms that name no drive-letter folder; the way out follows the path.
       return L"ﾃﾞﾊﾞｲｽ ﾊﾟｽ (\\\\?\\、\\\\.\\、\\??\\ で始まり、ﾌｫﾙﾀﾞのﾊﾟｽに直せないもの) は指定できません。\r" +
              path + L"\rﾄﾞﾗｲﾌﾞ文字で始まるﾊﾟｽ (C:\\... など) で指定してください。";
   }
   return std::wstring(message) + L"\r" + path;
+}
+
+Refusal Refusal_Of(Path_Fault fault) {
+  switch (fault) {
+    case Path_Fault::None: return Refusal::None;
+    case Path_Fault::Device_Path: return Refusal::Device_Path;
+    case Path_Fault::Unsound: return Refusal::Unsound_Path;
+    case Path_Fault::File: return Refusal::File_Named;
+  }
+  return Refusal::Unsound_Path;
 }
 
 Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder,
@@ -357,44 +419,28 @@ std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstrin
          L"\r" + System_Error_Text(error);
 }
 
+std::wstring Rename_Astray_Text(const std::wstring& path, const std::wstring& now, bool undone, bool release) {
+  std::wstring text = release ? L"偽装の解除で、ﾌｫﾙﾀﾞの名前が意図しない場所に変わりました。"
+                              : L"偽装で、ﾌｫﾙﾀﾞの名前が意図しない場所に変わりました。";
+  text += undone ? (release ? L"元に戻したため、偽装は解除されていません。" : L"元に戻したため、偽装されていません。")
+                 : L"元に戻せませんでした。";
+  text += L"\r" + path + L"\rﾌｫﾙﾀﾞの今の場所 : " + (now.empty() ? std::wstring(L"(不明)") : now);
+  return text;
+}
+
 std::wstring Unrecordable_Path_Text(const std::wstring& path) {
   return L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。\r" + path + L"\r" +
          Failure_Reason_Text(path, ERROR_NO_UNICODE_TRANSLATION);
 }
 
-Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell,
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& given, const Tell_Fn& tell,
                                 Rule_Copy copy) {
-  // Whatever chose the path (the folder browser, the history, the command
-  // line), the folder is judged here, on the handle it is renamed through.
-  const File_Handle folder = Open_For_Rename(path);
-  const DWORD open_error = folder ? ERROR_SUCCESS : ::GetLastError();
-  const Refusal refused =
-      *Rules_Of(copy, path, folder ? folder.Get() : nullptr, Program_Folder(), files.folder, true);
-  if (refused != Refusal::None) {
-    Tell(tell, Refusal_Text(refused, path));
-    return Disguise_Result::Refused;
-  }
-  After_Judgement(path);
-  // No record, no rename: a disguised folder the list does not name could not
-  // be found again from the program.
-  if (!Append_Record(files.list, path)) {
-    // A step that failed without saying why still counts as a failed write.
-    DWORD error = ::GetLastError();
-    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
-    Tell(tell, Record_Failed_Text(path, files.list, error));
-    return Disguise_Result::Record_Failed;
-  }
-  // Known before the rename, so that a record whose rename failed is known
-  // gone at the closing, and a disguised one followed to another letter.
-  Remember_Volume(files, path);
-  const std::wstring disguised = path + std::wstring(kDisguise_Suffix);
-  if (!folder || !Names_Fit_Code_Page(path, disguised) ||
-      !Rename_Open_Folder(folder.Get(), path, Last_Level(disguised))) {
-    const DWORD error = folder ? ::GetLastError() : open_error;
-    Tell(tell, Disguise_Failed_Text(path, error));
-    return Disguise_Result::Rename_Failed;
-  }
-  return Disguise_Result::Disguised;
+  // Told only once the folder's handles are closed: while a notice waits
+  // for the user, every other program opens the folder as it likes.
+  std::wstring notice;
+  const Disguise_Result result = Disguise_Held(files, given, copy, notice);
+  if (!notice.empty()) Tell(tell, notice);
+  return result;
 }
 
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
@@ -409,9 +455,9 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
   for (const Record& r : *records) {
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
-    Refusal refused = Refusal::None;
-    if (!Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry, refused)) {
-      Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
+    const Release_Done done = Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry);
+    if (!done.renamed) {
+      Tell(tell, done.notice);
       return kRelease_Found;
     }
     Remove_Released(files, entry, tell);
@@ -429,12 +475,12 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
         if (!r.text || *r.text + std::wstring(kDisguise_Suffix) != path) continue;
         state = kRelease_Found;
         if (!ask(L"ﾌｫﾙﾀﾞ名 : " + *r.text + L"\r" + L"の偽装を解除しますか？")) continue;
-        Refusal refused = Refusal::None;
-        if (Release_Rename(files, path, *r.text, refused)) {
+        const Release_Done done = Release_Rename(files, path, *r.text);
+        if (done.renamed) {
           state = kRelease_Renamed;
           released = *r.text;
         } else {
-          Tell_Release_Failed(tell, path, *r.text, refused);
+          Tell(tell, done.notice);
         }
         break;
       }
@@ -449,10 +495,10 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
       Tell(tell, L"このﾌｫﾙﾀﾞは偽装されていません。\r" + path);
       return state;
     }
-    Refusal refused = Refusal::None;
-    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") &&
-        !Release_Rename(files, path, name, refused))
-      Tell_Release_Failed(tell, path, name, refused);
+    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？")) {
+      const Release_Done done = Release_Rename(files, path, name);
+      if (!done.renamed) Tell(tell, done.notice);
+    }
   }
   return state;
 }

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "core/record_file.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -51,15 +52,14 @@ enum class Refusal {
   Program_Folder,     // 9
   Data_Folder,        // the program's data folder or a folder above it (rule 9's text)
   Device_Path,        // a device path without a plain form ("\\.\PhysicalDrive0")
+  Unsound_Path,       // a record of which no full folder path can be made
+  File_Named,         // a record naming a file
 };
+// The refusal for a path without a canonical form (Path_Fault), or None.
+Refusal Refusal_Of(Path_Fault fault);
 // The notice's whole text: the rule's message, and for every rule but 1 a CR
 // and the path.
 std::wstring Refusal_Text(Refusal refusal, const std::wstring& path);
-
-// The folder's final path: where the file system arrives after every
-// junction and symbolic link on the way (GetFinalPathNameByHandleW), in
-// plain form. Nothing when the path does not open.
-std::optional<std::wstring> Final_Path(const std::wstring& path);
 
 // Both copies refuse a device path, and the data folder `data_folder` (the
 // folder of the list and the password) and every folder above it, level by
@@ -96,6 +96,10 @@ std::wstring Release_Failed_Text(const std::wstring& path, DWORD error);
 // The folder was renamed back but its records could not be taken out of the
 // list file (they stay; the closing drops them, as their folder is gone).
 std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
+// A rename that made something else than the name meant: the folder, judged
+// at `path`, is at `now` again (`undone`) or still at `now` (not undone).
+// `release` for a rename back.
+std::wstring Rename_Astray_Text(const std::wstring& path, const std::wstring& now, bool undone, bool release);
 // For a path with a character code page 932 cannot hold: such a folder
 // could never be recorded in the list file, or found there.
 std::wstring Unrecordable_Path_Text(const std::wstring& path);

@@ -551,7 +551,7 @@ void Tavr_Main::Cmd_Click(int index) {
       Load_History();
       const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
       if (count == 1) {
-        const std::wstring record = List_Text(list_rireki_, 0);
+        std::wstring record = List_Text(list_rireki_, 0);
         if (Refuse_From_History(record)) {
           if (Gone()) return;
           Apply(Main_Event::Browse_Refused);
@@ -592,7 +592,9 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     Apply(Main_Event::Browse_Nothing);
     return;
   }
-  const std::wstring& path = *chosen;
+  // The folder as it will be judged, recorded and renamed.
+  const Canonical_Path_Form form = Canonical_Folder(*chosen);
+  const std::wstring& path = form.path;
   if (Is_Disguised(path)) {
     // While the notice is up, Path shows the folder's plain path.
     Set_Path(Cut_Before_Marker(path));
@@ -602,6 +604,12 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     return;
   }
   Set_Path(path);
+  if (form.fault != Path_Fault::None) {
+    Show_Notice(Refusal_Text(Refusal_Of(form.fault), path), kMsg_Error);
+    if (Gone()) return;
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
   // A name the list file's code page cannot hold could never be recorded:
   // told, and refused as the rules refuse.
   if (!Cp932_Can_Hold(path)) {
@@ -636,7 +644,7 @@ void Tavr_Main::List_Rireki_Mouse_Down() {
     Apply(Main_Event::Rireki_Press_Empty);
     return;
   }
-  const std::wstring record = List_Text(list_rireki_, selected);
+  std::wstring record = List_Text(list_rireki_, selected);
   if (Refuse_From_History(record)) {
     if (Gone()) return;
     Apply(Main_Event::Rireki_Press_Empty);
@@ -646,9 +654,17 @@ void Tavr_Main::List_Rireki_Mouse_Down() {
   Apply(Main_Event::Rireki_Pick, record);
 }
 
-bool Tavr_Main::Refuse_From_History(const std::wstring& record) {
+bool Tavr_Main::Refuse_From_History(std::wstring& record) {
   // The history file is the user's to edit, and an older one taken over may
-  // hold anything: its records pass the rules a browsed folder passes.
+  // hold anything: its records are put in their canonical form and pass the
+  // rules a browsed folder passes.
+  const Canonical_Path_Form form = Canonical_Folder(record);
+  record = form.path;
+  if (form.fault != Path_Fault::None) {
+    Set_Path(record);
+    Show_Notice(Refusal_Text(Refusal_Of(form.fault), record), kMsg_Error);
+    return true;
+  }
   const std::optional<Refusal> verdict = Check_Window_Rules(record, Program_Folder(), files_.folder);
   if (verdict && *verdict == Refusal::None) return false;
   // A record gone since the fill is not offered either, without a message.

@@ -217,8 +217,9 @@ class Tavr_Main : public Form<Tavr_Main> {
   // nullopt for Cancel or an item without a file-system path.
   void Check_Chosen_Folder(const std::optional<std::wstring>& chosen);
   // A history record the rules refuse is not offered for a disguise: the
-  // refusal is shown instead and Path left empty. True when it was refused.
-  bool Refuse_From_History(const std::wstring& record);
+  // refusal is shown instead and Path left empty. True when it was refused;
+  // else `record` is put in its canonical form.
+  bool Refuse_From_History(std::wstring& record);
   // The folder browser Folder_Browse shows (replaceable for tests).
   std::function<std::optional<std::wstring>(HWND owner)> Browser = &Browse_For_Folder;
 

@@ -398,6 +398,11 @@ std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error) {
       return L"一覧ﾌｧｲﾙ (ｼﾌﾄJIS) に書けない文字 : " + unwritable +
              L"\rこれらの文字を含まない名前にﾌｫﾙﾀﾞ名を変えてから、もう一度指定してください。";
   }
+  // The rename's own check: the path no longer leads to the folder judged
+  // in the parent judged, or the system has the folder elsewhere (a link it
+  // opens as its target).
+  if (error == ERROR_FILE_INVALID)
+    return L"ﾌｫﾙﾀﾞが調べた場所から動いたか、ﾊﾟｽの途中が変わったか、ﾘﾝｸの先にあるため、名前を変えませんでした。";
   return System_Error_Text(error);
 }
 

@@ -518,7 +518,9 @@ void Tavr_Main::Cmd_Click(int index) {
       Folder_Browse();
       break;
     case kCmd_Disguise: {
-      const std::wstring path = Path();
+      // The history records the folder as the disguise judges it, taken
+      // before its name changes.
+      const std::wstring path = Path().empty() ? std::wstring() : Canonical_Folder(Path()).path;
       // A refusal, a record or rename that failed is told; the lists are
       // refilled all the same. A refused folder is not put in the history.
       const bool refused =

@@ -35,16 +35,20 @@ bool Same_As(const std::optional<Folder_Identity>& id, const Folder_Identity& ju
 // folder `parent` is open on (`par`): the path leads to it, the path's
 // parent leads to that parent, and the file system has it there under the
 // path's last level.
-bool In_Parent(HANDLE folder, const Folder_Identity& self, const Folder_Identity& par, const std::wstring& path) {
+bool In_Parent(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
+               const std::wstring& path) {
   if (!Same_As(Identity_Of_Path(path, false), self)) return false;
   const std::wstring parent_path = Parent_Of(path);
   if (parent_path.empty() || !Same_As(Identity_Of_Path(parent_path), par)) return false;
-  // A link the system opens as its target (a Unix symbolic link under
-  // Wine) has the target's place: the target would be moved, not the link.
-  if (const auto now = Final_Path_Of(folder)) {
-    const std::wstring now_parent = Parent_Of(*now);
-    if (now_parent.empty() || !Same_Path_Text(Last_Level(*now), Last_Level(path)) ||
-        !Same_As(Identity_Of_Path(now_parent), par))
+  // The file system's own place for the folder is in the parent, under the
+  // path's last level. A link the system opens as its target (a Unix
+  // symbolic link under Wine) has the target's place: the target would be
+  // moved, not the link. Both places are the system's, in one spelling.
+  const auto now = Final_Path_Of(folder);
+  const auto parent_now = Final_Path_Of(parent);
+  if (now && parent_now) {
+    if (!Same_Path_Text(Parent_Of(*now), Without_Trailing_Separators(*parent_now)) ||
+        !Same_Path_Text(Last_Level(*now), Last_Level(path)))
       return false;
   }
   return true;
@@ -64,24 +68,40 @@ bool Set_Rename(HANDLE folder, HANDLE root, const std::wstring& name) {
 // open on: relative to the parent's handle, or, where the system refuses a
 // root handle (Wine answers ERROR_INVALID_PARAMETER), by the parent's full
 // path in the "\\?\" form the system gives for it, which is taken as written.
-bool Rename_Into(HANDLE folder, HANDLE parent, const std::wstring& name) {
+bool Rename_Into(HANDLE folder, HANDLE parent, const std::wstring& opened_parent, const std::wstring& name) {
   const bool seamed = static_cast<bool>(Rename_Target_Seam());
   if (!seamed) {
     if (Set_Rename(folder, parent, name)) return true;
     if (::GetLastError() != ERROR_INVALID_PARAMETER && ::GetLastError() != ERROR_NOT_SUPPORTED) return false;
   }
-  const std::optional<std::wstring> parent_now = System_Final_Path_Of(parent);
-  if (!parent_now) return false;
-  std::wstring target = *parent_now;
+  // The parent's path as the system has it, or as it was opened, whichever
+  // still leads to the parent judged.
+  const std::optional<Folder_Identity> par = Identity_Of(parent);
+  std::vector<std::wstring> paths;
+  if (auto now = System_Final_Path_Of(parent)) paths.push_back(std::move(*now));
+  if (!opened_parent.empty() && Root_Length(opened_parent) > 0)
+    paths.push_back(Is_Drive_Path(opened_parent) ? L"\\\\?\\" + opened_parent
+                                                 : L"\\\\?\\UNC\\" + opened_parent.substr(2));
+  std::wstring target;
+  for (const std::wstring& p : paths) {
+    if (par && Same_As(Identity_Of_Path(p), *par)) {
+      target = p;
+      break;
+    }
+  }
+  if (target.empty()) {
+    ::SetLastError(ERROR_FILE_INVALID);
+    return false;
+  }
   if (target.empty() || target.back() != L'\\') target += L'\\';
   target += name;
   if (seamed) Rename_Target_Seam()(target);
   return Set_Rename(folder, nullptr, target);
 }
 
-bool Renamed_As_Meant(HANDLE folder, const Folder_Identity& self, const Folder_Identity& par,
+bool Renamed_As_Meant(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
                       const std::wstring& new_path) {
-  return In_Parent(folder, self, par, new_path);
+  return In_Parent(folder, parent, self, par, new_path);
 }
 
 }  // namespace
@@ -179,16 +199,16 @@ Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& 
       [&] {
         // Nothing leads to the folder judged, in the parent judged, any more:
         // nothing is renamed.
-        if (!In_Parent(folder, *self, *par, path)) {
+        if (!In_Parent(folder, parent, *self, *par, path)) {
           ::SetLastError(ERROR_FILE_INVALID);
           return false;
         }
-        renamed = Rename_Into(folder, parent, new_name);
+        renamed = Rename_Into(folder, parent, parent_path, new_name);
         return renamed;
       },
       Busy_Errors::Sharing_Or_Denied);
   if (!ok) return fail(::GetLastError());
-  if (Renamed_As_Meant(folder, *self, *par, new_path)) {
+  if (Renamed_As_Meant(folder, parent, *self, *par, new_path)) {
     out.outcome = Rename_Check::Outcome::Renamed;
     return out;
   }
@@ -196,7 +216,7 @@ Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& 
   // same handle. The seam that sent it astray is not asked again.
   const auto seam = std::move(Rename_Target_Seam());
   Rename_Target_Seam() = nullptr;
-  const bool back = Retry_While_Busy([&] { return Rename_Into(folder, parent, old_name); },
+  const bool back = Retry_While_Busy([&] { return Rename_Into(folder, parent, parent_path, old_name); },
                                      Busy_Errors::Sharing_Or_Denied);
   Rename_Target_Seam() = seam;
   if (back && Same_As(Identity_Of_Path(path, false), *self)) {

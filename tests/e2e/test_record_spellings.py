@@ -86,8 +86,18 @@ class Record_Spellings(Tavrin_Case):
     def disguised_as_meant(self, record, meant):
         wait_for(lambda: exists(meant + SUFFIX), "%r disguised as %s" % (record, meant + SUFFIX))
         self.assertEqual(read_bytes(LIST_FILE), record_line(meant), record)
-        self.assertEqual(tree(self.ROOT), (self.before - {os.path.relpath(unix_path(meant), unix_path(self.ROOT))})
-                         | {os.path.relpath(unix_path(meant + SUFFIX), unix_path(self.ROOT))}, record)
+        # Exactly that folder renamed, with what it holds.
+        rel = os.path.relpath(unix_path(meant), unix_path(self.ROOT))
+        renamed = {e.replace(rel, rel + SUFFIX, 1) if e == rel or e.startswith(rel + os.sep) else e
+                   for e in self.before}
+        self.assertEqual(tree(self.ROOT), renamed, record)
+
+    def fresh_row(self):
+        """Should a row fail, the next one starts from the original names."""
+        for _, meant in self.rows:
+            if meant and os.path.isdir(unix_path(meant + SUFFIX)) and not os.path.exists(unix_path(meant)):
+                os.rename(unix_path(meant + SUFFIX), unix_path(meant))
+        remove(LIST_FILE)
 
     def released_as_before(self, record):
         wait_for(lambda: tree(self.ROOT) == self.before, "%r: the original names back" % record)
@@ -111,6 +121,7 @@ class Record_Spellings(Tavrin_Case):
         main = wait_window("Tavrin", run=run)
         for record, meant in self.rows:
             with self.subTest(record=record):
+                self.fresh_row()
                 write_bytes(HISTORY_FILE, record_line(record) * (2 if press_list else 1))
                 if meant is None:
                     # Not offered: the history holds nothing to pick.
@@ -144,6 +155,7 @@ class Record_Spellings(Tavrin_Case):
         self.register()
         for record, meant in self.rows:
             with self.subTest(record=record):
+                self.fresh_row()
                 remove(TAKE_OVER_STATE)
                 remove(HISTORY_FILE)
                 write_bytes(OLD_HISTORY, record_line(record))
@@ -166,6 +178,7 @@ class Record_Spellings(Tavrin_Case):
         self.register()
         for record, meant in self.rows:
             with self.subTest(record=record):
+                self.fresh_row()
                 run = self.start(record)
                 self.assertEqual(pass_gate(run), GATE_CHECK)
                 if meant is None:

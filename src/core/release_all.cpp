@@ -1,5 +1,6 @@
 #include "core/release_all.h"
 
+#include <optional>
 #include <unordered_set>
 
 #include <windows.h>
@@ -66,37 +67,35 @@ Release_All_Result Release_All(const Data_Files& files, const std::vector<std::w
       result.failures.push_back(missing ? Not_Listed_Text(folder) : Without_Headline(Release_Failed_Text(folder, error)));
     return result;
   }
-  std::unordered_set<std::wstring> listed;
-  for (const Record& r : *records)
-    if (r.text) listed.insert(*r.text);
-  records.reset();
-
   // Every folder renamed back first, its records kept: a folder still
   // disguised is listed at every moment of the run.
-  std::vector<std::wstring> released;
+  std::vector<std::wstring> released, gone_records;
   for (const std::wstring& folder : distinct) {
-    if (!listed.count(folder)) {
+    std::vector<std::wstring> told;
+    std::optional<std::wstring> remove;
+    const int state = Release_From_Records(
+        files, *records, folder, [&told](const std::wstring& notice) { told.push_back(notice); }, remove);
+    if (state == kRelease_Renamed) {
+      released.push_back(folder);
+      if (remove) gone_records.push_back(std::move(*remove));
+      if (const auto& action = After_Each_Release()) action(folder);
+    } else if (!told.empty()) {
+      result.failures.push_back(Without_Headline(told.front()));
+    } else {
       // Its record went from the list meanwhile (another editor).
       result.failures.push_back(Not_Listed_Text(folder));
-      continue;
-    }
-    std::vector<std::wstring> told;
-    if (Rename_Listed_Back(files, folder, [&told](const std::wstring& notice) { told.push_back(notice); })) {
-      released.push_back(folder);
-      if (const auto& action = After_Each_Release()) action(folder);
-    } else {
-      result.failures.push_back(told.empty() ? Not_Listed_Text(folder) : Without_Headline(told.front()));
     }
   }
+  records.reset();
   result.released = released.size();
-  if (released.empty()) return result;
+  if (gone_records.empty()) return result;
 
   // Then the records of the folders renamed back go, in one rewrite: a record
   // in either reading (as the list's release removes it), and one in another
   // letter case whose disguised folder has gone with the rename.
-  std::unordered_set<std::wstring> gone(released.begin(), released.end());
+  std::unordered_set<std::wstring> gone(gone_records.begin(), gone_records.end());
   std::unordered_set<std::wstring> gone_upper;
-  for (const std::wstring& folder : released) gone_upper.insert(Upper(folder));
+  for (const std::wstring& record : gone_records) gone_upper.insert(Upper(record));
   std::vector<std::wstring> kept;
   const Rewrite_Result rewritten = Rewrite_List(
       files,
@@ -115,8 +114,8 @@ Release_All_Result Release_All(const Data_Files& files, const std::vector<std::w
   if (rewritten == Rewrite_Result::No_List) return result;
   DWORD error = ::GetLastError();
   if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
-  for (const std::wstring& folder : released)
-    result.notes.push_back(Without_Headline(Record_Not_Removed_Text(folder, files.list, error)));
+  for (const std::wstring& record : gone_records)
+    result.notes.push_back(Without_Headline(Record_Not_Removed_Text(record, files.list, error)));
   return result;
 }
 

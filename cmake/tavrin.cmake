@@ -6,7 +6,7 @@
 # executables link the ordinary code.
 function(tavrin_link_time_code target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE "$<${TAVRIN_OPTIMISED}:-flto=auto;-ffat-lto-objects>")
+    target_compile_options(${target} PRIVATE "$<${TAVRIN_OPTIMISED_CODE}:-flto=auto;-ffat-lto-objects>")
   endif()
 endfunction()
 

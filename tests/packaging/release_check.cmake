@@ -1,8 +1,19 @@
-# The release target's output as a user receives it (ctest runs this after
-# the target): DIST the dist folder, ZIP the zip's name, VERSION the
-# project's version, SOURCE the source tree, UNPACKED where the zip is
-# unpacked for the version test of its exe.
+# The release target's output as a user receives it, run by the
+# packaging_release test: BUILD the build folder (CONFIG its configuration),
+# DIST its dist folder, ZIP the zip's name, VERSION the project's version,
+# SOURCE the source tree, UNPACKED where the zip is unpacked, EXE_TEST the
+# packaging test exe whose Release_Exe test reads the unpacked exe's version
+# resource (through EMULATOR, Wine, when cross-compiled).
 cmake_policy(VERSION 3.21)
+set(build_args --build ${BUILD} --target release)
+if(CONFIG)
+  list(APPEND build_args --config ${CONFIG})
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} ${build_args} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the release target failed (${rc})")
+endif()
+
 set(failures "")
 function(read_sha256_line file out_hash out_name)
   file(STRINGS ${file} lines)
@@ -130,6 +141,14 @@ endif()
 string(JSON scoop_bin ERROR_VARIABLE error GET "${scoop}" bin)
 if(NOT (scoop_bin STREQUAL "Tavrin.exe"))
   list(APPEND failures "scoop/tavrin.json: bin '${scoop_bin}'")
+endif()
+
+# The exe's version resource, as Windows reads it.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TAVRIN_RELEASE_EXE=${UNPACKED}/Tavrin.exe TAVRIN_VERSION=${VERSION}
+                        ${EMULATOR} ${EXE_TEST} --gtest_color=no --gtest_filter=Release_Exe.*
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\\[  PASSED  \\] 1 test" OR out MATCHES "SKIPPED")
+  list(APPEND failures "the version test of the zip's exe (${rc}):\n${out}")
 endif()
 
 if(failures)

@@ -1,7 +1,8 @@
 // The exe of the release zip, unpacked by the release check: its version
 // resource, as Windows reads it, is the project's version. Run by the
-// packaging_release_exe test (TAVRIN_RELEASE_EXE, TAVRIN_VERSION) after the
-// release target; skipped in the folder's ordinary run, which has no zip.
+// packaging_release test (release_check.cmake, which sets TAVRIN_RELEASE_EXE
+// and TAVRIN_VERSION) after the release target; skipped in the folder's
+// ordinary run, which has no zip.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -21,7 +22,7 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 TEST(Release_Exe, Version_Resource_Is_The_Projects) {
   const std::wstring exe = test::Env_Windows_Path("TAVRIN_RELEASE_EXE");
   const char* version = std::getenv("TAVRIN_VERSION");
-  if (exe.empty() || !version) GTEST_SKIP() << "run by the packaging_release_exe test, after the release target";
+  if (exe.empty() || !version) GTEST_SKIP() << "run by the packaging_release test, after the release target";
   unsigned major = 0, minor = 0, patch = 0;
   ASSERT_EQ(std::sscanf(version, "%u.%u.%u", &major, &minor, &patch), 3) << version;
 

@@ -15,7 +15,9 @@ endfunction()
 file(MAKE_DIRECTORY ${DIST})
 set(exe ${DIST}/Tavrin.exe)
 set(zip ${DIST}/${ZIP})
-file(REMOVE ${exe} ${exe}.sha256 ${zip} ${zip}.sha256)
+# dist/ holds one release: the zips of earlier versions go too.
+file(GLOB zips ${DIST}/Tavrin-*-win-x64.zip ${DIST}/Tavrin-*-win-x64.zip.sha256)
+file(REMOVE ${exe} ${exe}.sha256 ${zips})
 file(REMOVE_RECURSE ${DIST}/winget ${DIST}/scoop)
 
 # The exe.

@@ -54,10 +54,12 @@ function(tavrin_add_resources target)
   set(script ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
   file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/skin/res/*)
   list(REMOVE_ITEM inputs ${script})
+  # tavrin_version.h: the version of project(VERSION).
+  set(version_header ${CMAKE_BINARY_DIR}/generated/tavrin_version.h)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${version_header} @ONLY)
+  list(APPEND inputs ${version_header})
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${inputs}")
   target_sources(${target} PRIVATE ${script})
-  # tavrin_version.h: the version of project(VERSION).
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${CMAKE_BINARY_DIR}/generated/tavrin_version.h @ONLY)
   target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
   if(MSVC)
     # The manifest is a resource of tavrin.rc; the linker's own would be a

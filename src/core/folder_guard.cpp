@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shared/folder_handle.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -15,46 +16,9 @@ std::function<void(const std::wstring&)>& After_Judgement_Action() {
   return action;
 }
 
-// How many characters of `path` its root takes: "C:\" or "\\server\share\";
-// 0 for a path of neither form.
-size_t Root_Length(const std::wstring& path) {
-  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' && path[2] != L'.') {
-    const size_t server_end = path.find(L'\\', 2);
-    if (server_end == std::wstring::npos) return 0;
-    const size_t share_end = path.find(L'\\', server_end + 1);
-    return share_end == std::wstring::npos ? path.size() : share_end + 1;
-  }
-  return 0;
-}
-
-// `path` and every folder above it, up to its root: "C:\a\b", "C:\a", "C:\".
-std::vector<std::wstring> Levels(std::wstring path) {
-  std::vector<std::wstring> out;
-  const size_t root = Root_Length(path);
-  if (root == 0) {
-    if (!path.empty()) out.push_back(path);
-    return out;
-  }
-  while (path.size() > root && path.back() == L'\\') path.pop_back();
-  for (;;) {
-    out.push_back(path);
-    if (path.size() <= root) break;
-    const size_t slash = path.find_last_of(L'\\');
-    if (slash == std::wstring::npos || slash + 1 < root) break;
-    path.resize(slash + 1 > root ? slash : root);
-  }
-  return out;
-}
-
-bool Same_Text_Any_Case(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 void Add_Unique(std::vector<std::wstring>& out, std::wstring path) {
   for (const std::wstring& p : out)
-    if (Same_Text_Any_Case(p, path)) return;
+    if (Same_Path_Text(p, path)) return;
   out.push_back(std::move(path));
 }
 

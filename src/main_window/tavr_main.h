@@ -219,8 +219,9 @@ class Tavr_Main : public Form<Tavr_Main> {
   // nullopt for Cancel or an item without a file-system path.
   void Check_Chosen_Folder(const std::optional<std::wstring>& chosen);
   // A history record the rules refuse is not offered for a disguise: the
-  // refusal is shown instead and Path left empty. True when it was refused.
-  bool Refuse_From_History(const std::wstring& record);
+  // refusal is shown instead and Path left empty. True when it was refused;
+  // else `record` is put in its canonical form.
+  bool Refuse_From_History(std::wstring& record);
   // Hides the open history list; when it has the keyboard, the keyboard
   // goes to `focus_to` first (the first control when that cannot take it).
   void Close_Rireki(HWND focus_to);
@@ -279,7 +280,8 @@ class Tavr_Main : public Form<Tavr_Main> {
   // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
   bool Menu_From_List_Folder(HWND source, LPARAM at) const;
   void Move_Focus(bool backwards);
-  std::optional<Refusal> History_Verdict(const std::wstring& record) const;
+  // The verdict on a history record, which is put in its canonical form first.
+  std::optional<Refusal> History_Verdict(std::wstring& record) const;
   void Tell_History_Refusal(const std::wstring& record, const std::optional<Refusal>& verdict);
   // The list lost the keyboard to `to`: it closes.
   void Rireki_Lost_Focus(HWND to);

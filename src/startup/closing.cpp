@@ -6,28 +6,12 @@
 #include "core/volumes.h"
 #include "shared/device_path.h"
 #include "shared/long_path.h"
+#include "shared/path_form.h"
 #include "shared/ui.h"
 
 namespace tavrin {
 
 namespace {
-
-// Where the last level of a full path begins: after "X:\" or after
-// "\\server\share\"; npos for anything else (a relative or device path),
-// whose folder cannot be looked for.
-size_t Last_Level(const std::wstring& path) {
-  size_t first = std::wstring::npos;
-  if (path.size() > 3 && path[1] == L':' && path[2] == L'\\') {
-    first = 3;
-  } else if (path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\?\\", 0) != 0 && path.rfind(L"\\\\.\\", 0) != 0) {
-    const size_t server_end = path.find(L'\\', 2);
-    const size_t share_end = server_end == std::wstring::npos ? server_end : path.find(L'\\', server_end + 1);
-    if (share_end != std::wstring::npos) first = share_end + 1;
-  }
-  if (first == std::wstring::npos || first >= path.size()) return std::wstring::npos;
-  const size_t slash = path.find_last_of(L'\\');
-  return slash + 1 > first ? slash + 1 : first;
-}
 
 // True only when the disguised folder of the reading `text` is known to be
 // gone: the attribute query finds no entry of that name and its parent
@@ -65,7 +49,7 @@ class Gone_Test {
   bool Gone_At(const std::wstring& plain) {
     const std::wstring disguised = plain + std::wstring(kDisguise_Suffix);
     if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
-    const size_t level = Last_Level(disguised);
+    const size_t level = Last_Level_Start(disguised);
     if (level == std::wstring::npos) return false;
     if (::GetFileAttributesW(Long_Form(disguised).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;

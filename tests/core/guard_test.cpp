@@ -132,7 +132,8 @@ TEST_F(Guard_Test, EveryGuardedFolderIsRefusedUnderEveryName) {
     for (const Rule_Copy copy : {Rule_Copy::Window, Rule_Copy::Command_Line}) {
       Told told;
       EXPECT_EQ(Disguise_Folder(Test_Files(), row.path, told.Fn(), copy), Disguise_Result::Refused);
-      EXPECT_EQ(told.notices, std::vector<std::wstring>{Refusal_Text(row.refusal, row.path)});
+      // The notice names the folder as it was judged: in its canonical form.
+      EXPECT_EQ(told.notices, std::vector<std::wstring>{Refusal_Text(row.refusal, Canonical_Folder(row.path).path)});
       EXPECT_FALSE(Exists(Test_Files().list)) << "no record";
       EXPECT_FALSE(Exists(row.path + std::wstring(kDisguise_Suffix)));
       EXPECT_TRUE(Exists(row.path));

@@ -2,7 +2,7 @@
 # The suite under a later Wine: the machine's own build (its MinGW-w64, as
 # the release is built), tested by scripts/test.sh inside a Debian trixie
 # root with Wine 10, as root. The root is made once with mmdebstrap (about
-# 30 s and 1.5 GB) in build/wine10/root and kept for later runs (delete
+# 30 s and 2 GB) in build/wine10/root and kept for later runs (delete
 # build/wine10 to make it anew); the run's shards, artifacts and times are
 # in build/wine10 too. The run has a mount namespace of its own, so the
 # mounts it makes (/proc, /dev, /sys, /tmp, the source tree) end with it,

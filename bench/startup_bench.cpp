@@ -401,18 +401,23 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
   if (program.empty()) return;
   const double p = Median(program);
   const double r = Median(ratios);
-  table.Add({"start-up to gate shown, " + which + " (median of " + std::to_string(program.size()) + ")",
-             Fixed(p * 1000, 1) + " ms", "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", r,
-             "<= 1.05x", r <= 1.05});
+  const std::string floor_range = Range_Text(Spread_Of(floor), 1000, 1, "ms");
+  // The ratio is the median of the rounds' ratios (each round starts the
+  // floor and the program one after the other).
+  table.Add({"start-up to gate shown, " + which + " (ratio: median of the rounds')", Fixed(p * 1000, 1) + " ms",
+             "window + text box (program's manifest) " + Fixed(Median(floor) * 1000, 1) + " ms", r, "<= 1.05x",
+             r <= 1.05},
+            Range_Text(Spread_Of(program), 1000, 1, "ms"), floor_range);
   if (!command_line.empty()) {
     const double cr = Median(command_line_ratios);
-    table.Add({"start-up to gate shown, command-line mode (median of " + std::to_string(command_line.size()) + ")",
-               Fixed(Median(command_line) * 1000, 1) + " ms",
-               "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", cr, "<= 1.05x", cr <= 1.05});
+    table.Add({"start-up to gate shown, command-line mode", Fixed(Median(command_line) * 1000, 1) + " ms",
+               "window + text box " + Fixed(Median(floor) * 1000, 1) + " ms", cr, "<= 1.05x", cr <= 1.05},
+              Range_Text(Spread_Of(command_line), 1000, 1, "ms"), floor_range);
   }
   table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
              "bare minimal program " + Fixed(Median(bare) * 1000, 1) + " ms", Median(bare_ratios), "(explains)",
-             std::nullopt});
+             std::nullopt},
+            Range_Text(Spread_Of(program), 1000, 1, "ms"), Range_Text(Spread_Of(bare), 1000, 1, "ms"));
   const std::vector<double> floor_over_bare = [&] {
     std::vector<double> v;
     for (std::size_t i = 0; i < floor.size(); ++i) v.push_back(floor[i] / bare[i]);

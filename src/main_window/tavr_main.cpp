@@ -149,21 +149,32 @@ void Open_Web_Address(HWND owner, const std::wstring& address) {
 }
 
 Tavr_Main* Tavr_Main::Load(Data_Files files, bool controls) {
-  if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
-  auto* form = new Tavr_Main();
-  form->files_ = std::move(files);
-  // Never shown: it only keeps the form out of the task bar.
-  form->owner_.Reset(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                       ::GetModuleHandleW(nullptr), nullptr));
-  HWND hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Tavrin", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth,
-                                kPanel_Height + kStrip_Height, form->owner_.Get(), nullptr,
-                                ::GetModuleHandleW(nullptr), form);
-  if (!hwnd) {
+  Tavr_Main* form = Create(std::move(files));
+  if (!form->Make_Window()) {
     delete form;
     return nullptr;
   }
   if (controls) form->Create_Controls();
   return form;
+}
+
+Tavr_Main* Tavr_Main::Create(Data_Files files) {
+  auto* form = new Tavr_Main();
+  form->files_ = std::move(files);
+  return form;
+}
+
+bool Tavr_Main::Make_Window() {
+  if (window_made_) return hwnd_ != nullptr;
+  if (!Register_Class(kClass, 0, nullptr, nullptr)) return false;
+  // Never shown: it only keeps the form out of the task bar.
+  owner_.Reset(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr));
+  if (!::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Tavrin", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth,
+                         kPanel_Height + kStrip_Height, owner_.Get(), nullptr, ::GetModuleHandleW(nullptr), this))
+    return false;
+  window_made_ = true;
+  return true;
 }
 
 Tavr_Main::~Tavr_Main() {

@@ -1,5 +1,7 @@
 #include "password/pass_toch.h"
 
+#include <utility>
+
 #include "message/tavr_msg.h"
 #include "password/pass_store.h"
 #include "shared/codepage.h"
@@ -124,10 +126,11 @@ void Pass_Toch::Switch_To_Check() {
   if (parts_.pic_c) parts_.pic_c->Set_Label_Text(pass_form::kLabel_Title, title_);
 }
 
-void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass) {
+void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass,
+                    std::function<void()> while_waiting) {
   Pass_Toch gate(pass_file, older_pass);
   if (!gate.Load()) return;
-  gate.Show_Modal();
+  gate.Show_Modal(std::move(while_waiting));
 }
 
 }  // namespace tavrin

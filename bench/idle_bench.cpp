@@ -587,7 +587,7 @@ void Bench_Session(const Paths& paths, int runs, const std::vector<int>& sizes, 
                 Ms_Range(enters, 0), Ms_Range(checks, 0));
     }
     if (gone.empty() || floor_gone.empty()) continue;
-    const std::string list = n == 0 ? "no list" : std::to_string(n) + " records";
+    const std::string list = n == 0 ? "no list" : std::to_string(n) + " records (half gone, pruned)";
     const double g = Median(gone), e = Median(ended), fg = Median(floor_gone), fe = Median(floor_ended);
     table.Add({"click on 終了 -> window gone, " + list, Fixed(g * 1000, 1) + " ms",
                "the push button that quits, its window gone " + Fixed(fg * 1000, 1) + " ms", g / fg, "<= 50 ms",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/disguise.h"
 #include "core/volumes.h"
 #include "shared/handles.h"
 #include "shared/text.h"
@@ -78,6 +79,8 @@ void Clean_Data_Files(const Paths& paths) {
     ::DeleteFileW(file.c_str());
   }
 }
+
+void Learn_Drives(const Paths& paths) { (void)Listed_Folders(paths.files); }
 
 void Table::Add(Row row) { Add(std::move(row), {}, {}); }
 

@@ -71,6 +71,9 @@ struct Paths {
 // A clean fixture: the list, the history and the drives file (with their
 // temporary files) gone from the data folder, the password file kept.
 void Clean_Data_Files(const Paths& paths);
+// The drives file of the list just written, as the program's first fill of
+// it leaves it: what every later start of a user finds beside the list.
+void Learn_Drives(const Paths& paths);
 
 std::string Narrow(const std::wstring& text);  // UTF-8, for printing
 std::string Fixed(double value, int decimals);

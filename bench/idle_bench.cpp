@@ -530,7 +530,10 @@ void Bench_Session(const Paths& paths, int runs, const std::vector<int>& sizes, 
     std::string wrong;
     for (int i = 0; i < rounds; ++i) {
       Clean_Data_Files(paths);
-      if (n > 0) Write_List(paths.files.list, bytes);
+      if (n > 0) {
+        Write_List(paths.files.list, bytes);
+        Learn_Drives(paths);
+      }
       if (n == 0) {
         // The password check alone, in this process, as the reference of Enter.
         const double start = Now();

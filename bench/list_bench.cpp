@@ -271,6 +271,7 @@ Met_Figures Meet_Lists(const Paths& paths, const std::wstring& password, const s
     Clean_Data_Files(paths);
     Write_List(paths.files.list, list_bytes);
     if (history_entries > 0) Write_List(paths.files.history, history_bytes);
+    Learn_Drives(paths);
     int found = 0;
     const double queries = Time([&] {
       for (const auto& q : queried) found += ::GetFileAttributesW(q.c_str()) != INVALID_FILE_ATTRIBUTES;

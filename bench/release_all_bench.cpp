@@ -2,7 +2,7 @@
 // its gate passed, the question answered with OK, up to the notice of what
 // was released on screen; against a bare MoveFileW loop renaming the same
 // folders back. Each round starts on a list written anew with every folder
-// disguised and no drives file or history left.
+// disguised, its drives file as the program leaves it and no history.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -119,6 +119,7 @@ void Bench_Release_All(const Paths& paths, const std::vector<int>& sizes, Table&
 
       Clean_Data_Files(paths);
       Write_List(paths.files.list, bytes);
+      Learn_Drives(paths);
       const double t = Run_Program(paths, password, wrong);
       const int released = Count_Plain(root, n);
       if (t >= 0 && released == n) runs.push_back(t);

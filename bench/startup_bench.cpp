@@ -317,9 +317,9 @@ std::optional<int> Run_Child_Mode(const std::wstring& mode) {
 
 namespace {
 
-// The medians of a step mode's figures over fresh processes; empty when no
-// child gave them.
-std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int count) {
+// A step mode's figures over fresh processes, each step's samples; empty
+// when no child gave them.
+std::vector<std::vector<double>> Step_Samples(const Paths& paths, const wchar_t* mode, int count) {
   std::vector<std::vector<double>> samples(static_cast<size_t>(count));
   for (int i = 0; i < 7; ++i) {
     ::DeleteFileW(Steps_File().c_str());
@@ -333,11 +333,17 @@ std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int co
     for (int s = 0; s < count; ++s) samples[static_cast<size_t>(s)].push_back(values[static_cast<size_t>(s)]);
   }
   ::DeleteFileW(Steps_File().c_str());
+  if (samples[0].empty()) samples.clear();
+  return samples;
+}
+
+std::vector<double> Medians_Of(const std::vector<std::vector<double>>& samples) {
   std::vector<double> medians;
-  if (samples[0].empty()) return medians;
   for (const auto& s : samples) medians.push_back(Median(s));
   return medians;
 }
+
+std::string Step_Range(const std::vector<double>& samples) { return Range_Text(Spread_Of(samples), 1000, 2, "ms"); }
 
 // Each step of the start before the gate is on screen, the median of seven
 // fresh processes, beside the floor's two steps measured the same way. The
@@ -345,8 +351,10 @@ std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int co
 // which the floor's first window pays as well: what the start does beyond
 // its floor is the start's steps less the floor's.
 void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
-  const std::vector<double> steps = Step_Medians(paths, kChild_Start_Steps, kStep_Count + 2);
-  const std::vector<double> floor = Step_Medians(paths, kChild_Floor_Steps, kFloor_Step_Count);
+  const auto step_samples = Step_Samples(paths, kChild_Start_Steps, kStep_Count + 2);
+  const auto floor_samples = Step_Samples(paths, kChild_Floor_Steps, kFloor_Step_Count);
+  const std::vector<double> steps = Medians_Of(step_samples);
+  const std::vector<double> floor = Medians_Of(floor_samples);
   if (steps.empty() || floor.empty()) {
     table.Note("the start's steps not measured: the child processes gave no figures");
     return;
@@ -357,17 +365,20 @@ void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
     const double t = steps[static_cast<size_t>(s)];
     sum += t;
     table.Add({std::string("start step ") + std::to_string(s + 1) + ": " + kStart_Steps[s], Fixed(t * 1000, 2) + " ms",
-               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt});
+               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt},
+              Step_Range(step_samples[static_cast<size_t>(s)]));
   }
   for (int extra = 0; extra < 2; ++extra) {
     const double t = steps[static_cast<size_t>(kStep_Count + extra)];
     table.Add({extra == 0 ? kForm_Window_Step : kChild_Window_Step, Fixed(t * 1000, 2) + " ms",
-               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt});
+               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt},
+              Step_Range(step_samples[static_cast<size_t>(kStep_Count + extra)]));
   }
   for (int s = 0; s < kFloor_Step_Count; ++s)
     table.Add({std::string("floor step ") + std::to_string(s + 1) + ": " + kFloor_Steps[s],
                Fixed(floor[static_cast<size_t>(s)] * 1000, 2) + " ms", "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms",
-               floor[static_cast<size_t>(s)] / floor_sum, "(explains)", std::nullopt});
+               floor[static_cast<size_t>(s)] / floor_sum, "(explains)", std::nullopt},
+              Step_Range(floor_samples[static_cast<size_t>(s)]));
   table.Add({"start steps up to the gate painted, less the floor's (7 fresh processes each)",
              Fixed((sum - floor_sum) * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
              beyond > 0 ? (sum - floor_sum) / beyond : 0, "(explains)", std::nullopt});
@@ -502,9 +513,10 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
       continue;
     }
     const double l = Median(loads);
-    table.Add({std::string(name) + " (median of " + std::to_string(loads.size()) + " fresh processes)",
-               Fixed(l * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
-               beyond > 0 ? l / beyond : 0, "(explains)", std::nullopt});
+    table.Add({std::string(name) + " (fresh processes)", Fixed(l * 1000, 1) + " ms",
+               "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms", beyond > 0 ? l / beyond : 0,
+               "(explains)", std::nullopt},
+              Range_Text(Spread_Of(loads), 1000, 1, "ms"));
   }
   Bench_Start_Steps(paths, beyond, table);
 }

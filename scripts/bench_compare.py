@@ -18,15 +18,22 @@ def number(text):
     return float(m.group(1).replace(",", "")) if m else None
 
 
-def last_number(text):
-    found = re.findall(NUMBER, text)
-    return float(found[-1].replace(",", "")) if found else None
-
-
 def span(text):
     # "230.1–260.2 ms, N 21" (the first range of a cell that holds two)
     m = re.search(NUMBER + "–" + NUMBER, text)
     return (float(m.group(1).replace(",", "")), float(m.group(2).replace(",", ""))) if m else None
+
+
+def spans(text):
+    # Every range of a cell: "check 501–576 ms, N 3; floor 182–242 ms, N 3"
+    return [(float(a.replace(",", "")), float(b.replace(",", ""))) for a, b in re.findall(NUMBER + "–" + NUMBER, text)]
+
+
+def baselines(text, count):
+    # The last `count` figures of "one check 533 ms + fill floor 182 ms", in
+    # the order of the ranges beside them.
+    found = [float(n.replace(",", "")) for n in re.findall(NUMBER, text)]
+    return found[-count:] if count and len(found) >= count else []
 
 
 def rows(path):
@@ -42,7 +49,7 @@ def rows(path):
                 name += " #%d" % seen[name]
             table[name] = {
                 "figure": number(cells[1]), "range": span(cells[2]),
-                "base": last_number(cells[3]), "base_range": span(cells[4]),
+                "bases": baselines(cells[3], len(spans(cells[4]))), "base_ranges": spans(cells[4]),
                 "ratio": number(cells[5]), "text": cells[1], "base_text": cells[3],
             }
     return table
@@ -68,12 +75,16 @@ def main():
         why = []
         if moved(a, b, "figure", "range"):
             why.append("figure %s -> %s (ranges %s, %s)" % (a["text"], b["text"], a["range"], b["range"]))
-        if moved(a, b, "base", "base_range"):
-            why.append("baseline %s -> %s (ranges %s, %s)" % (a["base_text"], b["base_text"], a["base_range"],
-                                                              b["base_range"]))
+        if len(a["bases"]) == len(b["bases"]) and any(
+                moved({"v": va, "r": ra}, {"v": vb, "r": rb}, "v", "r")
+                for va, ra, vb, rb in zip(a["bases"], a["base_ranges"], b["bases"], b["base_ranges"])):
+            why.append("baseline %s -> %s (ranges %s, %s)" % (a["base_text"], b["base_text"], a["base_ranges"],
+                                                              b["base_ranges"]))
         if not a["range"] and a["ratio"] and b["ratio"] and abs(b["ratio"] - a["ratio"]) > 0.1 * a["ratio"]:
             why.append("ratio %.2f -> %.2f (no range: one figure each)" % (a["ratio"], b["ratio"]))
         if why:
+            if a["range"] and a["ratio"] is not None and b["ratio"] is not None:
+                why.append("its ratio %.2f -> %.2f" % (a["ratio"], b["ratio"]))
             named += 1
             print("moved: %s: %s" % (name, "; ".join(why)))
     for name in second:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/history.h"
 #include "main_window/focus_ring.h"
 #include "main_window/path_field.h"
@@ -499,8 +500,14 @@ void Tavr_Main::Query_Unload() {
 void Tavr_Main::Unload() {
   if (unloading_ || !hwnd_) return;
   unloading_ = true;
-  if (!closed_) Query_Unload();
+  const bool query = !closed_;
+  closed_ = true;
   ::DestroyWindow(hwnd_);
+  if (!query) return;
+  // The window system takes the window off the screen at its next look at
+  // this thread's queue; it is given that look before the closing step.
+  ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  if (On_QueryUnload) On_QueryUnload();
 }
 
 void Tavr_Main::End_Session() {
@@ -555,7 +562,9 @@ void Tavr_Main::Cmd_Click(int index) {
       Folder_Browse();
       break;
     case kCmd_Disguise: {
-      const std::wstring path = Path();
+      // The history records the folder as the disguise judges it, taken
+      // before its name changes.
+      const std::wstring path = Path().empty() ? std::wstring() : Canonical_Folder(Path()).path;
       // A refusal, a record or rename that failed is told once the lists
       // are refilled, as they are whatever came of it. A refused folder is
       // not put in the history.
@@ -592,7 +601,7 @@ void Tavr_Main::Cmd_Click(int index) {
       Load_History();
       const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
       if (count == 1) {
-        const std::wstring record = List_Text(list_rireki_, 0);
+        std::wstring record = List_Text(list_rireki_, 0);
         if (Refuse_From_History(record)) {
           if (Gone()) return;
           Apply(Main_Event::Browse_Refused);
@@ -636,7 +645,9 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     Apply(Main_Event::Browse_Nothing);
     return;
   }
-  const std::wstring& path = *chosen;
+  // The folder as it will be judged, recorded and renamed.
+  const Canonical_Path_Form form = Canonical_Folder(*chosen);
+  const std::wstring& path = form.path;
   if (Is_Disguised(path)) {
     // While the notice is up, Path shows the folder's plain path.
     Set_Path(Cut_Before_Marker(path));
@@ -646,6 +657,12 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     return;
   }
   Set_Path(path);
+  if (form.fault != Path_Fault::None) {
+    Show_Notice(Refusal_Text(Refusal_Of(form.fault), path), kMsg_Error);
+    if (Gone()) return;
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
   // A name the list file's code page cannot hold could never be recorded:
   // told, and refused as the rules refuse.
   if (!Cp932_Can_Hold(path)) {
@@ -680,7 +697,7 @@ void Tavr_Main::List_Rireki_Mouse_Down(bool by_key) {
     Apply(Main_Event::Rireki_Press_Empty);
     return;
   }
-  const std::wstring record = List_Text(list_rireki_, selected);
+  std::wstring record = List_Text(list_rireki_, selected);
   const std::optional<Refusal> verdict = History_Verdict(record);
   const bool refused = !verdict || *verdict != Refusal::None;
   // The list closes before anything is told or shown. The keyboard goes
@@ -697,9 +714,13 @@ void Tavr_Main::List_Rireki_Mouse_Down(bool by_key) {
   Apply(Main_Event::Rireki_Pick, record);
 }
 
-std::optional<Refusal> Tavr_Main::History_Verdict(const std::wstring& record) const {
+std::optional<Refusal> Tavr_Main::History_Verdict(std::wstring& record) const {
   // The history file is the user's to edit, and an older one taken over may
-  // hold anything: its records pass the rules a browsed folder passes.
+  // hold anything: its records are put in their canonical form and pass the
+  // rules a browsed folder passes.
+  const Canonical_Path_Form form = Canonical_Folder(record);
+  record = form.path;
+  if (form.fault != Path_Fault::None) return Refusal_Of(form.fault);
   return Check_Window_Rules(record, Program_Folder(), files_.folder);
 }
 
@@ -709,7 +730,7 @@ void Tavr_Main::Tell_History_Refusal(const std::wstring& record, const std::opti
   if (verdict) Show_Notice(Refusal_Text(*verdict, record), kMsg_Error);
 }
 
-bool Tavr_Main::Refuse_From_History(const std::wstring& record) {
+bool Tavr_Main::Refuse_From_History(std::wstring& record) {
   const std::optional<Refusal> verdict = History_Verdict(record);
   if (verdict && *verdict == Refusal::None) return false;
   Tell_History_Refusal(record, verdict);
@@ -1019,6 +1040,9 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case kMsg_Make_Controls:
+      // The gate is on screen and waits for the password: the guard's
+      // look-up is made meanwhile, off this thread, for the first release.
+      Prepare_Guard(Program_Folder(), files_.folder);
       if (!controls_made_) {
         Create_Controls();
         Cmd_Style(hwnd_, true, true);

@@ -197,10 +197,13 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Refills List_Rireki from the history file; Cmd(6), Cmd(7) by its count.
   void Load_History();
 
-  // Unloads the form: the closing step runs first (QueryUnload), then the
-  // window goes. Safe to call more than once.
+  // Unloads the form: the window goes at once, off the screen, and then the
+  // closing step runs (QueryUnload: a long list takes a while to clean, and
+  // the user who asked to leave does not wait on a window that stays).
+  // Safe to call more than once.
   void Unload();
-  // Runs before every unload, whatever its reason.
+  // Runs at every unload, whatever its reason: after the window has gone,
+  // or, at the end of the session, with the window still there.
   std::function<void()> On_QueryUnload;
   // Runs after the exit commands (Cmd(3), the exit image, a close request,
   // the end of the session) have unloaded the form: the end of the program.
@@ -226,8 +229,9 @@ class Tavr_Main : public Form<Tavr_Main> {
   // nullopt for Cancel or an item without a file-system path.
   void Check_Chosen_Folder(const std::optional<std::wstring>& chosen);
   // A history record the rules refuse is not offered for a disguise: the
-  // refusal is shown instead and Path left empty. True when it was refused.
-  bool Refuse_From_History(const std::wstring& record);
+  // refusal is shown instead and Path left empty. True when it was refused;
+  // else `record` is put in its canonical form.
+  bool Refuse_From_History(std::wstring& record);
   // Hides the open history list; when it has the keyboard, the keyboard
   // goes to `focus_to` first (the first control when that cannot take it).
   void Close_Rireki(HWND focus_to);
@@ -286,7 +290,8 @@ class Tavr_Main : public Form<Tavr_Main> {
   // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
   bool Menu_From_List_Folder(HWND source, LPARAM at) const;
   void Move_Focus(bool backwards);
-  std::optional<Refusal> History_Verdict(const std::wstring& record) const;
+  // The verdict on a history record, which is put in its canonical form first.
+  std::optional<Refusal> History_Verdict(std::wstring& record) const;
   void Tell_History_Refusal(const std::wstring& record, const std::optional<Refusal>& verdict);
   // The list lost the keyboard to `to`: it closes.
   void Rireki_Lost_Focus(HWND to);

@@ -82,6 +82,7 @@ class Tavr_Rescue : public Form<Tavr_Rescue> {
   bool Create_Controls();
   // Places, sizes and fonts of every control for `dpi` (the design scaled).
   void Layout(int dpi) override;
+  SIZE Size_At(int dpi, const RECT& work) const override;
   // The controls go with the window; what they showed stays readable.
   void Forget_Controls() override;
   // None: the window itself has the keyboard (see the definition).

@@ -9,7 +9,8 @@ screen would meet it), every window of a run is inside the screen and each
 Tab stop changes the window's picture, so the focus is seen wherever it
 goes: the gate, its notice, the question about a folder whose path is wider
 than the screen (its lines broken to the screen's width), the main window
-and the change dialog. Screenshots of each go to the artifacts. The prefix
+and the change dialog; the search window, whose one button another check
+follows, is inside the screen. Screenshots of each go to the artifacts. The prefix
 goes back to 96 dpi on the suite's screen afterwards."""
 
 import os
@@ -19,11 +20,13 @@ import unittest
 
 import harness
 from harness import (DATA_FOLDER, GATE_CHECK, GATE_REGISTER, PASSWORD, POLL, RUN_AS, SEVERAL_PATHS, SUFFIX,
+                     program_windows,
                      WINDOW_TIMEOUT, Tavrin_Case, exists, focus, key, key_as_is, park_pointer, remove, type_as_is,
                      unix_path, wait_gone, wait_window, wait_window_starting, xdotool)
-from test_display_scale import CHANGE_DIALOG, S, Shot, T, set_dpi, settled
+from test_display_scale import CHANGE_DIALOG, SEARCH_WINDOW, S, Shot, T, set_dpi, settled
 
 DPI = 288
+TREE = "C:\\tavrin_e2e_fit_tree"
 SMALL_SCREEN = (1366, 768)
 # A text box's caret blinks: what changes on its own over this long is no
 # sign of the focus.
@@ -101,6 +104,13 @@ class Work_Area(Tavrin_Case):
     def setUpClass(cls):
         super().setUpClass()
         cls.addClassCleanup(set_dpi, 96)
+        # A tree the search takes a while over: its window stays to be seen
+        # (removed again even when making it fails part way, a full disk).
+        cls.addClassCleanup(remove, TREE)
+        for i in range(40):
+            for j in range(40):
+                for k in range(25):
+                    os.makedirs(unix_path("%s\\d%02d\\e%02d\\f%02d" % (TREE, i, j, k)), exist_ok=True)
 
     # ---- checks ------------------------------------------------------------
 
@@ -229,6 +239,25 @@ class Work_Area(Tavrin_Case):
         focus(main)
         key(main, "Tab")
         key(main, "space")
+        self.assertEqual(run.wait_exit(), 0)
+
+        # The search window.
+        run = self.start("/rescue", TREE)
+        gate = wait_window(GATE_CHECK, run=run)
+        type_as_is(PASSWORD)
+        key_as_is("Return")
+        wait_gone(gate)
+        search = wait_window(SEARCH_WINDOW, run=run)
+        self.check_inside(search, "the search window")
+        Shot(search).save("fit%s_search.png" % tag)
+        key(search, "Escape")
+        wait_gone(search)
+        # The offer of what was found (or the notice of nothing), then the end.
+        deadline = time.monotonic() + WINDOW_TIMEOUT
+        while run.running() and time.monotonic() < deadline:
+            for w in program_windows():
+                key(w, "Escape")
+            time.sleep(POLL * 4)
         self.assertEqual(run.wait_exit(), 0)
 
     def test_at_288_dpi_on_the_suites_screen(self):

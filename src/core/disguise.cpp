@@ -414,7 +414,21 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
       Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
       return kRelease_Found;
     }
-    Remove_Released(files, entry, tell);
+    // Another drive's folder of its name was at its path: its own volume,
+    // mounted elsewhere, still holds the record's folder.
+    if (!Held_Elsewhere(files, entry)) Remove_Released(files, entry, tell);
+    return kRelease_Renamed;
+  }
+  // Shown at a place of its volume that its record does not name: a drive
+  // under another letter, or one of two drives with one serial. The record
+  // stays while another place still holds its folder.
+  if (const auto shown = Record_Shown_At(files, *records, entry)) {
+    Refusal refused = Refusal::None;
+    if (!Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry, refused)) {
+      Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
+      return kRelease_Found;
+    }
+    if (shown->only_place) Remove_Released(files, shown->record, tell);
     return kRelease_Renamed;
   }
   return kRelease_Nothing;

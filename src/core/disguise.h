@@ -137,7 +137,11 @@ inline constexpr int kRelease_Renamed = 2;
 // Returns Release_State: 0 no record, 1 found (rename back failed), 2 renamed.
 // A rename back that failed, a list file that exists but cannot be read,
 // and records that could not be removed after the rename back are told
-// through `tell`.
+// through `tell`. An entry the list shows for a record that names another
+// place (Record_Shown_At: one of the places of a folder found twice) is
+// renamed back too; its record goes only when that was its folder's last
+// place. Likewise a record's own path, when another drive's folder was
+// there and its own drive holds its folder elsewhere (Held_Elsewhere).
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
 // A Yes/No question to the user; true for Yes.

@@ -19,6 +19,14 @@ namespace {
 // A notice names at most this many folders; the rest are counted.
 constexpr size_t kNamed_In_Notice = 10;
 
+// The records the last filling of the list showed at their own paths and at
+// a place of their volumes elsewhere: the release of such a path keeps its
+// record while the other place holds the folder.
+std::unordered_map<std::wstring, bool>& Kept_At_Own_Path() {
+  static std::unordered_map<std::wstring, bool> kept;
+  return kept;
+}
+
 std::wstring In_Data_Folder(const Data_Files& files, const wchar_t* name) {
   if (files.folder.empty()) return name;
   return files.folder.back() == L'\\' ? files.folder + name : files.folder + L'\\' + name;
@@ -206,10 +214,19 @@ std::optional<std::wstring> Moved_Path(const std::wstring& path, const std::wstr
   return to_root + path.substr(from_root.size());
 }
 
+Mounted_Volumes::Mounted_Volumes(std::vector<Volume_Place> mounted)
+    : given_(true), enumerated_(true), mounted_(std::move(mounted)) {}
+
 std::optional<DWORD> Mounted_Volumes::Serial_At(const std::wstring& root) {
   const auto it = asked_.find(root);
   if (it != asked_.end()) return it->second;
-  const auto serial = tavrin::Serial_At(root);
+  std::optional<DWORD> serial;
+  if (given_) {
+    for (const Volume_Place& m : mounted_)
+      if (Same_Ignoring_Case(m.root, root)) serial = m.serial;
+  } else {
+    serial = tavrin::Serial_At(root);
+  }
   asked_.emplace(root, serial);
   return serial;
 }
@@ -235,17 +252,27 @@ std::vector<std::wstring> Mounted_Volumes::Roots_Of(DWORD serial) {
   return roots;
 }
 
-std::optional<std::wstring> Followed_Path(const std::wstring& path, const Volume_Place& place,
-                                          Mounted_Volumes& mounted,
-                                          const std::function<bool(const std::wstring&)>& exists) {
-  // Its volume still at its root: the folder is not there, wherever else it may be.
-  if (mounted.Serial_At(place.root) == place.serial) return std::nullopt;
+Follow_Decision Decide_Follow(const std::wstring& path, const Volume_Place& place, Mounted_Volumes& mounted,
+                              const std::function<bool(const std::wstring&)>& exists) {
+  Follow_Decision decision;
+  // Its volume still at its root: the folder there is the record's, and one
+  // that is not there is not elsewhere either.
+  if (mounted.Serial_At(place.root) == place.serial) return decision;
+  std::vector<std::wstring> found;
   for (const std::wstring& root : mounted.Roots_Of(place.serial)) {
     if (Same_Ignoring_Case(root, place.root)) continue;
-    const auto moved = Moved_Path(path, place.root, root);
-    if (moved && Can_Be_Record(*moved) && exists(*moved)) return moved;
+    auto moved = Moved_Path(path, place.root, root);
+    if (moved && Can_Be_Record(*moved) && exists(*moved)) found.push_back(std::move(*moved));
   }
-  return std::nullopt;
+  if (found.empty()) return decision;
+  const bool at_path = exists(path);
+  if (found.size() == 1 && !at_path) {
+    decision.moved_to = std::move(found.front());
+    return decision;
+  }
+  decision.places = std::move(found);
+  if (at_path) decision.places.push_back(path);
+  return decision;
 }
 
 bool Move_Records(const Data_Files& files, const std::unordered_map<std::wstring, std::wstring>& moves) {
@@ -272,42 +299,61 @@ std::wstring Letter_Changed_Text(const std::vector<std::pair<std::wstring, std::
   return text;
 }
 
+std::wstring Found_Twice_Text(const std::vector<std::pair<std::wstring, std::vector<std::wstring>>>& kept) {
+  std::wstring text = L"同じ偽装ﾌｫﾙﾀﾞが複数の場所にあるため、記録を直しませんでした。";
+  for (size_t i = 0; i < kept.size() && i < kNamed_In_Notice; ++i) {
+    text += L"\r" + kept[i].first;
+    for (const std::wstring& place : kept[i].second) text += L"\r  ・ " + place;
+  }
+  if (kept.size() > kNamed_In_Notice) text += L"\rほか " + std::to_wstring(kept.size() - kNamed_In_Notice) + L" 個";
+  return text;
+}
+
 std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std::vector<Record>& records,
                                               const std::function<void(const std::wstring&)>& told) {
+  Mounted_Volumes mounted;
+  return Listed_With_Volumes(files, records, told, mounted);
+}
+
+std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std::vector<Record>& records,
+                                              const std::function<void(const std::wstring&)>& told,
+                                              Mounted_Volumes& mounted) {
   const std::wstring suffix(kDisguise_Suffix);
   auto shown_at = [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); };
   Volume_Map volumes = Read_Volumes(files);
-  Mounted_Volumes mounted;
   std::vector<const std::wstring*> shown(records.size(), nullptr);
-  std::vector<size_t> missing;
   std::vector<const std::wstring*> unseen;
+  bool changed = false;
+  // Records whose volumes are not at their roots, decided once per text.
+  std::unordered_map<std::wstring, Follow_Decision> decided;
+  std::unordered_map<std::wstring, std::wstring> moves;
+  std::vector<std::pair<std::wstring, std::wstring>> moved;
+  std::vector<std::pair<std::wstring, std::vector<std::wstring>>> kept;
   for (size_t i = 0; i < records.size(); ++i) {
     const Record& r = records[i];
     if (!r.text) continue;
-    if (!shown_at(*r.text)) {
-      missing.push_back(i);
-      continue;
-    }
-    shown[i] = &*r.text;
+    const std::wstring& text = *r.text;
     // A volume known and still at its root costs one look-up; the roots'
     // serials are asked once each.
-    const auto it = volumes.find(*r.text);
-    if (it == volumes.end() || mounted.Serial_At(it->second.root) != it->second.serial) unseen.push_back(&*r.text);
-  }
-
-  bool changed = false;
-  // Folders not at their paths whose volumes are mounted elsewhere.
-  std::unordered_map<std::wstring, std::wstring> moves;
-  std::vector<std::pair<std::wstring, std::wstring>> moved;
-  for (const size_t i : missing) {
-    const std::wstring& text = *records[i].text;
-    if (moves.count(text)) continue;
     const auto it = volumes.find(text);
-    if (it == volumes.end()) continue;
-    if (auto to = Followed_Path(text, it->second, mounted, shown_at)) {
-      moves.emplace(text, *to);
-      moved.emplace_back(text, std::move(*to));
+    const bool at_home = it != volumes.end() && mounted.Serial_At(it->second.root) == it->second.serial;
+    if (it != volumes.end() && !at_home) {
+      auto d = decided.find(text);
+      if (d == decided.end()) {
+        d = decided.emplace(text, Decide_Follow(text, it->second, mounted, shown_at)).first;
+        if (d->second.moved_to) {
+          moves.emplace(text, *d->second.moved_to);
+          moved.emplace_back(text, *d->second.moved_to);
+        } else if (!d->second.places.empty()) {
+          kept.emplace_back(text, d->second.places);
+        }
+      }
+      // Shown at its places or its new one below; its volume stays known.
+      if (d->second.moved_to || !d->second.places.empty()) continue;
     }
+    if (!shown_at(text)) continue;
+    shown[i] = &text;
+    if (!at_home) unseen.push_back(&text);
   }
   const bool moved_in_list = !moves.empty() && Move_Records(files, moves);
   if (moved_in_list) {
@@ -317,12 +363,22 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
       volumes.erase(from);
       volumes.insert_or_assign(to, Volume_Place{to_root, old.serial});
     }
-    for (const size_t i : missing) {
-      const auto it = moves.find(*records[i].text);
+    for (size_t i = 0; i < records.size(); ++i) {
+      const auto it = records[i].text ? moves.find(*records[i].text) : moves.end();
       if (it != moves.end()) shown[i] = &it->second;
     }
     changed = true;
     if (told) told(Letter_Changed_Text(moved));
+  }
+  Kept_At_Own_Path().clear();
+  for (const auto& [text, places] : kept)
+    if (!places.empty() && places.back() == text) Kept_At_Own_Path().emplace(text, true);
+  // Told once while the program runs: the list is filled again after every
+  // disguise and release, and nothing changes until a drive does.
+  static std::unordered_map<std::wstring, bool> told_kept;
+  if (!kept.empty() && told) {
+    const std::wstring notice = Found_Twice_Text(kept);
+    if (told_kept.emplace(notice, true).second) told(notice);
   }
 
   // Records seen for the first time since their volume was known, or ever.
@@ -342,8 +398,14 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
 
   std::vector<std::wstring> out;
   out.reserve(records.size());
-  for (const std::wstring* text : shown)
-    if (text) out.push_back(*text);
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (shown[i]) {
+      out.push_back(*shown[i]);
+    } else if (records[i].text) {
+      const auto d = decided.find(*records[i].text);
+      if (d != decided.end()) out.insert(out.end(), d->second.places.begin(), d->second.places.end());
+    }
+  }
   if (changed) {
     std::vector<std::wstring> listed;
     listed.reserve(records.size());
@@ -357,6 +419,52 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
     Write_Volumes(files, volumes, listed);
   }
   return out;
+}
+
+std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const std::vector<Record>& records,
+                                               const std::wstring& entry) {
+  Mounted_Volumes mounted;
+  return Record_Shown_At(files, records, entry, mounted);
+}
+
+std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const std::vector<Record>& records,
+                                               const std::wstring& entry, Mounted_Volumes& mounted) {
+  const std::wstring suffix(kDisguise_Suffix);
+  auto shown_at = [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); };
+  const Volume_Map volumes = Read_Volumes(files);
+  for (const Record& r : records) {
+    if (!r.text || *r.text == entry) continue;
+    const auto it = volumes.find(*r.text);
+    if (it == volumes.end()) continue;
+    // Only a record that could be shown there is decided: the same path
+    // below another root.
+    const std::wstring& root = it->second.root;
+    if (entry.size() < r.text->size() - root.size() ||
+        entry.compare(entry.size() - (r.text->size() - root.size()), std::wstring::npos, *r.text, root.size()) != 0)
+      continue;
+    const Follow_Decision d = Decide_Follow(*r.text, it->second, mounted, shown_at);
+    if (d.moved_to == entry) return Shown_Elsewhere{*r.text, true};
+    for (const std::wstring& place : d.places)
+      if (place == entry) return Shown_Elsewhere{*r.text, false};
+  }
+  return std::nullopt;
+}
+
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record) {
+  if (!Kept_At_Own_Path().count(record)) return false;
+  Mounted_Volumes mounted;
+  return Held_Elsewhere(files, record, mounted);
+}
+
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record, Mounted_Volumes& mounted) {
+  if (!Kept_At_Own_Path().count(record)) return false;
+  const Volume_Map volumes = Read_Volumes(files);
+  const auto it = volumes.find(record);
+  if (it == volumes.end()) return false;
+  const std::wstring suffix(kDisguise_Suffix);
+  const Follow_Decision d =
+      Decide_Follow(record, it->second, mounted, [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); });
+  return d.moved_to.has_value() || !d.places.empty();
 }
 
 bool Remember_Volume(const Data_Files& files, const std::wstring& path) {

@@ -64,6 +64,11 @@ std::optional<std::wstring> Moved_Path(const std::wstring& path, const std::wstr
 // letter and mount point with its serial.
 class Mounted_Volumes {
  public:
+  Mounted_Volumes() = default;
+  // Volumes as given, the system never asked: a root not among them has no
+  // volume. For the tests of what follows a volume, where Wine's drives do
+  // not change while it runs.
+  explicit Mounted_Volumes(std::vector<Volume_Place> mounted);
   // The serial of the volume at `root` now (asked once per root).
   std::optional<DWORD> Serial_At(const std::wstring& root);
   // Every root where the volume of `serial` is mounted now.
@@ -71,18 +76,28 @@ class Mounted_Volumes {
 
  private:
   void Enumerate();
+  bool given_ = false;
   bool enumerated_ = false;
   std::vector<Volume_Place> mounted_;
   std::unordered_map<std::wstring, std::optional<DWORD>> asked_;
 };
 
-// Where the record `path`, whose folder is not at its path, lies now: its
-// volume (`place`) mounted under another root and the folder there, by
-// `exists` (given the path without the suffix). Nothing when the volume is
-// not mounted elsewhere or the folder is not on it.
-std::optional<std::wstring> Followed_Path(const std::wstring& path, const Volume_Place& place,
-                                          Mounted_Volumes& mounted,
-                                          const std::function<bool(const std::wstring&)>& exists);
+// Where the disguised folder of the record `path`, whose volume (`place`)
+// is not at its root now, is found: `exists` is asked (given the path
+// without the suffix) at the record's own path and at the same path below
+// every other root where that volume's serial is mounted. The record
+// follows only to the one place on its volume that holds the folder, and
+// only when its own path does not hold one as well. Where two or more
+// places hold it (a cloned stick, two sticks of one batch, or another
+// volume with such a folder at the record's path while its own is mounted
+// elsewhere with it), the record is kept as it is, its volume too, and
+// every place is shown: nothing tells which one is the folder disguised.
+struct Follow_Decision {
+  std::optional<std::wstring> moved_to;  // the one place it follows to
+  std::vector<std::wstring> places;      // two or more: kept, all shown
+};
+Follow_Decision Decide_Follow(const std::wstring& path, const Volume_Place& place, Mounted_Volumes& mounted,
+                              const std::function<bool(const std::wstring&)>& exists);
 
 // Rewrites the list file with each record equal to a key of `moves` given
 // its new path, every other record as it was and all in their order, through
@@ -93,6 +108,9 @@ bool Move_Records(const Data_Files& files, const std::unordered_map<std::wstring
 // The notice of records moved to their folders' new places, old and new path
 // of each.
 std::wstring Letter_Changed_Text(const std::vector<std::pair<std::wstring, std::wstring>>& moved);
+// The notice of records kept where they are because their folders are found
+// at more than one place: each record, then its places.
+std::wstring Found_Twice_Text(const std::vector<std::pair<std::wstring, std::vector<std::wstring>>>& kept);
 
 // What the list shows of `records` (read from the list file): each record
 // whose disguised folder is at its path, and each one whose folder is not
@@ -102,8 +120,38 @@ std::wstring Letter_Changed_Text(const std::vector<std::pair<std::wstring, std::
 // through `told`. Records seen without a volume, or with one another volume
 // now holds their root for, regain it. The volume file is written only when
 // one of these changed it.
+//
+// A record whose folder more than one place holds (Decide_Follow) is shown
+// at each of them, in place of its one line, and kept in the list as it is;
+// they are told through `told` once while the program runs.
 std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std::vector<Record>& records,
                                               const std::function<void(const std::wstring&)>& told);
+// The same with the volumes mounted now as `mounted` has them.
+std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std::vector<Record>& records,
+                                              const std::function<void(const std::wstring&)>& told,
+                                              Mounted_Volumes& mounted);
+
+// The record of `records` that the list shows at `entry` though it does not
+// name it: a folder of its volume under another root (Decide_Follow). The
+// record's text, and whether `entry` is the only place of its folder.
+// Nothing when `entry` is no such place.
+struct Shown_Elsewhere {
+  std::wstring record;
+  bool only_place = false;
+};
+std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const std::vector<Record>& records,
+                                               const std::wstring& entry);
+std::optional<Shown_Elsewhere> Record_Shown_At(const Data_Files& files, const std::vector<Record>& records,
+                                               const std::wstring& entry, Mounted_Volumes& mounted);
+
+// True when the folder of the record `record` is also at a place of the
+// record's own volume under another root (Decide_Follow): after its own
+// path's folder is released, the record is still that folder's. Asked of
+// the file system only for a record the last filling of the list showed at
+// more than one place with its own path among them; false at once for any
+// other, so that a release costs nothing more.
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record);
+bool Held_Elsewhere(const Data_Files& files, const std::wstring& record, Mounted_Volumes& mounted);
 
 // Puts the volume `path` lies on into the volume file (a folder just
 // disguised). False when its volume does not answer or the file could not

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/record_file.h"
+#include "core/volumes.h"
 #include "core_fixture.h"
 #include "shared/handles.h"
 
@@ -65,6 +66,34 @@ TEST_F(Full_Disk, A_Short_Append_Leaves_The_List_As_It_Was) {
   Delete_File(filler_);
   EXPECT_EQ(Disguise_Folder(files_, folder), Disguise_Result::Disguised);
   EXPECT_EQ(Read_Bytes(files_.list), before + Record_Line(folder));
+}
+
+// The drives file is rewritten whole through its temporary file: one that
+// cannot be written on the full disk leaves the old file whole, and nothing
+// of the temporary file behind.
+TEST_F(Full_Disk, A_Drives_File_That_Cannot_Be_Written_Leaves_The_Old_One_Whole) {
+  const std::wstring root = root_.substr(0, 3);
+  const std::wstring first = root_ + L"\\写真";
+  ASSERT_TRUE(Write_Volumes(files_, {{first, {root, 0x1234ABCD}}}, {first}));
+  const std::string before = Read_Bytes(Volume_File(files_));
+  ASSERT_FALSE(before.empty());
+  // Three pages and more: more than the page the old file frees.
+  Volume_Map many;
+  std::vector<std::wstring> listed;
+  for (int i = 0; i < 60; ++i) {
+    listed.push_back(root_ + L"\\" + std::wstring(200, L'ﾌ') + std::to_wstring(i));
+    many.emplace(listed.back(), Volume_Place{root, 0x1234ABCD});
+  }
+  Fill_Disk();
+
+  EXPECT_FALSE(Write_Volumes(files_, many, listed));
+  EXPECT_EQ(Read_Bytes(Volume_File(files_)), before);
+  EXPECT_FALSE(Has_File(Volume_Temp_File(files_)));
+  EXPECT_EQ(Read_Volumes(files_), (Volume_Map{{first, {root, 0x1234ABCD}}}));
+
+  Delete_File(filler_);
+  EXPECT_TRUE(Write_Volumes(files_, many, listed));
+  EXPECT_EQ(Read_Volumes(files_), many);
 }
 
 }  // namespace

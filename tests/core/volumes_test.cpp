@@ -144,6 +144,113 @@ TEST_F(Volumes, AFolderMovesToTheSamePathBelowAnotherRoot) {
             L"ﾄﾞﾗｲﾌﾞ名が変わった偽装ﾌｫﾙﾀﾞの記録を直しました。\rE:\\写真\r  → F:\\写真");
 }
 
+// Where a record's folder is found decides whether it follows: the volumes
+// are given (Wine's drives do not change while it runs), the folders are
+// real ones, each drive's root a folder of its own as a mount point's is.
+// The record E\写真 was disguised on the volume of serial 0xA.
+TEST_F(Volumes, ARecordFollowsOnlyTheOnePlaceOfItsOwnVolumeThatHoldsItsFolder) {
+  constexpr DWORD kOwn = 0xA, kOther = 0xB;
+  const struct {
+    const char* what;
+    std::vector<std::pair<const wchar_t*, DWORD>> mounted;  // root folder, serial
+    std::vector<const wchar_t*> holding;                    // roots whose folder is disguised there
+    const wchar_t* moved_to;                                // nullptr: the record stays
+    std::vector<const wchar_t*> shown;
+    bool told_twice;
+  } cases[] = {
+      {"its volume under another root", {{L"F", kOwn}}, {L"F"}, L"F", {L"F"}, false},
+      {"its volume and a clone, one of them holding it", {{L"F", kOwn}, {L"G", kOwn}}, {L"G"}, L"G", {L"G"}, false},
+      {"its volume and a clone, both holding it", {{L"F", kOwn}, {L"G", kOwn}}, {L"F", L"G"}, nullptr, {L"F", L"G"}, true},
+      {"another volume holding one at its root, its own away", {{L"E", kOther}}, {L"E"}, nullptr, {L"E"}, false},
+      {"another volume holding one at another root, its own away", {{L"F", kOther}}, {L"F"}, nullptr, {}, false},
+      {"another volume holding one at its root, its own elsewhere holding it", {{L"E", kOther}, {L"F", kOwn}},
+       {L"E", L"F"}, nullptr, {L"F", L"E"}, true},
+      {"its volume at its root without it, a clone elsewhere holding it", {{L"E", kOwn}, {L"F", kOwn}}, {L"F"},
+       nullptr, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Temp_Folder t;
+    const auto root = [&t](const wchar_t* name) { return t.Path() + L"\\" + name + L"\\"; };
+    const auto folder = [&](const wchar_t* name) { return root(name) + L"写真"; };
+    for (const wchar_t* name : {L"E", L"F", L"G"}) t.Make(name);
+    for (const wchar_t* name : c.holding) t.Make(std::wstring(name) + L"\\写真" + std::wstring(kDisguise_Suffix));
+    const std::wstring record = folder(L"E");
+    Write_Bytes(Test_Files().list, Record_Line(record));
+    ASSERT_TRUE(Write_Volumes(Test_Files(), {{record, {root(L"E"), kOwn}}}, {record}));
+    const std::string volumes_before = Volume_Bytes();
+    std::vector<Volume_Place> places;
+    for (const auto& [name, serial] : c.mounted) places.push_back({root(name), serial});
+
+    std::vector<std::wstring> told;
+    const auto tell = [&told](const std::wstring& notice) { told.push_back(notice); };
+    Mounted_Volumes mounted(places);
+    const auto records = Read_Record_File(Test_Files().list, Disguised_Exists);
+    ASSERT_TRUE(records.has_value());
+    const std::vector<std::wstring> shown = Listed_With_Volumes(Test_Files(), *records, tell, mounted);
+
+    std::vector<std::wstring> expected;
+    for (const wchar_t* name : c.shown) expected.push_back(folder(name));
+    EXPECT_EQ(shown, expected);
+    if (c.moved_to) {
+      EXPECT_EQ(List_Bytes(), Record_Line(folder(c.moved_to)));
+      EXPECT_EQ(told, (std::vector<std::wstring>{Letter_Changed_Text({{record, folder(c.moved_to)}})}));
+      EXPECT_EQ(Read_Volumes(Test_Files()), (Volume_Map{{folder(c.moved_to), {root(c.moved_to), kOwn}}}));
+      continue;
+    }
+    EXPECT_EQ(List_Bytes(), Record_Line(record)) << "no record moved";
+    if (!c.told_twice) {
+      EXPECT_EQ(told, std::vector<std::wstring>{}) << "no notice";
+      continue;
+    }
+    EXPECT_EQ(Volume_Bytes(), volumes_before) << "the record keeps its own volume";
+    EXPECT_EQ(told, (std::vector<std::wstring>{Found_Twice_Text({{record, expected}})}));
+    // Each place is one the list releases, the record kept while another
+    // place holds its folder; only the record's own path is its own line.
+    for (const std::wstring& place : expected) {
+      const auto at = Record_Shown_At(Test_Files(), *records, place, mounted);
+      if (place == record) {
+        EXPECT_FALSE(at.has_value());
+      } else {
+        ASSERT_TRUE(at.has_value()) << Cp932(place);
+        EXPECT_EQ(at->record, record);
+        EXPECT_FALSE(at->only_place);
+      }
+    }
+    // The release of the record's own path keeps the record while its own
+    // volume holds the folder elsewhere.
+    EXPECT_EQ(Held_Elsewhere(Test_Files(), record, mounted), expected.back() == record);
+    // Told once: the list is filled again after every disguise and release.
+    told.clear();
+    EXPECT_EQ(Listed_With_Volumes(Test_Files(), *records, tell, mounted), expected);
+    EXPECT_EQ(told, std::vector<std::wstring>{});
+    EXPECT_EQ(List_Bytes(), Record_Line(record));
+  }
+}
+
+// One of the two places released by hand: the other is the folder's only
+// place now, where the list follows it.
+TEST_F(Volumes, AFolderFoundTwiceIsFollowedOnceOnePlaceIsReleased) {
+  Temp_Folder t;
+  const std::wstring e = t.Make(L"E") + L"\\", f = t.Make(L"F") + L"\\", g = t.Make(L"G") + L"\\";
+  const std::wstring record = e + L"資料";
+  for (const std::wstring& r : {f, g}) t.Make(r.substr(t.Path().size() + 1) + L"資料" + std::wstring(kDisguise_Suffix));
+  Write_Bytes(Test_Files().list, Record_Line(record));
+  ASSERT_TRUE(Write_Volumes(Test_Files(), {{record, {e, 7}}}, {record}));
+  Mounted_Volumes mounted({{f, 7}, {g, 7}});
+  const auto records = Read_Record_File(Test_Files().list, Disguised_Exists);
+  ASSERT_TRUE(records.has_value());
+  EXPECT_EQ(Listed_With_Volumes(Test_Files(), *records, {}, mounted), (std::vector<std::wstring>{f + L"資料", g + L"資料"}));
+  ASSERT_TRUE(::MoveFileW(Disguised(f + L"資料").c_str(), (f + L"資料").c_str()));
+  const auto at_g = Record_Shown_At(Test_Files(), *records, g + L"資料", mounted);
+  ASSERT_TRUE(at_g.has_value());
+  EXPECT_TRUE(at_g->only_place);
+  EXPECT_FALSE(Record_Shown_At(Test_Files(), *records, f + L"資料", mounted).has_value());
+  Mounted_Volumes again({{f, 7}, {g, 7}});
+  EXPECT_EQ(Listed_With_Volumes(Test_Files(), *records, {}, again), (std::vector<std::wstring>{g + L"資料"}));
+  EXPECT_EQ(List_Bytes(), Record_Line(g + L"資料"));
+}
+
 // Three listed folders, one held open by another program: two released, the
 // held one told with its path and the system's reason and still listed.
 TEST_F(Volumes, ReleaseAllReleasesWhatItCanAndTellsEachFailure) {

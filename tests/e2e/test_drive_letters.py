@@ -32,8 +32,9 @@ from harness import (wait_for, DATA_FOLDER, GATE_CHECK, LIST_FILE, POLL, PREFIX,
 VOLUME_FILE = DATA_FOLDER + "\\5_TavrVL.dat"
 SERIAL_A = "1234ABCD"
 SERIAL_B = "5678EF01"
-LETTERS = ("e:", "f:")
+LETTERS = ("e:", "f:", "g:")
 FOLLOWED = "ﾄﾞﾗｲﾌﾞ名が変わった偽装ﾌｫﾙﾀﾞの記録を直しました。"
+FOUND_TWICE = "同じ偽装ﾌｫﾙﾀﾞが複数の場所にあるため、記録を直しませんでした。"
 
 # The main window's controls (client points, as in test_window_mode).
 PANEL_1 = (12 + 1, 20 + 124 + 1)
@@ -52,6 +53,10 @@ def release_question(path):
 
 def followed_notice(old, new):
     return FOLLOWED + "\r" + old + "\r  → " + new
+
+
+def found_twice_notice(record, places):
+    return FOUND_TWICE + "\r" + record + "".join("\r  ・ " + p for p in places)
 
 
 
@@ -178,6 +183,82 @@ class Drive_Letters(Tavrin_Case):
         self.assertEqual(run.wait_exit(), 0)
         self.assertTrue(os.path.isdir(self.on_stick("A", "資料")))
         self.assertEqual(read_bytes(LIST_FILE), b"")
+
+    def test_two_drives_with_one_serial_keep_the_record_and_show_both_places(self):
+        old = self.disguise_on_e("写真")
+        volumes = read_bytes(VOLUME_FILE)
+        # A clone of stick A: the same serial, the same disguised folder.
+        self.stick["A2"] = os.path.join(self.sticks, "A2")
+        shutil.copytree(self.stick["A"], self.stick["A2"], symlinks=True)
+        self.drives({"f:": "A", "g:": "A2"})
+
+        run = self.start()
+        pass_gate(run)
+        answer(found_twice_notice(old, ["F:\\写真", "G:\\写真"]), ["Return"], run=run)
+        main = wait_window("Tavrin", run=run)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(old), "no record moved")
+        self.assertEqual(read_bytes(VOLUME_FILE), volumes)
+        # The list's first place is F:'s: released there, the clone's kept.
+        # The clone's is then the only place: the list follows it, told.
+        click(main, *FIRST_FOLDER)
+        click(main, *CMD_2)
+        answer(followed_notice(old, "G:\\写真"), ["Return"], run=run)
+        self.assertTrue(os.path.isdir(self.on_stick("A", "写真")))
+        self.assertFalse(os.path.exists(self.on_stick("A", "写真" + SUFFIX)))
+        self.assertTrue(os.path.isdir(self.on_stick("A2", "写真" + SUFFIX)))
+        self.assertEqual(read_bytes(LIST_FILE), record_line("G:\\写真"))
+        main = wait_window("Tavrin", run=run)
+        click(main, *CMD_3)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line("G:\\写真"))
+
+    def test_a_folder_at_the_records_path_on_another_drive_and_its_own_elsewhere_are_both_shown(self):
+        old = self.disguise_on_e("写真")
+        volumes = read_bytes(VOLUME_FILE)
+        os.makedirs(self.on_stick("B", "写真" + SUFFIX))
+        self.drives({"e:": "B", "f:": "A"})
+
+        run = self.start()
+        pass_gate(run)
+        answer(found_twice_notice(old, ["F:\\写真", old]), ["Return"], run=run)
+        main = wait_window("Tavrin", run=run)
+        self.assertEqual(read_bytes(LIST_FILE), record_line(old), "no record moved")
+        self.assertEqual(read_bytes(VOLUME_FILE), volumes, "the record keeps its own drive")
+        # The second place shown is the record's own path, B's folder:
+        # released there, the record stays its own drive's, and follows it.
+        click(main, *FIRST_FOLDER)
+        key(main, "Down")
+        click(main, *CMD_2)
+        answer(followed_notice(old, "F:\\写真"), ["Return"], run=run)
+        self.assertTrue(os.path.isdir(self.on_stick("B", "写真")))
+        self.assertTrue(os.path.isdir(self.on_stick("A", "写真" + SUFFIX)))
+        self.assertEqual(read_bytes(LIST_FILE), record_line("F:\\写真"))
+        main = wait_window("Tavrin", run=run)
+        click(main, *CMD_3)
+        self.assertEqual(run.wait_exit(), 0)
+        self.assertEqual(read_bytes(LIST_FILE), record_line("F:\\写真"))
+
+    def test_another_drive_with_a_folder_of_the_records_name_takes_nothing(self):
+        old = self.disguise_on_e("Docs")
+        volumes = read_bytes(VOLUME_FILE)
+        os.makedirs(self.on_stick("B", "Docs" + SUFFIX))
+        for what, plugged in (("at another letter", {"f:": "B"}), ("at the record's letter", {"e:": "B"})):
+            with self.subTest(what):
+                write_bytes(VOLUME_FILE, volumes)
+                self.drives(plugged)
+                run = self.start()
+                pass_gate(run)
+                notices = [followed_notice(old, letter.upper() + "\\Docs") for letter in plugged]
+                _, shown = wait_any_window(["Tavrin"] + notices, run=run)
+                self.assertEqual(shown, "Tavrin")
+                main = wait_window("Tavrin", run=run)
+                self.assertEqual([n for n in program_windows().values() if n.startswith((FOLLOWED, FOUND_TWICE))], [])
+                self.assertEqual(read_bytes(LIST_FILE), record_line(old), "no record moved")
+                click(main, *CMD_3)
+                self.assertEqual(run.wait_exit(), 0)
+                self.assertEqual(read_bytes(LIST_FILE), record_line(old))
+                self.assertTrue(os.path.isdir(self.on_stick("B", "Docs" + SUFFIX)))
+                self.assertTrue(os.path.isdir(self.on_stick("A", "Docs" + SUFFIX)))
 
     def test_the_closing_prunes_only_when_the_folders_own_volume_shows_it_gone(self):
         target = self.disguise_on_e("Docs")

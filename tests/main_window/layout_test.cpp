@@ -1,6 +1,7 @@
 // The prepared main window: every control at its place with its look.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -510,6 +511,45 @@ TEST_F(Main_Window_Test, AtAScaleTooLargeForItsMonitorTheWindowFitsAndGrowsBackO
   Pump_Messages();
   check_fitted("back on the small monitor");
   ::SetCursorPos(before.x, before.y);
+}
+
+// The display changes under the window (a smaller resolution, a task bar
+// grown): it is laid out again for the work area it now has, and back at
+// its full scale once the work area is large enough again.
+TEST_F(Main_Window_Test, AChangeOfTheDisplayLaysTheWindowOutForTheWorkAreaItNowHas) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  const SIZE full{Scale(573, 192), Twips_To_Px(5955, 192) + Scale(20, 192)};
+  auto monitors = std::make_unique<Monitor_Layout>(std::vector<Fake_Monitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+  ASSERT_TRUE(monitors->Active());
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND form = f->Hwnd();
+  const RECT suggested{100, 100, 100 + full.cx, 100 + full.cy};
+  ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  Pump_Messages();
+  EXPECT_EQ(f->Dpi(), 192);
+  // 1366 x 768 now, the task bar 40 rows.
+  monitors.reset();
+  monitors = std::make_unique<Monitor_Layout>(std::vector<Fake_Monitor>{{{0, 0, 1366, 768}, {0, 0, 1366, 728}}});
+  ASSERT_TRUE(monitors->Active());
+  ::SendMessageW(form, WM_DISPLAYCHANGE, 32, MAKELPARAM(1366, 768));
+  Pump_Messages();
+  RECT wr{};
+  ::GetWindowRect(form, &wr);
+  EXPECT_LT(f->Dpi(), 192);
+  EXPECT_GT(f->Dpi(), 96);
+  EXPECT_TRUE(wr.left >= 0 && wr.top >= 0 && wr.right <= 1366 && wr.bottom <= 728)
+      << wr.left << ", " << wr.top << " - " << wr.right << ", " << wr.bottom;
+  // The task bar hidden, then the large display back.
+  monitors.reset();
+  monitors = std::make_unique<Monitor_Layout>(std::vector<Fake_Monitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}});
+  ASSERT_TRUE(monitors->Active());
+  ::SendMessageW(form, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  Pump_Messages();
+  ::GetWindowRect(form, &wr);
+  EXPECT_EQ(f->Dpi(), 192);
+  EXPECT_EQ(wr.right - wr.left, full.cx);
+  EXPECT_EQ(wr.bottom - wr.top, full.cy);
 }
 
 }  // namespace

@@ -180,8 +180,14 @@ std::wstring Released_Name(std::wstring_view path) {
 }
 
 bool Path_Exists(const std::wstring& path) {
-  if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return false;
-  if (path.find(L'\0') != std::wstring::npos) return false;
+  if (path.empty() || path.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
+  if (!(Is_Drive_Path(path) && path.size() == 3) && path.back() != L'\\' && path.size() < MAX_PATH - 12) {
+    // The common case, a plain name of ordinary length, asked as it stands
+    // (a long list asks this once per record).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+  }
   std::wstring name = path;
   const bool root = Is_Drive_Path(path) && path.size() == 3;
   if (root) {
@@ -234,16 +240,10 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& giv
   return result;
 }
 
-int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
-  auto records = Read_Record_File(files.list, Disguised_Exists);
-  if (!records) {
-    // No list file: nothing was ever disguised from here. One that is there
-    // but cannot be read leaves the folder disguised, and the user must know.
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, Release_Failed_Text(entry, error));
-    return kRelease_Nothing;
-  }
-  for (const Record& r : *records) {
+int Release_From_Records(const Data_Files& files, const std::vector<Record>& records, const std::wstring& entry,
+                         const Tell_Fn& tell, std::optional<std::wstring>& remove) {
+  remove.reset();
+  for (const Record& r : records) {
     if (!r.text || *r.text != entry) continue;
     // A folder that stays disguised keeps its records.
     const Release_Done done = Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry);
@@ -253,22 +253,48 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
     }
     // Another drive's folder of its name was at its path: its own volume,
     // mounted elsewhere, still holds the record's folder.
-    if (!Held_Elsewhere(files, entry)) Remove_Released(files, entry, tell);
+    if (!Held_Elsewhere(files, entry)) remove = entry;
     return kRelease_Renamed;
   }
   // Shown at a place of its volume that its record does not name: a drive
   // under another letter, or one of two drives with one serial. The record
   // stays while another place still holds its folder.
-  if (const auto shown = Record_Shown_At(files, *records, entry)) {
+  if (const auto shown = Record_Shown_At(files, records, entry)) {
     const Release_Done done = Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry);
     if (!done.renamed) {
       Tell(tell, done.notice);
       return kRelease_Found;
     }
-    if (shown->only_place) Remove_Released(files, shown->record, tell);
+    if (shown->only_place) remove = shown->record;
     return kRelease_Renamed;
   }
   return kRelease_Nothing;
+}
+
+int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
+  auto records = Read_Record_File(files.list, Disguised_Exists);
+  if (!records) {
+    // No list file: nothing was ever disguised from here. One that is there
+    // but cannot be read leaves the folder disguised, and the user must know.
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, Release_Failed_Text(entry, error));
+    return kRelease_Nothing;
+  }
+  std::optional<std::wstring> remove;
+  const int state = Release_From_Records(files, *records, entry, tell, remove);
+  if (remove) {
+    // The records just read are the list: it is rewritten from them, as
+    // Remove_ListEntry would after a read of its own.
+    const std::wstring& gone = *remove;
+    const Rewrite_Result removed = Rewrite_Records(
+        files, *records, [&gone](const Record& kept) { return kept.text != gone && kept.other != gone; });
+    if (removed != Rewrite_Result::Rewritten) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+      Tell(tell, Record_Not_Removed_Text(gone, files.list, error));
+    }
+  }
+  return state;
 }
 
 int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell) {

@@ -82,6 +82,13 @@ inline constexpr int kRelease_Renamed = 2;
 // there and its own drive holds its folder elsewhere (Held_Elsewhere).
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
+// Release_Listed over `records`, the list the caller has just read, with
+// the records' removal left to the caller: `remove` is set to the record
+// text whose records are to go (nothing when they stay). Release-all renames
+// every folder so, then rewrites the list once.
+int Release_From_Records(const Data_Files& files, const std::vector<Record>& records, const std::wstring& entry,
+                         const Tell_Fn& tell, std::optional<std::wstring>& remove);
+
 // A Yes/No question to the user; true for Yes.
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // Command-line release of disguised `path`, asking through `ask` once per

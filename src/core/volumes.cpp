@@ -124,6 +124,7 @@ std::wstring Volume_Temp_File(const Data_Files& files) { return In_Data_Folder(f
 
 Volume_Map Parse_Volumes(std::string_view bytes) {
   Volume_Map map;
+  map.reserve(bytes.size() / 48);  // a line is rarely shorter
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find_first_of("\r\n", pos);
@@ -311,6 +312,13 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
                                               Mounted_Volumes& mounted) {
   const std::wstring suffix(kDisguise_Suffix);
   auto shown_at = [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); };
+  // The fill's own look at each record: Path_Exists of the disguised name,
+  // built in one buffer for the whole list.
+  std::wstring disguised;
+  auto seen_at = [&disguised, &suffix](const std::wstring& path) {
+    disguised.assign(path).append(suffix);
+    return Path_Exists(disguised);
+  };
   Volume_Map volumes = Read_Volumes(files);
   std::vector<const std::wstring*> shown(records.size(), nullptr);
   std::vector<const std::wstring*> unseen;
@@ -342,7 +350,7 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
       // Shown at its places or its new one below; its volume stays known.
       if (d->second.moved_to || !d->second.places.empty()) continue;
     }
-    if (!shown_at(text)) continue;
+    if (!seen_at(text)) continue;
     shown[i] = &text;
     if (!at_home) unseen.push_back(&text);
   }

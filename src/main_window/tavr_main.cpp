@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/history.h"
 #include "main_window/focus_ring.h"
 #include "main_window/path_field.h"
@@ -488,8 +489,14 @@ void Tavr_Main::Query_Unload() {
 void Tavr_Main::Unload() {
   if (unloading_ || !hwnd_) return;
   unloading_ = true;
-  if (!closed_) Query_Unload();
+  const bool query = !closed_;
+  closed_ = true;
   ::DestroyWindow(hwnd_);
+  if (!query) return;
+  // The window system takes the window off the screen at its next look at
+  // this thread's queue; it is given that look before the closing step.
+  ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  if (On_QueryUnload) On_QueryUnload();
 }
 
 void Tavr_Main::End_Session() {
@@ -1022,6 +1029,9 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case kMsg_Make_Controls:
+      // The gate is on screen and waits for the password: the guard's
+      // look-up is made meanwhile, off this thread, for the first release.
+      Prepare_Guard(Program_Folder(), files_.folder);
       if (!controls_made_) {
         Create_Controls();
         Cmd_Style(hwnd_, true, true);

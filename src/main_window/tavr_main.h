@@ -190,10 +190,13 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Refills List_Rireki from the history file; Cmd(6), Cmd(7) by its count.
   void Load_History();
 
-  // Unloads the form: the closing step runs first (QueryUnload), then the
-  // window goes. Safe to call more than once.
+  // Unloads the form: the window goes at once, off the screen, and then the
+  // closing step runs (QueryUnload: a long list takes a while to clean, and
+  // the user who asked to leave does not wait on a window that stays).
+  // Safe to call more than once.
   void Unload();
-  // Runs before every unload, whatever its reason.
+  // Runs at every unload, whatever its reason: after the window has gone,
+  // or, at the end of the session, with the window still there.
   std::function<void()> On_QueryUnload;
   // Runs after the exit commands (Cmd(3), the exit image, a close request,
   // the end of the session) have unloaded the form: the end of the program.

@@ -1,5 +1,6 @@
 #include "shared/folder_handle.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -130,7 +131,14 @@ std::optional<Folder_Identity> Identity_Of(HANDLE h) {
   return id;
 }
 
+namespace {
+std::atomic<size_t> look_opens{0};
+}  // namespace
+
+size_t Look_Opens() { return look_opens; }
+
 File_Handle Open_To_Look(const std::wstring& path, bool follow_link) {
+  ++look_opens;
   if (path.empty() || path.find(L'\0') != std::wstring::npos) return File_Handle();
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   return File_Handle(

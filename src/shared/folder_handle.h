@@ -34,6 +34,9 @@ std::optional<Folder_Identity> Identity_Of(HANDLE h);
 // allowed, so another program's hold does not stop it. `follow_link` false
 // opens a junction or symbolic link at the last level itself.
 File_Handle Open_To_Look(const std::wstring& path, bool follow_link = true);
+// How many times Open_To_Look was asked to open a path in this process: the
+// trips to the file system a judgement costs, which tests count.
+size_t Look_Opens();
 // The identity of the folder at `path` (links followed, or the link itself).
 std::optional<Folder_Identity> Identity_Of_Path(const std::wstring& path, bool follow_link = true);
 

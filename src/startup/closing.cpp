@@ -23,17 +23,21 @@ namespace {
 // A record whose volume is known goes only when that volume itself shows
 // the folder gone: at its root, or wherever it is mounted now. A root held
 // by another volume, or its own volume not mounted at all, keeps it.
+//
+// The volume file is read at the first record whose folder is not at its
+// path: a list whose folders are all there, and no list, cost no read of it.
 class Gone_Test {
  public:
-  explicit Gone_Test(Volume_Map volumes) : volumes_(std::move(volumes)) {}
+  explicit Gone_Test(const Data_Files& files) : files_(files) {}
 
   bool Known_Gone(const std::wstring& text) {
     // A device spelling is looked for in its plain form; any other device
     // path cannot be looked for.
     const std::optional<std::wstring> plain = Reduce_Device_Path(text);
     if (!plain || !Gone_At(*plain)) return false;
-    const auto it = volumes_.find(text);
-    if (it == volumes_.end()) return true;
+    const Volume_Map& volumes = Volumes();
+    const auto it = volumes.find(text);
+    if (it == volumes.end()) return true;
     const Volume_Place& place = it->second;
     if (mounted_.Serial_At(place.root) == place.serial) return true;
     bool gone = false;
@@ -43,6 +47,11 @@ class Gone_Test {
       gone = true;
     }
     return gone;
+  }
+
+  const Volume_Map& Volumes() {
+    if (!volumes_) volumes_ = Read_Volumes(files_);
+    return *volumes_;
   }
 
  private:
@@ -63,7 +72,8 @@ class Gone_Test {
     return parent_is_folder_;
   }
 
-  Volume_Map volumes_;
+  const Data_Files& files_;
+  std::optional<Volume_Map> volumes_;
   Mounted_Volumes mounted_;
   std::wstring parent_;
   bool parent_is_folder_ = false;
@@ -80,7 +90,7 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
   // is away), stays for the day it can. A record read two ways goes only
   // when both readings are gone. A disguised folder later made hidden or
   // system is still there for the attribute query.
-  Gone_Test gone(Read_Volumes(files));
+  Gone_Test gone(files);
   std::vector<std::wstring> kept;
   bool dropped = false;
   const Rewrite_Result result = Rewrite_List(
@@ -98,7 +108,7 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
       Disguised_Exists);
   // The volumes of the records dropped go with them.
   if (result == Rewrite_Result::Rewritten && dropped && Entry_Exists(Volume_File(files)))
-    Write_Volumes(files, Read_Volumes(files), kept);
+    Write_Volumes(files, gone.Volumes(), kept);
   return result;
 }
 

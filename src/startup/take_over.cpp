@@ -336,8 +336,6 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
     if (!in && !history.present && !list.present && !pass.present && !state.on_disk) continue;  // nothing to write down
     bool merged = in;
     if (!in) {
-      // Every history record is judged against the same guarded folders.
-      const Guard_Batch batch;
       merged = Merge_Into(history, files.history, files.list_temp, Take_History_Record(files), result.failures) &&
                Merge_Into(list, files.list, files.list_temp, Take_List_Record, result.failures);
     }

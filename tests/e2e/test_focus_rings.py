@@ -1,7 +1,8 @@
 """The focus of the Path field and both lists is marked as clearly as the
 buttons' (whose rings are four design pixels deep): a ring three design
 pixels deep, scaled with the dpi, in the buttons' blues, just outside the
-control while it has the keyboard, gone when it leaves. Checked on the
+control while it has the keyboard, gone when it leaves; the open history
+list closes when Tab takes the keyboard out of it. Checked on the
 pixels the X server shows at 96, 144 and 192 dpi, the keyboard moved by Tab
 and Space as a user moves it; screenshots go to the artifacts."""
 
@@ -92,11 +93,17 @@ class Focus_Rings(Tavrin_Case):
                 key_as_is("space")
                 self.assert_ring(main, history, dpi, True, "List_Rireki")
                 Shot(main).save("focus_ring_history_%d.png" % dpi)
-                key_as_is("Escape")
+                # Tab out of the open list: it closes (its selected first
+                # entry no longer shows), the keyboard in List_Folder below.
+                entry = ((history[0] + 3 * history[2]) // 4, history[1] + S(8, dpi))
+                selected = Shot(main).px(*entry)
+                key_as_is("Tab")
                 self.assert_ring(main, history, dpi, False, "List_Rireki")
-                # 履歴から... has the keyboard again; 終了 is two stops back.
+                self.assert_ring(main, folders, dpi, True, "List_Folder")
+                wait_for(lambda: Shot(main).px(*entry) != selected, "the history list closed by Tab")
+                # ﾊﾟｽﾜｰﾄﾞ変更, then 終了.
                 for _ in range(2):
-                    key_as_is("shift+Tab")
+                    key_as_is("Tab")
                 key_as_is("Return")
                 self.assertEqual(run.wait_exit(), 0)
 

@@ -77,7 +77,9 @@ TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistoryA
       order = {cmd(0), f->Path_Window(), f->List_Folder(), cmd(5), cmd(3)};
     }
     ASSERT_FALSE(f->Rireki_Visible());
-    if (!c.armed) EXPECT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
+    if (!c.armed) {
+      EXPECT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
+    }
     ::SetFocus(f->Hwnd());
     Pump_Messages();
     std::vector<HWND> forward = Walk(f, order.size() + 1);
@@ -100,7 +102,9 @@ TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistoryA
     for (HWND stop : order) {
       ::SetFocus(stop);
       Pump_Messages();
-      if (Command* b = Command::From(stop)) EXPECT_STREQ(Face_Of(b->Hwnd()), "Selected") << b->Caption();
+      if (Command* b = Command::From(stop)) {
+        EXPECT_STREQ(Face_Of(b->Hwnd()), "Selected") << b->Caption();
+      }
     }
     // Other keys and Ctrl+Tab are not the window's.
     MSG other{cmd(0), WM_KEYDOWN, VK_RIGHT, 1, 0, {}};

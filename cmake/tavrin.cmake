@@ -1,5 +1,26 @@
 # Helpers shared by the source, test and benchmark trees.
 
+# Optimised GCC builds: the objects of `target` carry the compiler's
+# link-time code beside their ordinary code ("fat"), so that the program's
+# link optimises across the libraries (tavrin_link_time_program) while other
+# executables link the ordinary code.
+function(tavrin_link_time_code target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE "$<${TAVRIN_OPTIMISED_CODE}:-flto=auto;-ffat-lto-objects>")
+  endif()
+endfunction()
+
+# The program's own link: across its libraries (GCC's link-time
+# optimisation), dropping every section nothing reaches.
+function(tavrin_link_time_program target)
+  tavrin_link_time_code(${target})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${target} PRIVATE "$<${TAVRIN_OPTIMISED}:-flto=auto;-Wl,--gc-sections>")
+  elseif(MSVC)
+    target_link_options(${target} PRIVATE "$<${TAVRIN_OPTIMISED}:/OPT:REF;/OPT:ICF>")
+  endif()
+endfunction()
+
 # A library made of every .cpp of one source folder. USES names the other
 # source folders it may include and links their libraries; an include of any
 # other folder stops the configuration, so the layers stay one-way.
@@ -9,6 +30,7 @@ function(tavrin_folder_library name folder)
   list(FILTER sources EXCLUDE REGEX ".*/win_main\\.cpp$")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  tavrin_link_time_code(${name})
   foreach(used ${arg_USES})
     target_link_libraries(${name} PUBLIC tavrin_${used})
   endforeach()
@@ -32,8 +54,13 @@ function(tavrin_add_resources target)
   set(script ${CMAKE_SOURCE_DIR}/src/skin/res/tavrin.rc)
   file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/skin/res/*)
   list(REMOVE_ITEM inputs ${script})
+  # tavrin_version.h: the version of project(VERSION).
+  set(version_header ${CMAKE_BINARY_DIR}/generated/tavrin_version.h)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${version_header} @ONLY)
+  list(APPEND inputs ${version_header})
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${inputs}")
   target_sources(${target} PRIVATE ${script})
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
   if(MSVC)
     # The manifest is a resource of tavrin.rc; the linker's own would be a
     # second one of the same name.

@@ -8,20 +8,36 @@
 # minutes more). The default run takes about nine minutes after the build.
 # TAVRIN_BENCH_BASELINE names an earlier Tavrin.exe for the display-scale
 # figures (exe size and start-up at 96 dpi against it).
+# TAVRIN_BENCH_PREFIX names the Wine prefix, made anew and deleted at the
+# end (default build/bench-run); a folder these scripts did not make is
+# refused, untouched.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+prefix="${TAVRIN_BENCH_PREFIX:-$TAVRIN_BUILD_DIR/bench-run}"
+case "$prefix" in /*) ;; *) prefix="$PWD/$prefix" ;; esac
+if [ -n "${TAVRIN_WINEPREFIX:-}" ]; then
+  tavrin_log "TAVRIN_WINEPREFIX is the run command's prefix: the benchmark leaves it alone and uses $prefix"
+fi
+# Before anything else: a folder this script did not make is not its to use.
+if [ -e "$prefix" ] && [ ! -f "$prefix/$TAVRIN_MARKER" ]; then
+  tavrin_own_folder "$prefix" || exit 3
+fi
 
 tavrin_packages
 tavrin_build RelWithDebInfo
 LC_MESSAGES=C cmake --build "$TAVRIN_BUILD_DIR" --target release -- --no-print-directory >/dev/null
-tavrin_display
-prefix="${TAVRIN_WINEPREFIX:-$TAVRIN_BUILD_DIR/bench-prefix}"
-rm -rf "$prefix"
-tavrin_prefix "$prefix"
+tavrin_fresh_prefix "$prefix" || exit 3
 cleanup() {
-  wineserver -k </dev/null >/dev/null 2>&1 || true
-  [ -n "${TAVRIN_XVFB_PID:-}" ] && kill "$TAVRIN_XVFB_PID" 2>/dev/null || true
+  WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" wineserver -w </dev/null >/dev/null 2>&1 || true
+  tavrin_remove_own "$prefix" || true
+  tavrin_stop_xvfb "${TAVRIN_XVFB_PID:-}"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+tavrin_display
+tavrin_prefix "$prefix" persistent
 
 win() { winepath -w "$1" 2>/dev/null; }
 tavrin_log "display $DISPLAY, prefix $WINEPREFIX, $(nproc) cpus, $(wine --version 2>/dev/null)"

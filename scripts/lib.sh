@@ -4,7 +4,8 @@ set -euo pipefail
 
 TAVRIN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TAVRIN_BUILD_DIR="${TAVRIN_BUILD_DIR:-$TAVRIN_ROOT/build}"
-export LANG=ja_JP.UTF-8
+# LANG=ja_JP.UTF-8 is set by tavrin_packages once the locale exists: set
+# before, every program started meanwhile (apt, perl) warns of it.
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEARCH=win64
 
@@ -37,6 +38,7 @@ tavrin_packages() {
       $sudo locale-gen >/dev/null
     fi
   done
+  export LANG=ja_JP.UTF-8
 }
 
 # Builds into $TAVRIN_BUILD_DIR: every target, or only those named after the
@@ -51,28 +53,123 @@ tavrin_build() {
   LC_MESSAGES=C cmake --build "$TAVRIN_BUILD_DIR" -j "$(nproc)" "${targets[@]}" -- --no-print-directory
 }
 
-# Starts Xvfb on $TAVRIN_DISPLAY (default :91) unless a display is given.
+# Starts an Xvfb server on display $1 (":N") and sets TAVRIN_XVFB_PID;
+# fails when the display is taken (a server answers, or another live
+# process holds its lock).
+tavrin_start_xvfb() {
+  local display="$1" n="${1#:}" holder=""
+  xdpyinfo -display "$display" >/dev/null 2>&1 && return 1
+  if [ -f "/tmp/.X$n-lock" ]; then
+    holder="$(tr -dc 0-9 <"/tmp/.X$n-lock" 2>/dev/null || true)"
+    [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null && return 1
+    # A display left behind by an ended session has only its files.
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  fi
+  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  TAVRIN_XVFB_PID=$!
+  local _
+  for _ in $(seq 100); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && return 0
+    kill -0 "$TAVRIN_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill "$TAVRIN_XVFB_PID" 2>/dev/null || true
+  unset TAVRIN_XVFB_PID
+  return 1
+}
+
+# Ends the Xvfb server of pid $1 if it is still the one started here.
+tavrin_stop_xvfb() {
+  local pid="${1:-}"
+  [ -n "$pid" ] || return 0
+  case "$(cat "/proc/$pid/comm" 2>/dev/null)" in
+    Xvfb) kill "$pid" 2>/dev/null || true ;;
+  esac
+}
+
+# Uses $TAVRIN_DISPLAY (default :91), starting Xvfb there unless a server
+# answers, or the current $DISPLAY when no display is named. Sets
+# TAVRIN_XVFB_PID when it started the server.
 tavrin_display() {
+  unset TAVRIN_XVFB_PID
   if [ -n "${TAVRIN_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
     export DISPLAY="${TAVRIN_DISPLAY:-:91}"
-    local n="${DISPLAY#:}"
     if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
-      # A display left behind by an ended session has only its files.
-      rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
-      Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-      TAVRIN_XVFB_PID=$!
-      for _ in $(seq 100); do xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break; sleep 0.1; done
+      tavrin_start_xvfb "$DISPLAY" || { tavrin_log "cannot start Xvfb on $DISPLAY"; return 1; }
     fi
   fi
 }
 
-# Makes the Wine prefix if missing, with a persistent wineserver whose
-# standard streams are detached (else Wine's services keep a test runner's
-# output pipe open for ever).
+# A folder the scripts make for themselves carries a marker file; only such
+# a folder is ever emptied or deleted by them. Given a folder, makes it (a
+# missing or empty one) and marks it, or keeps it when it has the marker,
+# or refuses: a folder without the marker is someone else's.
+TAVRIN_MARKER=.tavrin-made-by-scripts
+tavrin_own_folder() {
+  local dir="$1"
+  if [ -e "$dir" ] && [ ! -d "$dir" ]; then
+    tavrin_log "refusing to use $dir: it is not a folder"
+    return 3
+  fi
+  if [ -d "$dir" ] && [ ! -f "$dir/$TAVRIN_MARKER" ] && [ -n "$(ls -A "$dir" 2>/dev/null)" ]; then
+    tavrin_log "refusing to use or delete $dir: it holds files and no $TAVRIN_MARKER marker, so these"
+    tavrin_log "scripts did not make it (it may be a Wine prefix in use, with its programs' files)."
+    tavrin_log "Name a missing or empty folder instead; the scripts make it, mark it and may delete it."
+    return 3
+  fi
+  mkdir -p "$dir"
+  printf 'Made by the Tavrin scripts (%s); they delete this folder when done with it.\n' \
+    "$(date -u +%FT%TZ)" >"$dir/$TAVRIN_MARKER"
+}
+
+# Deletes a folder the scripts made (it has the marker); refuses any other.
+tavrin_remove_own() {
+  local dir="$1"
+  [ -e "$dir" ] || return 0
+  if [ ! -f "$dir/$TAVRIN_MARKER" ]; then
+    tavrin_log "not deleting $dir: it has no $TAVRIN_MARKER marker, so these scripts did not make it"
+    return 3
+  fi
+  rm -rf --one-file-system "$dir"
+}
+
+# Makes $1 a new, empty, marked folder for a Wine prefix: one the scripts
+# made before is ended (its wineserver) and deleted first; any other with
+# files in it is refused.
+tavrin_fresh_prefix() {
+  local dir="$1"
+  tavrin_own_folder "$dir" || return 3
+  if [ -n "$(tavrin_wineserver_pid "$dir")" ]; then
+    WINEPREFIX="$dir" wineserver -k </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX="$dir" wineserver -w </dev/null >/dev/null 2>&1 || true
+  fi
+  tavrin_remove_own "$dir" && tavrin_own_folder "$dir"
+}
+
+# The pid of the wineserver of prefix $1, if one runs (as this user): the
+# server works in a folder named after the prefix's device and inode.
+tavrin_wineserver_pid() {
+  [ -d "$1" ] || return 0
+  local id p
+  id="$(printf 'server-%x-%x' $(stat -L -c '%d %i' "$1"))"
+  for p in /proc/[0-9]*; do
+    case "$(cat "$p/comm" 2>/dev/null)" in
+      wineserver*) [ "$(basename "$(readlink "$p/cwd" 2>/dev/null)")" = "$id" ] && [ -O "$p" ] &&
+        echo "${p#/proc/}" ;;
+    esac
+  done
+  return 0
+}
+
+# Makes the Wine prefix if missing, and starts its services. With
+# "persistent" as $2 its wineserver stays until told to end (wineserver -k),
+# with its standard streams detached (else Wine's services keep a test
+# runner's output pipe open for ever); without, it ends by itself a few
+# seconds after the last program of the prefix.
 tavrin_prefix() {
   export WINEPREFIX="$1"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+  [ "${2:-}" = persistent ] && { wineserver -p </dev/null >/dev/null 2>&1 || true; }
   if [ ! -f "$WINEPREFIX/.tavrin-ready" ]; then
     tavrin_log "preparing the Wine prefix $WINEPREFIX"
     wineboot -i </dev/null >/dev/null 2>&1 || true
@@ -88,11 +185,13 @@ tavrin_prefix() {
   wineboot </dev/null >/dev/null 2>&1 || true
 }
 
-# A tiny RAM disk as Wine drive T: (when this user may mount one), so that
-# tests meet a real full disk. Sets TAVRIN_TINY_DRIVE=T: for them; without
-# it those tests are skipped.
+# A tiny RAM disk as drive T: of $WINEPREFIX, mounted at $1 (when this user
+# may mount one), so that tests meet a real full disk. Sets
+# TAVRIN_TINY_DRIVE=T: for them and TAVRIN_TINY_MOUNT; without it those tests
+# are skipped.
 tavrin_tiny_drive() {
-  local mnt="$TAVRIN_BUILD_DIR/tiny_drive"
+  local mnt="$1"
+  unset TAVRIN_TINY_DRIVE TAVRIN_TINY_MOUNT
   mkdir -p "$mnt"
   if mountpoint -q "$mnt" || mount -t tmpfs -o size=64k,mode=0777 tmpfs "$mnt" 2>/dev/null; then
     ln -sfn "$mnt" "$WINEPREFIX/dosdevices/t:"

@@ -6,10 +6,15 @@
 # Sourced after lib.sh, not run.
 
 TAVRIN_USER="${TAVRIN_USER:-tavrin-user}"
+TAVRIN_USER_SUDO=""
+[ "$(id -u)" -eq 0 ] || TAVRIN_USER_SUDO="sudo -n"
 
-# Decides whether the set-up can be made and where; exports TAVRIN_USER and
-# TAVRIN_USER_PREFIX, or TAVRIN_USER_SKIP with the reason it cannot. Makes
-# the account when it is missing.
+# Decides whether the set-up can be made and where: exports TAVRIN_USER and
+# TAVRIN_USER_PREFIX (below the account's home, which it can reach whatever
+# the rights of the build folder, named after $1, the folder of the run that
+# owns it, so that runs and their shards test side by side), or
+# TAVRIN_USER_SKIP with the reason it cannot. Makes the account when it is
+# missing.
 tavrin_standard_user_plan() {
   export TAVRIN_USER
   unset TAVRIN_USER_PREFIX TAVRIN_USER_SKIP
@@ -24,16 +29,14 @@ tavrin_standard_user_plan() {
     fi
   fi
   if ! id -u "$TAVRIN_USER" >/dev/null 2>&1; then
-    tavrin_log "creating the unprivileged account $TAVRIN_USER"
+    tavrin_log "creating the unprivileged account $TAVRIN_USER (it stays for later runs: userdel -r $TAVRIN_USER removes it)"
     # Another checkout's run may make it at the same moment.
     $TAVRIN_USER_SUDO useradd --create-home --user-group --shell /usr/sbin/nologin "$TAVRIN_USER" ||
       id -u "$TAVRIN_USER" >/dev/null
   fi
   local home
   home="$(getent passwd "$TAVRIN_USER" | cut -d: -f6)"
-  # One prefix per build folder, so that checkouts test side by side; below
-  # the account's home, which it can reach whatever the build folder's rights.
-  export TAVRIN_USER_PREFIX="$home/wine-$(printf '%s' "$TAVRIN_BUILD_DIR" | sha1sum | cut -c1-12)"
+  export TAVRIN_USER_PREFIX="$home/wine-$(printf '%s' "$1" | sha1sum | cut -c1-12)"
 }
 
 # A command run by the account in its prefix, detached from our streams.
@@ -42,7 +45,7 @@ tavrin_as_user() {
   home="$(getent passwd "$TAVRIN_USER" | cut -d: -f6)"
   $TAVRIN_USER_SUDO runuser -u "$TAVRIN_USER" -- env -u XAUTHORITY HOME="$home" USER="$TAVRIN_USER" \
     LOGNAME="$TAVRIN_USER" WINEPREFIX="$TAVRIN_USER_PREFIX" WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" \
-    DISPLAY="$DISPLAY" LANG="$LANG" "$@" </dev/null >/dev/null 2>&1
+    DISPLAY="$DISPLAY" LANG="${LANG:-C.UTF-8}" "$@" </dev/null >/dev/null 2>&1
 }
 
 # Makes the account's prefix anew, with its wineserver and services running.
@@ -54,8 +57,17 @@ tavrin_standard_user_prefix() {
     xhost "+SI:localuser:$TAVRIN_USER" >/dev/null 2>&1 || tavrin_log "xhost could not grant $TAVRIN_USER the display"
   fi
   tavrin_as_user wineserver -k || true
-  $TAVRIN_USER_SUDO rm -rf "$TAVRIN_USER_PREFIX"
+  # The prefix is made anew, marked as the scripts' own; a folder there
+  # without the mark is left as it is, and the tests that need it skipped.
+  if $TAVRIN_USER_SUDO test -e "$TAVRIN_USER_PREFIX" && ! $TAVRIN_USER_SUDO test -f "$TAVRIN_USER_PREFIX/$TAVRIN_MARKER"; then
+    tavrin_log "not replacing $TAVRIN_USER_PREFIX: it has no $TAVRIN_MARKER marker, so these scripts did not make it"
+    return 1
+  fi
+  $TAVRIN_USER_SUDO rm -rf --one-file-system "$TAVRIN_USER_PREFIX"
   tavrin_log "preparing the standard user's Wine prefix $TAVRIN_USER_PREFIX"
+  $TAVRIN_USER_SUDO install -d -m 755 -o "$TAVRIN_USER" -g "$(id -gn "$TAVRIN_USER")" "$TAVRIN_USER_PREFIX"
+  printf 'Made by the Tavrin test command; deleted when its run ends.\n' |
+    $TAVRIN_USER_SUDO tee "$TAVRIN_USER_PREFIX/$TAVRIN_MARKER" >/dev/null
   tavrin_as_user wineserver -p || true
   tavrin_as_user wineboot -i || true
   tavrin_as_user wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ /d IPAPGothic /f || true
@@ -65,8 +77,13 @@ tavrin_standard_user_prefix() {
   tavrin_as_user wineboot || true
 }
 
-# Ends the account's wineserver (and with it the programs of its prefix).
+# Ends the account's wineserver (and with it the programs of its prefix) and
+# deletes the prefix, which the scripts made. The account stays.
 tavrin_standard_user_stop() {
   [ -n "${TAVRIN_USER_PREFIX:-}" ] || return 0
+  $TAVRIN_USER_SUDO test -d "$TAVRIN_USER_PREFIX" || return 0
   tavrin_as_user wineserver -k || true
+  if $TAVRIN_USER_SUDO test -f "$TAVRIN_USER_PREFIX/$TAVRIN_MARKER"; then
+    $TAVRIN_USER_SUDO rm -rf --one-file-system "$TAVRIN_USER_PREFIX"
+  fi
 }

@@ -10,155 +10,15 @@
 #include "shared/handles.h"
 #include "shared/long_path.h"
 #include "shared/own_path.h"
+#include "shared/path_form.h"
 #include "shared/system_error.h"
 
 namespace tavrin {
 
 namespace {
 
-constexpr DWORD kAttr_Hidden_Folder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN;          // 18
-constexpr DWORD kAttr_System_Folder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM;          // 20
-constexpr DWORD kAttr_Hidden_System_Folder = kAttr_Hidden_Folder | FILE_ATTRIBUTE_SYSTEM;         // 22
-
-std::wstring Upper(std::wstring_view text) {
-  std::wstring out(text);
-  if (!out.empty()) ::CharUpperBuffW(out.data(), static_cast<DWORD>(out.size()));
-  return out;
-}
-
-bool Starts_With(std::wstring_view text, std::wstring_view prefix) {
-  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-bool Is_Drive_Root(std::wstring_view path) { return path.size() == 3 && path[1] == L':' && path[2] == L'\\'; }
-
 bool Visible(const WIN32_FIND_DATAW& fd) {
   return !(fd.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
-}
-
-// Rules 2 to 4: the whole attribute word, not single bits.
-Refusal Attribute_Rule(DWORD attrs) {
-  switch (attrs) {
-    case kAttr_Hidden_Folder: return Refusal::Hidden;
-    case kAttr_System_Folder: return Refusal::System;
-    case kAttr_Hidden_System_Folder: return Refusal::Hidden_System;
-    default: return Refusal::None;
-  }
-}
-
-bool Same_Ignoring_Case(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-std::wstring_view Without_Trailing_Backslashes(std::wstring_view path) {
-  while (path.size() > 1 && path.back() == L'\\') path.remove_suffix(1);
-  return path;
-}
-
-// True when `folder` is `path` or lies below it, level by level and in any
-// letter case: C:\Users holds C:\Users\bob\AppData, C:\Use does not.
-bool Holds_Folder(std::wstring_view path, std::wstring_view folder) {
-  path = Without_Trailing_Backslashes(path);
-  folder = Without_Trailing_Backslashes(folder);
-  if (path.empty() || folder.size() < path.size()) return false;
-  if (!Same_Ignoring_Case(folder.substr(0, path.size()), path)) return false;
-  return folder.size() == path.size() || folder[path.size()] == L'\\';
-}
-
-// The folders the rules protect, each as given and, when it opens, as its
-// final path.
-struct Guarded {
-  std::vector<std::wstring> program;
-  std::vector<std::wstring> data;
-};
-
-void Add_With_Final(std::vector<std::wstring>& out, const std::wstring& folder) {
-  if (folder.empty()) return;
-  out.push_back(folder);
-  if (auto final_path = Final_Path(folder); final_path && *final_path != folder) out.push_back(std::move(*final_path));
-}
-
-Guarded Guard(const std::wstring& program_folder, const std::wstring& data_folder) {
-  Guarded g;
-  Add_With_Final(g.program, program_folder);
-  Add_With_Final(g.data, data_folder);
-  return g;
-}
-
-// Rules 5 to 9 and the data folder; `check_length` for rule 8, `fold_case`
-// for rule 9. `programs` are the program's folder's spellings rule 9 reads.
-Refusal Text_Rules(const std::wstring& path, const std::vector<std::wstring>& programs, const Guarded& guarded,
-                   bool check_length, bool fold_case) {
-  // A device path no plain form stands for names what no text rule can read.
-  if (Is_Device_Path(path)) return Refusal::Device_Path;
-  if (Upper(path.substr(0, 10)) == L"C:\\WINDOWS") return Refusal::Windows_Folder;
-  if (path.size() == 3) return Refusal::Drive_Root;
-  if (path.size() > 3 && Upper(path.substr(3, 8)) == L"RECYCLED") return Refusal::Recycled;
-  if (check_length && path.size() + kDisguise_Suffix.size() > 255) return Refusal::Too_Long;
-  for (const std::wstring& program : programs) {
-    if (fold_case ? Starts_With(Upper(program), Upper(path)) : Starts_With(program, path))
-      return Refusal::Program_Folder;
-  }
-  // The list and the password would vanish into a disguised folder, and a
-  // new data folder at its plain name would keep it from being released.
-  for (const std::wstring& data : guarded.data) {
-    if (Holds_Folder(path, data)) return Refusal::Data_Folder;
-  }
-  return Refusal::None;
-}
-
-// The text rules once more on the folder's final path, when a junction or
-// symbolic link on the way makes it another folder than the spelling reads
-// (not only another letter case): the rename works on the folder the final
-// path names. Rule 9 is compared in any case there, against the program's
-// folder as given and as its final path.
-Refusal Final_Path_Rules(const std::wstring& path, const Guarded& guarded) {
-  const std::optional<std::wstring> final_path = Final_Path(path);
-  if (!final_path || Same_Ignoring_Case(*final_path, path)) return Refusal::None;
-  return Text_Rules(*final_path, guarded.program, guarded, false, true);
-}
-
-// One copy of the rules over the folder at `path` and, when given, the
-// folder `opened` is open on: its attributes, its present path's text and
-// its identity. Nothing only for the window copy's quiet end, which a
-// rename never takes (`for_rename`): it goes on with the text rules.
-std::optional<Refusal> Rules_Of(Rule_Copy copy, const std::wstring& path, HANDLE opened,
-                                const std::wstring& program_folder, const std::wstring& data_folder,
-                                bool for_rename) {
-  const bool window = copy == Rule_Copy::Window;
-  if (window && Is_Disguised(path)) return Refusal::Already_Disguised;
-  const DWORD attrs = path.find(L'\0') == std::wstring::npos ? ::GetFileAttributesW(Long_Form(path).c_str())
-                                                             : INVALID_FILE_ATTRIBUTES;
-  if (attrs == INVALID_FILE_ATTRIBUTES && window && !for_rename) return std::nullopt;
-  if (attrs != INVALID_FILE_ATTRIBUTES) {
-    if (Refusal r = Attribute_Rule(attrs); r != Refusal::None) return r;
-  }
-  std::optional<Folder_Identity> held;
-  if (opened) {
-    held = Identity_Of(opened);
-    if (held) {
-      if (Refusal r = Attribute_Rule(held->attributes); r != Refusal::None) return r;
-    }
-  }
-  const Guarded guarded = Guard(program_folder, data_folder);
-  const bool check_length = window || !Is_Disguised(path);
-  if (Refusal r = Text_Rules(path, {program_folder}, guarded, check_length, !window); r != Refusal::None) return r;
-  // The form Windows puts the path in before it opens it: trailing dots and
-  // blanks gone, "." and ".." levels resolved ("...\Tavrin." is the data
-  // folder, also before it exists).
-  if (!Is_Device_Path(path)) {
-    if (const auto full = Full_Path(path); full && *full != path) {
-      if (Refusal r = Text_Rules(*full, {program_folder}, guarded, false, !window); r != Refusal::None) return r;
-    }
-  }
-  if (Refusal r = Final_Path_Rules(path, guarded); r != Refusal::None) return r;
-  if (opened) {
-    if (const auto now = Final_Path_Of(opened); now && !Same_Ignoring_Case(*now, path)) {
-      if (Refusal r = Text_Rules(*now, guarded.program, guarded, false, true); r != Refusal::None) return r;
-    }
-  }
-  return Identity_Refusal(path, opened, program_folder, data_folder);
 }
 
 bool Names_Fit_Code_Page(const std::wstring& from, const std::wstring& to) {
@@ -168,33 +28,63 @@ bool Names_Fit_Code_Page(const std::wstring& from, const std::wstring& to) {
   return false;
 }
 
-// The rename of a release: `from` to `to` in the same parent folder, through
-// the handle the folder was judged by; a folder the rules guard is never
-// renamed (`refused` tells which rule). False, with GetLastError's value
-// set, when the folder keeps its name.
-bool Release_Rename(const Data_Files& files, const std::wstring& from, const std::wstring& to, Refusal& refused) {
-  refused = Refusal::None;
-  if (!Names_Fit_Code_Page(from, to)) return false;
-  const File_Handle folder = Open_For_Rename(from);
-  if (!folder) return false;
-  refused = Identity_Refusal(from, folder.Get(), Program_Folder(), files.folder);
-  if (refused != Refusal::None) return false;
-  After_Judgement(from);
+// What a release's rename came to, and what is to be told of it.
+struct Release_Done {
+  bool renamed = false;
+  std::wstring notice;
+};
+
+// The rename of a release: the disguised folder `from` back to its name
+// without the suffix, in the same parent folder, through the handles the
+// folder and its parent were judged by; a folder the rules guard is never
+// renamed. `to` is the name the user was shown. Returns once the handles
+// are closed, so that its notice is shown with nothing held.
+Release_Done Release_Rename(const Data_Files& files, const std::wstring& from, const std::wstring& to) {
+  Release_Done out;
+  if (!Names_Fit_Code_Page(from, to)) {
+    out.notice = Release_Failed_Text(to, ::GetLastError());
+    return out;
+  }
+  const Canonical_Path_Form form = Canonical_Folder(from);
+  if (const Refusal r = Refusal_Of(form.fault); r != Refusal::None) {
+    out.notice = Refusal_Text(r, form.path);
+    return out;
+  }
+  const std::wstring& path = form.path;
+  // The name made is the canonical name without the suffix, as Windows
+  // would open it (a trailing dot or blank gone).
+  const std::wstring released = Released_Name(path);
+  std::wstring name = released == path ? std::wstring() : Last_Level(released);
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+  if (name.empty()) {
+    out.notice = Release_Failed_Text(to, ERROR_INVALID_NAME);
+    return out;
+  }
+  const File_Handle folder = Open_For_Rename(path);
+  if (!folder) {
+    out.notice = Release_Failed_Text(to, ::GetLastError());
+    return out;
+  }
+  if (const Refusal r = Identity_Refusal(path, folder.Get(), Program_Folder(), files.folder); r != Refusal::None) {
+    out.notice = Refusal_Text(r, path);
+    return out;
+  }
+  const File_Handle parent = Open_Parent(path);
+  if (!parent) {
+    out.notice = Release_Failed_Text(to, ::GetLastError());
+    return out;
+  }
+  After_Judgement(path);
   // A scanner or indexer looking into the folder holds it for a moment; one
   // that has a file inside it open makes the rename say access denied.
-  return Rename_Open_Folder(folder.Get(), from, Last_Level(to));
-}
-
-// Tells a release's rename that failed: the rule that refused it, or the
-// system's reason.
-void Tell_Release_Failed(const Tell_Fn& tell, const std::wstring& from, const std::wstring& to, Refusal refused) {
-  if (!tell) return;
-  if (refused != Refusal::None) {
-    tell(Refusal_Text(refused, from));
-    return;
+  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, name);
+  switch (done.outcome) {
+    case Rename_Check::Outcome::Renamed: out.renamed = true; break;
+    case Rename_Check::Outcome::Not_Renamed: out.notice = Release_Failed_Text(to, done.error); break;
+    case Rename_Check::Outcome::Undone: out.notice = Rename_Astray_Text(path, done.now, true, true); break;
+    case Rename_Check::Outcome::Astray: out.notice = Rename_Astray_Text(path, done.now, false, true); break;
   }
-  const DWORD error = ::GetLastError();
-  tell(Release_Failed_Text(to, error));
+  return out;
 }
 
 void Tell(const Tell_Fn& tell, const std::wstring& notice) {
@@ -211,6 +101,65 @@ void Remove_Released(const Data_Files& files, const std::wstring& entry, const T
   Tell(tell, Record_Not_Removed_Text(entry, files.list, error));
 }
 
+// The disguise itself, with the folder and its parent open; what is to be
+// told is left in `notice`.
+Disguise_Result Disguise_Held(const Data_Files& files, const std::wstring& given, Rule_Copy copy,
+                              std::wstring& notice) {
+  // Whatever chose the path (the folder browser, the history, the command
+  // line, a record taken over), it is judged, recorded and renamed in its
+  // one canonical form, on the handles it is renamed through.
+  const Canonical_Path_Form form = Canonical_Folder(given);
+  if (const Refusal r = Refusal_Of(form.fault); r != Refusal::None) {
+    notice = Refusal_Text(r, form.path);
+    return Disguise_Result::Refused;
+  }
+  const std::wstring& path = form.path;
+  const File_Handle folder = Open_For_Rename(path);
+  const DWORD open_error = folder ? ERROR_SUCCESS : ::GetLastError();
+  const Refusal refused =
+      *Judge_Rules(copy, path, folder ? folder.Get() : nullptr, Program_Folder(), files.folder, true);
+  if (refused != Refusal::None) {
+    notice = Refusal_Text(refused, path);
+    return Disguise_Result::Refused;
+  }
+  const File_Handle parent = folder ? Open_Parent(path) : File_Handle();
+  const DWORD parent_error = parent ? ERROR_SUCCESS : ::GetLastError();
+  After_Judgement(path);
+  // No record, no rename: a disguised folder the list does not name could not
+  // be found again from the program.
+  if (!Append_Record(files.list, path)) {
+    // A step that failed without saying why still counts as a failed write.
+    DWORD error = ::GetLastError();
+    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    notice = Record_Failed_Text(path, files.list, error);
+    return Disguise_Result::Record_Failed;
+  }
+  // Known before the rename, so that a record whose rename failed is known
+  // gone at the closing, and a disguised one followed to another letter.
+  Remember_Volume(files, path);
+  const std::wstring disguised = path + std::wstring(kDisguise_Suffix);
+  if (!folder || !parent || !Names_Fit_Code_Page(path, disguised)) {
+    const DWORD error = !folder ? open_error : !parent ? parent_error : ::GetLastError();
+    notice = Disguise_Failed_Text(path, error);
+    return Disguise_Result::Rename_Failed;
+  }
+  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, Last_Level(disguised));
+  switch (done.outcome) {
+    case Rename_Check::Outcome::Renamed: return Disguise_Result::Disguised;
+    case Rename_Check::Outcome::Not_Renamed: notice = Disguise_Failed_Text(path, done.error); break;
+    case Rename_Check::Outcome::Undone: notice = Rename_Astray_Text(path, done.now, true, false); break;
+    case Rename_Check::Outcome::Astray:
+      // Disguised where it should not be: the list names it there, so that
+      // it can be found and released.
+      if (done.now.size() > kDisguise_Suffix.size() && Released_Name(done.now) != done.now &&
+          Cp932_Can_Hold(done.now))
+        Append_Record(files.list, Released_Name(done.now));
+      notice = Rename_Astray_Text(path, done.now, false, false);
+      break;
+  }
+  return Disguise_Result::Rename_Failed;
+}
+
 }  // namespace
 
 bool Is_Disguised(std::wstring_view path) { return path.find(L".{") != std::wstring_view::npos; }
@@ -222,7 +171,7 @@ std::wstring Released_Name(std::wstring_view path) {
   const size_t start = slash == std::wstring_view::npos ? 0 : slash + 1;
   const std::wstring_view level = path.substr(start);
   if (level.size() > kDisguise_Suffix.size() &&
-      Same_Ignoring_Case(level.substr(level.size() - kDisguise_Suffix.size()), kDisguise_Suffix))
+      Same_Path_Text(level.substr(level.size() - kDisguise_Suffix.size()), kDisguise_Suffix))
     return std::wstring(path.substr(0, path.size() - kDisguise_Suffix.size()));
   // A level that is nothing but the marker and what follows has no name to go back to.
   const size_t marker = level.find(L".{");
@@ -230,31 +179,17 @@ std::wstring Released_Name(std::wstring_view path) {
   return std::wstring(path.substr(0, start + marker));
 }
 
-std::optional<std::wstring> Final_Path(const std::wstring& path) {
-  if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::nullopt;
-  // Attributes only: another program's hold without sharing does not stop it.
-  File_Handle h(::CreateFileW(Long_Form(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h) return std::nullopt;
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(h.Get(), buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      break;
-    }
-    buf.assign(n, L'\0');
-  }
-  // The system answers "\\?\C:\..." or "\\?\UNC\...".
-  return Reduce_Device_Path(buf);
-}
-
 bool Path_Exists(const std::wstring& path) {
-  if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return false;
-  if (path.find(L'\0') != std::wstring::npos) return false;
+  if (path.empty() || path.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
+  if (!(Is_Drive_Path(path) && path.size() == 3) && path.back() != L'\\' && path.size() < MAX_PATH - 12) {
+    // The common case, a plain name of ordinary length, asked as it stands
+    // (a long list asks this once per record).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+  }
   std::wstring name = path;
-  const bool root = Is_Drive_Root(path);
+  const bool root = Is_Drive_Path(path) && path.size() == 3;
   if (root) {
     name += L'*';
   } else if (name.back() == L'\\') {
@@ -295,106 +230,45 @@ bool Entry_Exists(const std::wstring& path) {
 
 bool Disguised_Exists(const std::wstring& record) { return Entry_Exists(record + std::wstring(kDisguise_Suffix)); }
 
-std::wstring Refusal_Text(Refusal refusal, const std::wstring& path) {
-  const wchar_t* message = nullptr;
-  switch (refusal) {
-    case Refusal::None: return std::wstring();
-    case Refusal::Already_Disguised: return L"このﾌｫﾙﾀﾞはすでに偽装されています。";
-    case Refusal::Hidden: message = L"隠し属性ﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::System: message = L"ｼｽﾃﾑ属性ﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::Hidden_System: message = L"隠し属性とｼｽﾃﾑ属性ﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::Windows_Folder: message = L"Windowsﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::Drive_Root: message = L"ﾙｰﾄﾃﾞｨﾚｸﾄﾘｰは指定できません。"; break;
-    case Refusal::Recycled: message = L"Recycledﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::Too_Long: message = L"指定したﾌｫﾙﾀﾞのﾊﾟｽが長すぎます。"; break;
-    case Refusal::Program_Folder:
-    case Refusal::Data_Folder: message = L"このｿﾌﾄを含む上位ﾌｫﾙﾀﾞは指定できません。"; break;
-    case Refusal::Device_Path:
-      // The device forms that name no drive-letter folder; the way out follows the path.
-      return L"ﾃﾞﾊﾞｲｽ ﾊﾟｽ (\\\\?\\、\\\\.\\、\\??\\ で始まり、ﾌｫﾙﾀﾞのﾊﾟｽに直せないもの) は指定できません。\r" +
-             path + L"\rﾄﾞﾗｲﾌﾞ文字で始まるﾊﾟｽ (C:\\... など) で指定してください。";
-  }
-  return std::wstring(message) + L"\r" + path;
-}
-
-Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder,
-                            const std::wstring& data_folder) {
-  return *Rules_Of(Rule_Copy::Command_Line, path, nullptr, program_folder, data_folder, false);
-}
-
-std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder,
-                                          const std::wstring& data_folder) {
-  return Rules_Of(Rule_Copy::Window, path, nullptr, program_folder, data_folder, false);
-}
-
-std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error) {
-  // The system's "no mapping for the Unicode character" tells a user nothing:
-  // the characters are named instead.
-  if (error == ERROR_NO_UNICODE_TRANSLATION) {
-    const std::wstring unwritable = Cp932_Unwritable(path);
-    if (!unwritable.empty())
-      return L"一覧ﾌｧｲﾙ (ｼﾌﾄJIS) に書けない文字 : " + unwritable +
-             L"\rこれらの文字を含まない名前にﾌｫﾙﾀﾞ名を変えてから、もう一度指定してください。";
-  }
-  return System_Error_Text(error);
-}
-
-std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
-  return L"一覧ﾌｧｲﾙに記録できないため、ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
-         L"\r" + Failure_Reason_Text(path, error);
-}
-
-std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error) {
-  return L"ﾌｫﾙﾀﾞを偽装できませんでした。\r" + path + L"\r" + Failure_Reason_Text(path, error);
-}
-
-std::wstring Release_Failed_Text(const std::wstring& path, DWORD error) {
-  return L"ﾌｫﾙﾀﾞの偽装を解除できませんでした。\r" + path + L"\r" + Failure_Reason_Text(path, error);
-}
-
-std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error) {
-  return L"ﾌｫﾙﾀﾞの偽装は解除しましたが、一覧ﾌｧｲﾙから記録を消せませんでした。\r" + path + L"\r一覧ﾌｧｲﾙ : " + list +
-         L"\r" + System_Error_Text(error);
-}
-
-std::wstring Unrecordable_Path_Text(const std::wstring& path) {
-  return L"一覧ﾌｧｲﾙの文字ｺｰﾄﾞ (ｼﾌﾄJIS) で表せない文字を含むﾌｫﾙﾀﾞ名は扱えません。\r" + path + L"\r" +
-         Failure_Reason_Text(path, ERROR_NO_UNICODE_TRANSLATION);
-}
-
-Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& path, const Tell_Fn& tell,
+Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& given, const Tell_Fn& tell,
                                 Rule_Copy copy) {
-  // Whatever chose the path (the folder browser, the history, the command
-  // line), the folder is judged here, on the handle it is renamed through.
-  const File_Handle folder = Open_For_Rename(path);
-  const DWORD open_error = folder ? ERROR_SUCCESS : ::GetLastError();
-  const Refusal refused =
-      *Rules_Of(copy, path, folder ? folder.Get() : nullptr, Program_Folder(), files.folder, true);
-  if (refused != Refusal::None) {
-    Tell(tell, Refusal_Text(refused, path));
-    return Disguise_Result::Refused;
+  // Told only once the folder's handles are closed: while a notice waits
+  // for the user, every other program opens the folder as it likes.
+  std::wstring notice;
+  const Disguise_Result result = Disguise_Held(files, given, copy, notice);
+  if (!notice.empty()) Tell(tell, notice);
+  return result;
+}
+
+int Release_From_Records(const Data_Files& files, const std::vector<Record>& records, const std::wstring& entry,
+                         const Tell_Fn& tell, std::optional<std::wstring>& remove) {
+  remove.reset();
+  for (const Record& r : records) {
+    if (!r.text || *r.text != entry) continue;
+    // A folder that stays disguised keeps its records.
+    const Release_Done done = Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry);
+    if (!done.renamed) {
+      Tell(tell, done.notice);
+      return kRelease_Found;
+    }
+    // Another drive's folder of its name was at its path: its own volume,
+    // mounted elsewhere, still holds the record's folder.
+    if (!Held_Elsewhere(files, entry)) remove = entry;
+    return kRelease_Renamed;
   }
-  After_Judgement(path);
-  // No record, no rename: a disguised folder the list does not name could not
-  // be found again from the program.
-  if (!Append_Record(files.list, path)) {
-    // A step that failed without saying why still counts as a failed write.
-    DWORD error = ::GetLastError();
-    if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
-    Tell(tell, Record_Failed_Text(path, files.list, error));
-    return Disguise_Result::Record_Failed;
+  // Shown at a place of its volume that its record does not name: a drive
+  // under another letter, or one of two drives with one serial. The record
+  // stays while another place still holds its folder.
+  if (const auto shown = Record_Shown_At(files, records, entry)) {
+    const Release_Done done = Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry);
+    if (!done.renamed) {
+      Tell(tell, done.notice);
+      return kRelease_Found;
+    }
+    if (shown->only_place) remove = shown->record;
+    return kRelease_Renamed;
   }
-  // Known before the rename, so that a record whose rename failed is known
-  // gone at the closing, and a disguised one followed to another letter.
-  Remember_Volume(files, path);
-  const std::wstring disguised = path + std::wstring(kDisguise_Suffix);
-  if (!folder || !Names_Fit_Code_Page(path, disguised) ||
-      !Rename_Open_Folder(folder.Get(), path, Last_Level(disguised))) {
-    const DWORD error = folder ? ::GetLastError() : open_error;
-    Tell(tell, Disguise_Failed_Text(path, error));
-    return Disguise_Result::Rename_Failed;
-  }
-  return Disguise_Result::Disguised;
+  return kRelease_Nothing;
 }
 
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
@@ -406,32 +280,21 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, Release_Failed_Text(entry, error));
     return kRelease_Nothing;
   }
-  for (const Record& r : *records) {
-    if (!r.text || *r.text != entry) continue;
-    // A folder that stays disguised keeps its records.
-    Refusal refused = Refusal::None;
-    if (!Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry, refused)) {
-      Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
-      return kRelease_Found;
+  std::optional<std::wstring> remove;
+  const int state = Release_From_Records(files, *records, entry, tell, remove);
+  if (remove) {
+    // The records just read are the list: it is rewritten from them, as
+    // Remove_ListEntry would after a read of its own.
+    const std::wstring& gone = *remove;
+    const Rewrite_Result removed = Rewrite_Records(
+        files, *records, [&gone](const Record& kept) { return kept.text != gone && kept.other != gone; });
+    if (removed != Rewrite_Result::Rewritten) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+      Tell(tell, Record_Not_Removed_Text(gone, files.list, error));
     }
-    // Another drive's folder of its name was at its path: its own volume,
-    // mounted elsewhere, still holds the record's folder.
-    if (!Held_Elsewhere(files, entry)) Remove_Released(files, entry, tell);
-    return kRelease_Renamed;
   }
-  // Shown at a place of its volume that its record does not name: a drive
-  // under another letter, or one of two drives with one serial. The record
-  // stays while another place still holds its folder.
-  if (const auto shown = Record_Shown_At(files, *records, entry)) {
-    Refusal refused = Refusal::None;
-    if (!Release_Rename(files, entry + std::wstring(kDisguise_Suffix), entry, refused)) {
-      Tell_Release_Failed(tell, entry + std::wstring(kDisguise_Suffix), entry, refused);
-      return kRelease_Found;
-    }
-    if (shown->only_place) Remove_Released(files, shown->record, tell);
-    return kRelease_Renamed;
-  }
-  return kRelease_Nothing;
+  return state;
 }
 
 int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_Fn& ask, const Tell_Fn& tell) {
@@ -443,12 +306,12 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
         if (!r.text || *r.text + std::wstring(kDisguise_Suffix) != path) continue;
         state = kRelease_Found;
         if (!ask(L"ﾌｫﾙﾀﾞ名 : " + *r.text + L"\r" + L"の偽装を解除しますか？")) continue;
-        Refusal refused = Refusal::None;
-        if (Release_Rename(files, path, *r.text, refused)) {
+        const Release_Done done = Release_Rename(files, path, *r.text);
+        if (done.renamed) {
           state = kRelease_Renamed;
           released = *r.text;
         } else {
-          Tell_Release_Failed(tell, path, *r.text, refused);
+          Tell(tell, done.notice);
         }
         break;
       }
@@ -463,10 +326,10 @@ int Release_ByPath(const Data_Files& files, const std::wstring& path, const Ask_
       Tell(tell, L"このﾌｫﾙﾀﾞは偽装されていません。\r" + path);
       return state;
     }
-    Refusal refused = Refusal::None;
-    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？") &&
-        !Release_Rename(files, path, name, refused))
-      Tell_Release_Failed(tell, path, name, refused);
+    if (ask(L"ReName : ﾌｫﾙﾀﾞ名 : " + name + L"\r" + L"の偽装を解除しますか？")) {
+      const Release_Done done = Release_Rename(files, path, name);
+      if (!done.renamed) Tell(tell, done.notice);
+    }
   }
   return state;
 }
@@ -476,11 +339,6 @@ Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& ent
   // renamed back already, and then no existence test tells the two apart.
   return Rewrite_List(
       files, [&entry](const Record& r) { return r.text != entry && r.other != entry; }, Disguised_Exists);
-}
-
-std::wstring List_Unreadable_Text(const std::wstring& list, DWORD error) {
-  return Failure_Notice(L"一覧ﾌｧｲﾙを読めないため、偽装したﾌｫﾙﾀﾞを一覧に表示できません。", list, error) + L"\r" +
-         kText_Close_Holder;
 }
 
 std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell, const Tell_Fn& told_moved) {

@@ -1,5 +1,6 @@
-// Disguise core: the eligibility rules, renaming in both directions, and the
-// list file of disguised folders with its rewrite.
+// Disguise core: renaming in both directions, and the list file of
+// disguised folders with its rewrite. The eligibility rules are in
+// core/rules.h, the notices the core tells in core/notices.h.
 #pragma once
 #include <functional>
 #include <optional>
@@ -9,7 +10,10 @@
 
 #include <windows.h>
 
+#include "core/notices.h"
 #include "core/record_file.h"
+#include "core/rules.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -37,78 +41,12 @@ bool Entry_Exists(const std::wstring& path);
 // attributes): the probe by which a list record's encoding is told.
 bool Disguised_Exists(const std::wstring& record);
 
-// The refusals of the eligibility rules, in the order of their rules.
-enum class Refusal {
-  None,
-  Already_Disguised,  // rule 1 (window copy only)
-  Hidden,             // 2: attributes exactly 18
-  System,             // 3: exactly 20
-  Hidden_System,      // 4: exactly 22
-  Windows_Folder,     // 5
-  Drive_Root,         // 6
-  Recycled,           // 7
-  Too_Long,           // 8
-  Program_Folder,     // 9
-  Data_Folder,        // the program's data folder or a folder above it (rule 9's text)
-  Device_Path,        // a device path without a plain form ("\\.\PhysicalDrive0")
-};
-// The notice's whole text: the rule's message, and for every rule but 1 a CR
-// and the path.
-std::wstring Refusal_Text(Refusal refusal, const std::wstring& path);
-
-// The folder's final path: where the file system arrives after every
-// junction and symbolic link on the way (GetFinalPathNameByHandleW), in
-// plain form. Nothing when the path does not open.
-std::optional<std::wstring> Final_Path(const std::wstring& path);
-
-// Both copies refuse a device path, and the data folder `data_folder` (the
-// folder of the list and the password) and every folder above it, level by
-// level in any letter case. Both judge the text rules (5 to 7, 9 and the data
-// folder) once more on the folder's final path, compared in any letter case
-// there, also against the final paths of the program's and the data folder:
-// a path through a junction is refused when either spelling is. Last, both
-// compare the folder's identity with the guarded folders' (Identity_Refusal):
-// another name for one of them is refused with that rule's notice.
-//
-// The command-line copy (rules 2 to 9, rule 8 only for a path without ".{";
-// rule 9 compared in capitals). Unreadable attributes skip rules 2 to 4.
-Refusal Check_CmdLine_Rules(const std::wstring& path, const std::wstring& program_folder,
-                            const std::wstring& data_folder = {});
-// The window copy: rule 1 first, then 2 to 9 with rule 9 compared exactly.
-// std::nullopt when the attribute query fails: the check ends silently.
-std::optional<Refusal> Check_Window_Rules(const std::wstring& path, const std::wstring& program_folder,
-                                          const std::wstring& data_folder = {});
-
-// Tells the user of a step that failed: gets the notice's whole text. The
-// core shows no window; the caller decides how the notice is shown.
-using Tell_Fn = std::function<void(const std::wstring& notice)>;
-
-// The notices of the failures the core tells: the headline, then the
-// folder's path (for a record, the list file's too) and the system's reason
-// for `error` on lines of their own.
-std::wstring Record_Failed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
-// The reason line of those notices: the system's text for `error`, but for
-// a name code page 932 cannot hold (ERROR_NO_UNICODE_TRANSLATION) the
-// characters it cannot hold ("表せない文字 : é (U+00E9)").
-std::wstring Failure_Reason_Text(const std::wstring& path, DWORD error);
-std::wstring Disguise_Failed_Text(const std::wstring& path, DWORD error);
-std::wstring Release_Failed_Text(const std::wstring& path, DWORD error);
-// The folder was renamed back but its records could not be taken out of the
-// list file (they stay; the closing drops them, as their folder is gone).
-std::wstring Record_Not_Removed_Text(const std::wstring& path, const std::wstring& list, DWORD error);
-// For a path with a character code page 932 cannot hold: such a folder
-// could never be recorded in the list file, or found there.
-std::wstring Unrecordable_Path_Text(const std::wstring& path);
-
 enum class Disguise_Result {
   Disguised,        // record written and folder renamed
   Refused,          // a rule refused the folder: nothing written, nothing renamed
   Rename_Failed,    // record written, rename refused (the record stays)
   Record_Failed,    // the record could not be written: nothing renamed
 };
-// Which copy of the rules a disguise is judged by.
-enum class Rule_Copy { Window, Command_Line };
-
 // Opens the folder once, judges it by the rules of `copy` (also what the
 // handle is open on: its attributes, present path and identity) against the
 // program's folder and `files.folder`, and only then appends `path` to the
@@ -144,6 +82,13 @@ inline constexpr int kRelease_Renamed = 2;
 // there and its own drive holds its folder elsewhere (Held_Elsewhere).
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
+// Release_Listed over `records`, the list the caller has just read, with
+// the records' removal left to the caller: `remove` is set to the record
+// text whose records are to go (nothing when they stay). Release-all renames
+// every folder so, then rewrites the list once.
+int Release_From_Records(const Data_Files& files, const std::vector<Record>& records, const std::wstring& entry,
+                         const Tell_Fn& tell, std::optional<std::wstring>& remove);
+
 // A Yes/No question to the user; true for Yes.
 using Ask_Fn = std::function<bool(const std::wstring& question)>;
 // Command-line release of disguised `path`, asking through `ask` once per
@@ -167,8 +112,4 @@ Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& ent
 // through `told_moved` (core/volumes.h).
 std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell = {},
                                          const Tell_Fn& told_moved = {});
-// The notice of a list file that cannot be read: the file, the system's
-// reason and the way out.
-std::wstring List_Unreadable_Text(const std::wstring& list, DWORD error);
-
 }  // namespace tavrin

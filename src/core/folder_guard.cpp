@@ -1,10 +1,13 @@
 #include "core/folder_guard.h"
 
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "shared/folder_handle.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -15,46 +18,9 @@ std::function<void(const std::wstring&)>& After_Judgement_Action() {
   return action;
 }
 
-// How many characters of `path` its root takes: "C:\" or "\\server\share\";
-// 0 for a path of neither form.
-size_t Root_Length(const std::wstring& path) {
-  if (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' && path[2] != L'.') {
-    const size_t server_end = path.find(L'\\', 2);
-    if (server_end == std::wstring::npos) return 0;
-    const size_t share_end = path.find(L'\\', server_end + 1);
-    return share_end == std::wstring::npos ? path.size() : share_end + 1;
-  }
-  return 0;
-}
-
-// `path` and every folder above it, up to its root: "C:\a\b", "C:\a", "C:\".
-std::vector<std::wstring> Levels(std::wstring path) {
-  std::vector<std::wstring> out;
-  const size_t root = Root_Length(path);
-  if (root == 0) {
-    if (!path.empty()) out.push_back(path);
-    return out;
-  }
-  while (path.size() > root && path.back() == L'\\') path.pop_back();
-  for (;;) {
-    out.push_back(path);
-    if (path.size() <= root) break;
-    const size_t slash = path.find_last_of(L'\\');
-    if (slash == std::wstring::npos || slash + 1 < root) break;
-    path.resize(slash + 1 > root ? slash : root);
-  }
-  return out;
-}
-
-bool Same_Text_Any_Case(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
 void Add_Unique(std::vector<std::wstring>& out, std::wstring path) {
   for (const std::wstring& p : out)
-    if (Same_Text_Any_Case(p, path)) return;
+    if (Same_Path_Text(p, path)) return;
   out.push_back(std::move(path));
 }
 
@@ -103,19 +69,48 @@ std::vector<std::wstring> Windows_Folders() {
   return out;
 }
 
+// A path the guard looked at and the identities found there (none when
+// nothing opened there then).
+struct Seen_Level {
+  std::wstring path;
+  std::vector<Folder_Identity> identities;
+};
+
+// Looks up the identities at `path` and notes what was found there.
+void Add_Seen(std::vector<Folder_Identity>& out, std::vector<Seen_Level>& seen, const std::wstring& path) {
+  std::vector<Folder_Identity> found;
+  Add_Identities(found, path);
+  out.insert(out.end(), found.begin(), found.end());
+  for (const Seen_Level& level : seen)
+    if (Same_Path_Text(level.path, path)) return;
+  seen.push_back({path, std::move(found)});
+}
+
 // Every level of every spelling of `folders`, each once, as identities.
-std::vector<Folder_Identity> Folder_And_Above(const std::vector<std::wstring>& folders) {
+std::vector<Folder_Identity> Folder_And_Above(const std::vector<std::wstring>& folders, std::vector<Seen_Level>& seen) {
   std::vector<std::wstring> levels;
   for (const std::wstring& folder : folders)
     for (const std::wstring& spelling : Spellings(folder))
       for (std::wstring& level : Levels(spelling)) Add_Unique(levels, std::move(level));
   std::vector<Folder_Identity> out;
-  for (const std::wstring& level : levels) Add_Identities(out, level);
+  for (const std::wstring& level : levels) Add_Seen(out, seen, level);
   return out;
 }
 
-// The identities of the guarded folders, looked up once for a judgement
-// (or, while a Guard_Batch lives, for all of its judgements).
+// The identities of the guarded folders. They are looked up once per
+// process and kept: an identity is the volume and file identifier, which a
+// folder keeps through every rename and move on its volume, so no rename
+// anywhere (of the folder itself, of a folder above it, of any other
+// folder) can make a kept identity name another folder or miss its own.
+// What can change is which folder a guarded path names: the data folder
+// made after the look-up, a folder deleted and made anew, the program or
+// the data folder given at another path, a drive added. The two paths are
+// the key; the rest a judgement sees for itself, since it opens every level
+// of its candidate anyway: a level whose path the look-up saw with other
+// identities (or with none), or a root it did not see (a drive added),
+// makes the look-up run again before the judgement is made. (The system's
+// list of drives is not asked at each judgement: under Wine that alone
+// costs more than the judgement's opens.)
 struct Guarded_Identities {
   std::wstring program_folder, data_folder;
   std::vector<std::wstring> windows_folders;
@@ -124,44 +119,61 @@ struct Guarded_Identities {
   std::vector<Folder_Identity> windows_above;  // those and every folder above them
   std::vector<Folder_Identity> program_above;
   std::vector<Folder_Identity> data_above;
+  std::vector<Seen_Level> seen;                // every path looked at, with what was there
+  std::vector<std::wstring> roots_met;         // roots of candidates judged since, not among those
 };
 
-Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder) {
-  Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}};
+Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder, DWORD drives) {
+  Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}, {}};
   for (const std::wstring& folder : g.windows_folders)
-    for (const std::wstring& spelling : Spellings(folder)) Add_Identities(g.windows, spelling);
-  g.windows_above = Folder_And_Above(g.windows_folders);
+    for (const std::wstring& spelling : Spellings(folder)) Add_Seen(g.windows, g.seen, spelling);
+  g.windows_above = Folder_And_Above(g.windows_folders, g.seen);
   wchar_t letter[] = L"A:\\";
-  const DWORD drives = ::GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if (!(drives & (1u << i))) continue;
     letter[0] = static_cast<wchar_t>(L'A' + i);
     const UINT type = ::GetDriveTypeW(letter);
-    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) Add_Identities(g.fixed_roots, letter);
+    if (type == DRIVE_FIXED || type == DRIVE_RAMDISK) Add_Seen(g.fixed_roots, g.seen, letter);
   }
-  if (!program_folder.empty()) g.program_above = Folder_And_Above({program_folder});
-  if (!data_folder.empty()) g.data_above = Folder_And_Above({data_folder});
+  if (!program_folder.empty()) g.program_above = Folder_And_Above({program_folder}, g.seen);
+  if (!data_folder.empty()) g.data_above = Folder_And_Above({data_folder}, g.seen);
   return g;
 }
 
-Guarded_Identities*& Batch_Identities() {
-  static Guarded_Identities* kept = nullptr;
-  return kept;
+constexpr DWORD kPrepare_Delay_Ms = 200;
+
+// Never destroyed: a look-up begun by Prepare_Guard may still run while
+// the process ends.
+std::optional<Guarded_Identities>& Kept_Identities() {
+  static auto* kept = new std::optional<Guarded_Identities>;
+  return *kept;
 }
-bool& Batch_Open() {
-  static bool open = false;
-  return open;
+std::mutex& Kept_Lock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+bool Root_Known(const Guarded_Identities& g, const std::wstring& root) {
+  for (const Seen_Level& level : g.seen)
+    if (Same_Path_Text(level.path, root)) return true;
+  for (const std::wstring& met : g.roots_met)
+    if (Same_Path_Text(met, root)) return true;
+  return false;
+}
+
+// True when the look-up saw `path` with other identities than `now` (or
+// saw nothing there and something is there now, or the other way round).
+bool Moved_Since_Look_Up(const Guarded_Identities& g, const std::wstring& path,
+                         const std::vector<Folder_Identity>& now) {
+  for (const Seen_Level& level : g.seen) {
+    if (!Same_Path_Text(level.path, path)) continue;
+    if (level.identities.empty() || now.empty()) return level.identities.empty() != now.empty();
+    return !Any_Same(now, level.identities);
+  }
+  return false;
 }
 
 }  // namespace
-
-Guard_Batch::Guard_Batch() { Batch_Open() = true; }
-
-Guard_Batch::~Guard_Batch() {
-  delete Batch_Identities();
-  Batch_Identities() = nullptr;
-  Batch_Open() = false;
-}
 
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
                          const std::wstring& data_folder) {
@@ -178,24 +190,13 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
     if (auto id = Identity_Of(opened)) self.push_back(*id);
     if (auto now = Final_Path_Of(opened)) spellings.push_back(std::move(*now));
   }
-  Add_Identities(self, path);
+  std::vector<Folder_Identity> at_path;
+  Add_Identities(at_path, path);
+  self.insert(self.end(), at_path.begin(), at_path.end());
   if (self.empty()) return Refusal::None;
 
-  std::optional<Guarded_Identities> own;
-  const Guarded_Identities* g = Batch_Identities();
-  if (!g || g->program_folder != program_folder || g->data_folder != data_folder) {
-    own = Look_Up(program_folder, data_folder);
-    g = &*own;
-    if (Batch_Open()) {
-      delete Batch_Identities();
-      Batch_Identities() = new Guarded_Identities(*own);
-    }
-  }
-
-  // Within the Windows folder: the folder itself or any folder above it is
-  // one of the system's.
-  std::vector<Folder_Identity> self_and_above = self;
-  std::vector<Folder_Identity> roots = g->fixed_roots;
+  // Every folder above the candidate, under each of its spellings, and its
+  // roots, each opened once.
   std::vector<std::wstring> above, own_roots;
   for (const std::wstring& spelling : spellings) {
     std::vector<std::wstring> levels = Levels(spelling);
@@ -203,8 +204,43 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
     Add_Unique(own_roots, levels.back());
     for (size_t i = 1; i < levels.size(); ++i) Add_Unique(above, std::move(levels[i]));
   }
-  for (const std::wstring& level : above) Add_Identities(self_and_above, level);
-  for (const std::wstring& root : own_roots) Add_Identities(roots, root);
+  std::vector<Seen_Level> levels{{path, at_path}};
+  std::vector<Folder_Identity> self_and_above = self;
+  for (const std::wstring& level : above) Add_Seen(self_and_above, levels, level);
+  std::vector<Folder_Identity> own_root_ids;
+  for (const std::wstring& root : own_roots) {
+    bool known = false;
+    for (const Seen_Level& level : levels) {
+      if (!Same_Path_Text(level.path, root)) continue;
+      own_root_ids.insert(own_root_ids.end(), level.identities.begin(), level.identities.end());
+      known = true;
+      break;
+    }
+    if (!known) Add_Seen(own_root_ids, levels, root);
+  }
+
+  const std::lock_guard<std::mutex> hold(Kept_Lock());
+  std::optional<Guarded_Identities>& kept = Kept_Identities();
+  bool fresh = !kept || kept->program_folder != program_folder || kept->data_folder != data_folder;
+  for (size_t i = 0; !fresh && i < levels.size(); ++i)
+    fresh = Moved_Since_Look_Up(*kept, levels[i].path, levels[i].identities);
+  // The candidate's other spellings (its final path) name the folder `self` names.
+  for (size_t i = 1; !fresh && i < spellings.size(); ++i) fresh = Moved_Since_Look_Up(*kept, spellings[i], self);
+  // A drive the look-up did not know (one mapped since: the system's list
+  // of drives may not show it yet) may give the guarded folders another
+  // final path: they are looked up again, once for each such root.
+  for (size_t i = 0; !fresh && i < own_roots.size(); ++i) fresh = !Root_Known(*kept, own_roots[i]);
+  if (fresh) {
+    kept = Look_Up(program_folder, data_folder, ::GetLogicalDrives());
+    for (const std::wstring& root : own_roots)
+      if (!Root_Known(*kept, root)) kept->roots_met.push_back(root);
+  }
+  const Guarded_Identities* g = &*kept;
+
+  // Within the Windows folder: the folder itself or any folder above it is
+  // one of the system's.
+  std::vector<Folder_Identity> roots = g->fixed_roots;
+  roots.insert(roots.end(), own_root_ids.begin(), own_root_ids.end());
   if (Any_Same(self_and_above, g->windows)) return Refusal::Windows_Folder;
   // The root of its own volume under any name, or of any fixed drive.
   if (Any_Same(self, roots)) return Refusal::Drive_Root;
@@ -212,6 +248,24 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   if (Any_Same(self, g->program_above)) return Refusal::Program_Folder;
   if (Any_Same(self, g->data_above)) return Refusal::Data_Folder;
   return Refusal::None;
+}
+
+void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_folder) {
+  try {
+    std::thread([program_folder, data_folder] {
+      // Not in the way of the gate's first paint.
+      ::Sleep(kPrepare_Delay_Ms);
+      // A drive that is not there must not ask for a disk.
+      DWORD old_mode = 0;
+      ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
+      const std::lock_guard<std::mutex> hold(Kept_Lock());
+      std::optional<Guarded_Identities>& kept = Kept_Identities();
+      if (!kept || kept->program_folder != program_folder || kept->data_folder != data_folder)
+        kept = Look_Up(program_folder, data_folder, ::GetLogicalDrives());
+    }).detach();
+  } catch (...) {
+    // No thread: the first judgement looks them up itself.
+  }
 }
 
 void Set_After_Judgement(std::function<void(const std::wstring& path)> action) {

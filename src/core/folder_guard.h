@@ -20,20 +20,17 @@ namespace tavrin {
 // of its system folders or lies within one, Drive_Root for a volume's root,
 // Windows_Folder, Program_Folder or Data_Folder when it is one of those
 // folders or holds it. Refusal::None otherwise, also when nothing opens.
+// The guarded folders' identities are looked up at the first judgement and
+// kept for the process; a judgement after it opens only the candidate and
+// the folders above it.
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
                          const std::wstring& data_folder);
 
-// While one lives, the guarded folders' identities are looked up once and
-// kept for every judgement: for a run of judgements between which nothing
-// is renamed or made (the take-over's history records), never around a
-// rename.
-class Guard_Batch {
- public:
-  Guard_Batch();
-  ~Guard_Batch();
-  Guard_Batch(const Guard_Batch&) = delete;
-  Guard_Batch& operator=(const Guard_Batch&) = delete;
-};
+// Looks up the guarded folders' identities on a thread of its own, a
+// moment from now, so that the first judgement finds them ready (called
+// once the password gate is on screen, which waits for the user). A
+// judgement while it runs waits for it.
+void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_folder);
 
 // Run between the judgement of a folder and its rename, with the path
 // judged: empty in the program; a test puts another folder at the path there

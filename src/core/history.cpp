@@ -4,12 +4,17 @@
 
 #include "core/disguise.h"
 #include "core/record_file.h"
+#include "shared/path_form.h"
 #include "shared/retry.h"
 #include "shared/system_error.h"
 
 namespace tavrin {
 
-void Add_History(const Data_Files& files, const std::wstring& path) {
+void Add_History(const Data_Files& files, const std::wstring& given) {
+  // Recorded in the form the folder was disguised by.
+  const Canonical_Path_Form form = Canonical_Folder(given);
+  if (form.fault != Path_Fault::None) return;
+  const std::wstring& path = form.path;
   if (File_Exists(files.history)) {
     if (auto records = Read_Record_File(files.history, Entry_Exists)) {
       for (const Record& r : *records) {
@@ -26,7 +31,10 @@ std::vector<std::wstring> Existing_History(const Data_Files& files) {
   auto records = Read_Record_File(files.history, Entry_Exists);
   if (!records) return out;
   for (const Record& r : *records) {
-    if (r.text && Path_Exists(*r.text)) out.push_back(*r.text);
+    // A record that names a file, or of which no full folder path can be
+    // made, is not offered.
+    if (r.text && Path_Exists(*r.text) && Canonical_Folder(*r.text).fault == Path_Fault::None)
+      out.push_back(*r.text);
   }
   return out;
 }

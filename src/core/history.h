@@ -10,10 +10,11 @@
 
 namespace tavrin {
 
-// Appends `path` to the history file unless an equal record (exact,
-// case-sensitive) is there.
+// Appends the canonical form of `path` to the history file unless an equal
+// record (exact, case-sensitive) is there; nothing for a path without one.
 void Add_History(const Data_Files& files, const std::wstring& path);
-// The history records whose folder Path_Exists finds, in file order.
+// The history records whose folder Path_Exists finds, in file order, but
+// those naming a file or without a canonical form (Canonical_Folder).
 std::vector<std::wstring> Existing_History(const Data_Files& files);
 // Deletes the history file when there is one, waiting out another program's
 // brief hold on it; a deletion that fails is told through `tell`.

@@ -108,8 +108,10 @@ Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exi
   if (raw.size() > static_cast<size_t>(INT_MAX) || raw.find('\0') != std::string_view::npos) {
     return Record{std::string(raw), std::nullopt, std::nullopt};
   }
+  // ASCII reads the same in every encoding: one reading, nothing to probe.
+  if (Is_Ascii(raw)) return Record{std::string(raw), std::wstring(raw.begin(), raw.end()), std::nullopt};
   std::optional<std::wstring> ansi = From_Cp932(raw);
-  std::optional<std::wstring> utf8 = Is_Ascii(raw) ? ansi : From_Utf8(raw);
+  std::optional<std::wstring> utf8 = From_Utf8(raw);
   if (utf8_file) {
     if (utf8) return Converted(std::move(*utf8), std::string(raw));
     return Record{std::string(raw), std::move(ansi), std::nullopt};
@@ -307,6 +309,14 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
   }
   bytes.reset();
   out += added;
+  return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
+}
+
+Rewrite_Result Rewrite_Records(const Data_Files& files, const std::vector<Record>& records,
+                               const std::function<bool(const Record&)>& keep) {
+  std::string out;
+  for (const Record& r : records)
+    if (keep(r)) Append_Line(out, r.raw);
   return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
 }
 

@@ -85,4 +85,11 @@ enum class Rewrite_Result {
 Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(const Record&)>& keep,
                             const Folder_Probe& exists = nullptr, const std::vector<std::wstring>& appended = {});
 
+// Rewrite_List over `records`, which the caller read from the list file
+// just before (with the same probe): the kept ones written back through the
+// same replacing write, without a second read of the list. Only this
+// program writes the list, so nothing can have been added to it meanwhile.
+Rewrite_Result Rewrite_Records(const Data_Files& files, const std::vector<Record>& records,
+                               const std::function<bool(const Record&)>& keep);
+
 }  // namespace tavrin

@@ -11,6 +11,7 @@
 #include "shared/file_bytes.h"
 #include "shared/handles.h"
 #include "shared/long_path.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -30,16 +31,6 @@ std::unordered_map<std::wstring, bool>& Kept_At_Own_Path() {
 std::wstring In_Data_Folder(const Data_Files& files, const wchar_t* name) {
   if (files.folder.empty()) return name;
   return files.folder.back() == L'\\' ? files.folder + name : files.folder + L'\\' + name;
-}
-
-bool Same_Ignoring_Case(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
-
-bool Is_Drive_Path(const std::wstring& path) {
-  return path.size() >= 3 && path[1] == L':' && path[2] == L'\\' &&
-         ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
 }
 
 // The text between the quote at `pos` and the next one; `pos` is left after
@@ -79,7 +70,7 @@ std::optional<std::pair<std::wstring, Volume_Place>> Parse_Line(std::string_view
   auto path = From_Cp932(*path_bytes);
   auto root = From_Cp932(*root_bytes);
   if (!serial || !path || !root || root->empty() || root->back() != L'\\' || path->size() < root->size() ||
-      !Same_Ignoring_Case(std::wstring_view(*path).substr(0, root->size()), *root))
+      !Same_Path_Text(std::wstring_view(*path).substr(0, root->size()), *root))
     return std::nullopt;
   return std::make_pair(std::move(*path), Volume_Place{std::move(*root), *serial});
 }
@@ -133,6 +124,7 @@ std::wstring Volume_Temp_File(const Data_Files& files) { return In_Data_Folder(f
 
 Volume_Map Parse_Volumes(std::string_view bytes) {
   Volume_Map map;
+  map.reserve(bytes.size() / 48);  // a line is rarely shorter
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t end = bytes.find_first_of("\r\n", pos);
@@ -197,7 +189,7 @@ std::optional<Volume_Place> Volume_Of(const std::wstring& path) {
   }
   // The system writes the root in its own case; the record keeps the path's.
   if (root.size() < 3 || root.back() != L'\\' || root.size() > path.size() + 1 ||
-      !Same_Ignoring_Case(std::wstring_view(path).substr(0, root.size() - 1), std::wstring_view(root).substr(0, root.size() - 1)))
+      !Same_Path_Text(std::wstring_view(path).substr(0, root.size() - 1), std::wstring_view(root).substr(0, root.size() - 1)))
     root = path.substr(0, 3);
   else
     root = path.substr(0, root.size() - 1) + L'\\';
@@ -209,7 +201,7 @@ std::optional<Volume_Place> Volume_Of(const std::wstring& path) {
 std::optional<std::wstring> Moved_Path(const std::wstring& path, const std::wstring& from_root,
                                        const std::wstring& to_root) {
   if (from_root.empty() || to_root.empty() || path.size() < from_root.size() ||
-      !Same_Ignoring_Case(std::wstring_view(path).substr(0, from_root.size()), from_root))
+      !Same_Path_Text(std::wstring_view(path).substr(0, from_root.size()), from_root))
     return std::nullopt;
   return to_root + path.substr(from_root.size());
 }
@@ -223,7 +215,7 @@ std::optional<DWORD> Mounted_Volumes::Serial_At(const std::wstring& root) {
   std::optional<DWORD> serial;
   if (given_) {
     for (const Volume_Place& m : mounted_)
-      if (Same_Ignoring_Case(m.root, root)) serial = m.serial;
+      if (Same_Path_Text(m.root, root)) serial = m.serial;
   } else {
     serial = tavrin::Serial_At(root);
   }
@@ -260,7 +252,7 @@ Follow_Decision Decide_Follow(const std::wstring& path, const Volume_Place& plac
   if (mounted.Serial_At(place.root) == place.serial) return decision;
   std::vector<std::wstring> found;
   for (const std::wstring& root : mounted.Roots_Of(place.serial)) {
-    if (Same_Ignoring_Case(root, place.root)) continue;
+    if (Same_Path_Text(root, place.root)) continue;
     auto moved = Moved_Path(path, place.root, root);
     if (moved && Can_Be_Record(*moved) && exists(*moved)) found.push_back(std::move(*moved));
   }
@@ -320,6 +312,13 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
                                               Mounted_Volumes& mounted) {
   const std::wstring suffix(kDisguise_Suffix);
   auto shown_at = [&suffix](const std::wstring& path) { return Path_Exists(path + suffix); };
+  // The fill's own look at each record: Path_Exists of the disguised name,
+  // built in one buffer for the whole list.
+  std::wstring disguised;
+  auto seen_at = [&disguised, &suffix](const std::wstring& path) {
+    disguised.assign(path).append(suffix);
+    return Path_Exists(disguised);
+  };
   Volume_Map volumes = Read_Volumes(files);
   std::vector<const std::wstring*> shown(records.size(), nullptr);
   std::vector<const std::wstring*> unseen;
@@ -351,7 +350,7 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
       // Shown at its places or its new one below; its volume stays known.
       if (d->second.moved_to || !d->second.places.empty()) continue;
     }
-    if (!shown_at(text)) continue;
+    if (!seen_at(text)) continue;
     shown[i] = &text;
     if (!at_home) unseen.push_back(&text);
   }

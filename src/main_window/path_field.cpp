@@ -51,6 +51,11 @@ LRESULT Path_Field::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       ::InvalidateRect(hwnd_, nullptr, FALSE);
+      // The panel's form marks the focus round the field, as an edit
+      // control's parent hears of its focus.
+      ::SendMessageW(::GetParent(hwnd_), WM_COMMAND,
+                     MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(hwnd_)), msg == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS),
+                     reinterpret_cast<LPARAM>(hwnd_));
       return 0;
     case WM_GETDLGCODE:
       return DLGC_STATIC;

@@ -2,7 +2,9 @@
 // the panel's (drawn by it, read by the commands), and this window lets the
 // keyboard stop on it and a screen reader read it as a read-only text named
 // "Path :". It draws what the panel draws under it, and a focus rectangle
-// inside the border while it has the focus; a click on it does nothing.
+// inside the border while it has the focus; its parent hears of the focus
+// (WM_COMMAND with EN_SETFOCUS, EN_KILLFOCUS) and marks it round the field.
+// A click on it does nothing.
 #pragma once
 #include <windows.h>
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/history.h"
+#include "main_window/focus_ring.h"
 #include "main_window/path_field.h"
 #include "main_window/tavr_release_all.h"
 #include "main_window/tavr_rescue.h"
@@ -113,6 +115,26 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(list, nullptr, TRUE);
 }
+
+// The failures a command tells while it changes the lists, held until the
+// lists have been refilled: the window behind the notice shows the result.
+class Told_After_Refill {
+ public:
+  Tell_Fn Tell() {
+    return [this](const std::wstring& text) { texts_.push_back(text); };
+  }
+  // Shows them in the order told; none once `form` has gone.
+  void Show(const Tavr_Main& form) {
+    for (const std::wstring& text : texts_) {
+      if (form.Gone()) break;
+      Show_Error_Notice(text);
+    }
+    texts_.clear();
+  }
+
+ private:
+  std::vector<std::wstring> texts_;
+};
 
 }  // namespace
 
@@ -277,6 +299,12 @@ void Tavr_Main::Create_Controls() {
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
+  // The focus of the Path field and the lists is marked as clearly as the
+  // buttons' (their own is a dotted rectangle a pixel wide).
+  for (size_t i = 0; i < rings_.size(); ++i) {
+    const HWND control = i == 0 ? path_field_ : i == 1 ? list_rireki_ : list_folder_;
+    if (control) rings_[i] = Focus_Ring::Create(control);
+  }
   // Pic_C covers the strip's last two rows: the strip lies behind every sibling.
   if (strip_) ::SetWindowPos(strip_->Hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -436,6 +464,8 @@ void Tavr_Main::Layout(int dpi) {
   }
   ::SetWindowPos(hwnd_, nullptr, 0, 0, c.right - c.left, c.bottom - c.top + Scale(kStrip_Height, dpi),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (Focus_Ring* ring : rings_)
+    if (ring && ::IsWindowVisible(ring->Hwnd())) ring->Follow(dpi);
   ::InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
@@ -468,8 +498,14 @@ void Tavr_Main::Query_Unload() {
 void Tavr_Main::Unload() {
   if (unloading_ || !hwnd_) return;
   unloading_ = true;
-  if (!closed_) Query_Unload();
+  const bool query = !closed_;
+  closed_ = true;
   ::DestroyWindow(hwnd_);
+  if (!query) return;
+  // The window system takes the window off the screen at its next look at
+  // this thread's queue; it is given that look before the closing step.
+  ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+  if (On_QueryUnload) On_QueryUnload();
 }
 
 void Tavr_Main::End_Session() {
@@ -508,11 +544,8 @@ void Tavr_Main::Apply(Main_Event event, const std::wstring& path) {
       ::SetWindowPos(list_rireki_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     } else if (row.rireki == Rireki_Change::Emptied_Hidden || row.rireki == Rireki_Change::Hidden) {
       // The keyboard in the list goes back to the command it dropped from.
-      const bool had_focus = ::GetFocus() == list_rireki_;
-      ::ShowWindow(list_rireki_, SW_HIDE);
-      if (had_focus) {
-        if (Command* c = Cmd(kCmd_History)) Set_Focus(c->Hwnd());
-      }
+      const Command* history = Cmd(kCmd_History);
+      Close_Rireki(history ? history->Hwnd() : nullptr);
     }
   }
   if (row.path == Path_Change::Set) Set_Path(path);
@@ -527,25 +560,31 @@ void Tavr_Main::Cmd_Click(int index) {
       Folder_Browse();
       break;
     case kCmd_Disguise: {
-      const std::wstring path = Path();
-      // A refusal, a record or rename that failed is told; the lists are
-      // refilled all the same. A refused folder is not put in the history.
-      const bool refused =
-          path.empty() || Disguise_Folder(files_, path, Show_Error_Notice) == Disguise_Result::Refused;
-      if (Gone()) return;  // closed while a notice was up
+      // The history records the folder as the disguise judges it, taken
+      // before its name changes.
+      const std::wstring path = Path().empty() ? std::wstring() : Canonical_Folder(Path()).path;
+      // A refusal, a record or rename that failed is told once the lists
+      // are refilled, as they are whatever came of it. A refused folder is
+      // not put in the history.
+      Told_After_Refill told;
+      const bool refused = path.empty() || Disguise_Folder(files_, path, told.Tell()) == Disguise_Result::Refused;
+      if (Gone()) return;
       Load_FolderList();
       if (!refused) Add_History(files_, path);
       Load_History();
       Apply(Main_Event::Disguise);
+      told.Show(*this);
       break;
     }
     case kCmd_Release: {
       const LRESULT selected = list_folder_ ? ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) : LB_ERR;
-      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), Show_Error_Notice);
+      Told_After_Refill told;
+      if (selected != LB_ERR) Release_Listed(files_, List_Text(list_folder_, selected), told.Tell());
       if (Gone()) return;
       Load_FolderList();
       Load_History();
       Apply(Main_Event::Release);
+      told.Show(*this);
       break;
     }
     case kCmd_Exit:
@@ -560,7 +599,7 @@ void Tavr_Main::Cmd_Click(int index) {
       Load_History();
       const LRESULT count = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0) : 0;
       if (count == 1) {
-        const std::wstring record = List_Text(list_rireki_, 0);
+        std::wstring record = List_Text(list_rireki_, 0);
         if (Refuse_From_History(record)) {
           if (Gone()) return;
           Apply(Main_Event::Browse_Refused);
@@ -579,11 +618,14 @@ void Tavr_Main::Cmd_Click(int index) {
       }
       break;
     }
-    case kCmd_History_Delete:
-      Delete_History(files_, Show_Error_Notice);
+    case kCmd_History_Delete: {
+      Told_After_Refill told;
+      Delete_History(files_, told.Tell());
       if (Gone()) return;
       Apply(Main_Event::History_Delete);
+      told.Show(*this);
       break;
+    }
     default:
       break;
   }
@@ -601,7 +643,9 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     Apply(Main_Event::Browse_Nothing);
     return;
   }
-  const std::wstring& path = *chosen;
+  // The folder as it will be judged, recorded and renamed.
+  const Canonical_Path_Form form = Canonical_Folder(*chosen);
+  const std::wstring& path = form.path;
   if (Is_Disguised(path)) {
     // While the notice is up, Path shows the folder's plain path.
     Set_Path(Cut_Before_Marker(path));
@@ -611,6 +655,12 @@ void Tavr_Main::Check_Chosen_Folder(const std::optional<std::wstring>& chosen) {
     return;
   }
   Set_Path(path);
+  if (form.fault != Path_Fault::None) {
+    Show_Notice(Refusal_Text(Refusal_Of(form.fault), path), kMsg_Error);
+    if (Gone()) return;
+    Apply(Main_Event::Browse_Refused);
+    return;
+  }
   // A name the list file's code page cannot hold could never be recorded:
   // told, and refused as the rules refuse.
   if (!Cp932_Can_Hold(path)) {
@@ -639,14 +689,21 @@ void Tavr_Main::List_Folder_Click() {
   if (list_folder_ && ::SendMessageW(list_folder_, LB_GETCURSEL, 0, 0) != LB_ERR) Apply(Main_Event::Folder_Selected);
 }
 
-void Tavr_Main::List_Rireki_Mouse_Down() {
+void Tavr_Main::List_Rireki_Mouse_Down(bool by_key) {
   const LRESULT selected = list_rireki_ ? ::SendMessageW(list_rireki_, LB_GETCURSEL, 0, 0) : LB_ERR;
   if (selected == LB_ERR) {
     Apply(Main_Event::Rireki_Press_Empty);
     return;
   }
-  const std::wstring record = List_Text(list_rireki_, selected);
-  if (Refuse_From_History(record)) {
+  std::wstring record = List_Text(list_rireki_, selected);
+  const std::optional<Refusal> verdict = History_Verdict(record);
+  const bool refused = !verdict || *verdict != Refusal::None;
+  // The list closes before anything is told or shown. The keyboard goes
+  // straight to Path after a pick by Enter, else back to 履歴から....
+  const Command* history = Cmd(kCmd_History);
+  Close_Rireki(by_key && !refused ? path_field_ : history ? history->Hwnd() : nullptr);
+  if (refused) {
+    Tell_History_Refusal(record, verdict);
     if (Gone()) return;
     Apply(Main_Event::Rireki_Press_Empty);
     Apply(Main_Event::Browse_Refused);
@@ -655,17 +712,60 @@ void Tavr_Main::List_Rireki_Mouse_Down() {
   Apply(Main_Event::Rireki_Pick, record);
 }
 
-bool Tavr_Main::Refuse_From_History(const std::wstring& record) {
+std::optional<Refusal> Tavr_Main::History_Verdict(std::wstring& record) const {
   // The history file is the user's to edit, and an older one taken over may
-  // hold anything: its records pass the rules a browsed folder passes.
-  const std::optional<Refusal> verdict = Check_Window_Rules(record, Program_Folder(), files_.folder);
-  if (verdict && *verdict == Refusal::None) return false;
+  // hold anything: its records are put in their canonical form and pass the
+  // rules a browsed folder passes.
+  const Canonical_Path_Form form = Canonical_Folder(record);
+  record = form.path;
+  if (form.fault != Path_Fault::None) return Refusal_Of(form.fault);
+  return Check_Window_Rules(record, Program_Folder(), files_.folder);
+}
+
+void Tavr_Main::Tell_History_Refusal(const std::wstring& record, const std::optional<Refusal>& verdict) {
   // A record gone since the fill is not offered either, without a message.
-  if (verdict) {
-    Set_Path(record);
-    Show_Notice(Refusal_Text(*verdict, record), kMsg_Error);
-  }
+  // `Path` never shows the refused record.
+  if (verdict) Show_Notice(Refusal_Text(*verdict, record), kMsg_Error);
+}
+
+bool Tavr_Main::Refuse_From_History(std::wstring& record) {
+  const std::optional<Refusal> verdict = History_Verdict(record);
+  if (verdict && *verdict == Refusal::None) return false;
+  Tell_History_Refusal(record, verdict);
   return true;
+}
+
+void Tavr_Main::Close_Rireki(HWND focus_to) {
+  if (!Rireki_Visible()) return;
+  // The keyboard leaves first: a list hidden with the focus would hand it
+  // to the form, and a reader would hear the window before the control.
+  if (::GetFocus() == list_rireki_) {
+    if (!Can_Take_Focus(focus_to) || focus_to == list_rireki_) focus_to = First_Focus();
+    if (focus_to != list_rireki_) Set_Focus(focus_to);
+  }
+  ::ShowWindow(list_rireki_, SW_HIDE);
+}
+
+void Tavr_Main::Rireki_Lost_Focus(HWND to) {
+  if (!Rireki_Visible()) return;
+  ::ShowWindow(list_rireki_, SW_HIDE);
+  // Gone to another window (a dialog, another program): when the form is
+  // active again the keyboard is back on the command the list dropped from.
+  if (!to || !::IsChild(hwnd_, to)) {
+    if (Command* c = Cmd(kCmd_History)) Remember_Focus(c->Hwnd());
+  }
+}
+
+void Tavr_Main::Watch_Press(const MSG& msg) {
+  if (msg.message != WM_LBUTTONDOWN && msg.message != WM_RBUTTONDOWN && msg.message != WM_MBUTTONDOWN &&
+      msg.message != WM_NCLBUTTONDOWN && msg.message != WM_NCRBUTTONDOWN)
+    return;
+  if (!Rireki_Visible() || !msg.hwnd) return;
+  // A press anywhere but on the open list or on the command that opened it
+  // closes the list, as a press outside a combo box's list does.
+  if (msg.hwnd == list_rireki_ || ::IsChild(list_rireki_, msg.hwnd)) return;
+  if (const Command* history = Cmd(kCmd_History); history && msg.hwnd == history->Hwnd()) return;
+  Close_Rireki(nullptr);
 }
 
 void Tavr_Main::Url_Mouse_Down() {
@@ -728,10 +828,7 @@ LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
       if (wp == VK_RETURN) {
         auto* self = reinterpret_cast<Tavr_Main*>(data);
         try {
-          self->List_Rireki_Mouse_Down();
-          if (::GetFocus() != hwnd || !::IsWindowVisible(hwnd)) {
-            if (self->path_field_) Set_Focus(self->path_field_);
-          }
+          self->List_Rireki_Mouse_Down(true);
         } catch (...) {
           // Nothing may leave a window procedure.
         }
@@ -749,6 +846,15 @@ LRESULT CALLBACK Tavr_Main::Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
         return 0;
       }
       return ::DefSubclassProc(hwnd, msg, wp, lp);
+    case WM_KILLFOCUS: {
+      const LRESULT result = ::DefSubclassProc(hwnd, msg, wp, lp);
+      try {
+        reinterpret_cast<Tavr_Main*>(data)->Rireki_Lost_Focus(reinterpret_cast<HWND>(wp));
+      } catch (...) {
+        // Nothing may leave a window procedure.
+      }
+      return result;
+    }
     case WM_NCDESTROY:
       ::RemoveWindowSubclass(hwnd, &Rireki_Proc, id);
       return ::DefSubclassProc(hwnd, msg, wp, lp);
@@ -818,6 +924,8 @@ bool Tavr_Main::Tab_Key(const MSG& msg) {
   // Ctrl+Tab and Alt+Tab are not the window's.
   if (::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_MENU) < 0) return false;
   Move_Focus(::GetKeyState(VK_SHIFT) < 0);
+  // Tabbed away from the open history list, or past it: it closes.
+  if (::GetFocus() != list_rireki_) Close_Rireki(nullptr);
   return true;
 }
 
@@ -842,6 +950,7 @@ void Tavr_Main::Forget_Controls() {
   pic_mbl_ = nullptr;
   strip_ = nullptr;
   cmd_ = {};
+  rings_ = {};
   // The lists' names for a reader go before the lists do.
   Unname_List(list_folder_);
   Unname_List(list_rireki_);
@@ -870,6 +979,14 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       if (from && from == list_folder_ && code == LBN_SELCHANGE) {
         List_Folder_Click();
+        return 0;
+      }
+      // The Path field tells of its focus as an edit control does.
+      const bool gained = code == (from == path_field_ ? EN_SETFOCUS : LBN_SETFOCUS);
+      const bool lost = code == (from == path_field_ ? EN_KILLFOCUS : LBN_KILLFOCUS);
+      if (from && (gained || lost)) {
+        for (Focus_Ring* ring : rings_)
+          if (ring && ring->Control() == from) ring->Show(gained, dpi_);
         return 0;
       }
       return 0;
@@ -921,6 +1038,9 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case kMsg_Make_Controls:
+      // The gate is on screen and waits for the password: the guard's
+      // look-up is made meanwhile, off this thread, for the first release.
+      Prepare_Guard(Program_Folder(), files_.folder);
       if (!controls_made_) {
         Create_Controls();
         Cmd_Style(hwnd_, true, true);

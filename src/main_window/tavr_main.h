@@ -21,6 +21,8 @@ namespace tavrin {
 
 class Caption_Strip;
 class Command;
+class Focus_Ring;
+enum class Refusal;
 class Picture_Box;
 
 // ---------------------------------------------------------------------------
@@ -188,10 +190,13 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Refills List_Rireki from the history file; Cmd(6), Cmd(7) by its count.
   void Load_History();
 
-  // Unloads the form: the closing step runs first (QueryUnload), then the
-  // window goes. Safe to call more than once.
+  // Unloads the form: the window goes at once, off the screen, and then the
+  // closing step runs (QueryUnload: a long list takes a while to clean, and
+  // the user who asked to leave does not wait on a window that stays).
+  // Safe to call more than once.
   void Unload();
-  // Runs before every unload, whatever its reason.
+  // Runs at every unload, whatever its reason: after the window has gone,
+  // or, at the end of the session, with the window still there.
   std::function<void()> On_QueryUnload;
   // Runs after the exit commands (Cmd(3), the exit image, a close request,
   // the end of the session) have unloaded the form: the end of the program.
@@ -217,27 +222,38 @@ class Tavr_Main : public Form<Tavr_Main> {
   // nullopt for Cancel or an item without a file-system path.
   void Check_Chosen_Folder(const std::optional<std::wstring>& chosen);
   // A history record the rules refuse is not offered for a disguise: the
-  // refusal is shown instead and Path left empty. True when it was refused.
-  bool Refuse_From_History(const std::wstring& record);
+  // refusal is shown instead and Path left empty. True when it was refused;
+  // else `record` is put in its canonical form.
+  bool Refuse_From_History(std::wstring& record);
+  // Hides the open history list; when it has the keyboard, the keyboard
+  // goes to `focus_to` first (the first control when that cannot take it).
+  void Close_Rireki(HWND focus_to);
   // The folder browser Folder_Browse shows (replaceable for tests).
   std::function<std::optional<std::wstring>(HWND owner)> Browser = &Browse_For_Folder;
 
   // The reactions of the lists and the link label.
   void List_Folder_Click();
-  void List_Rireki_Mouse_Down();
+  // A press in List_Rireki (`by_key`: Enter in it). The list closes before
+  // a refusal is told.
+  void List_Rireki_Mouse_Down(bool by_key = false);
   void Url_Mouse_Down();
   // Opens lbl_URL's address (replaceable for tests).
   std::function<void(HWND owner, const std::wstring& address)> Url_Opener = &Open_Web_Address;
 
   // The keyboard's way through the window: Tab and Shift+Tab move the focus
   // along Tab_Order(), skipping hidden controls and disabled buttons,
-  // wrapping round. The program's message loop hands every message here
-  // first; true when it was such a key and has been handled.
+  // wrapping round; the open history list closes unless the focus lands in
+  // it. The program's message loop hands every message here first; true
+  // when it was such a key and has been handled.
   bool Tab_Key(const MSG& msg);
   // The menu key and Shift+F10 in List_Folder open its menu at the selected
   // entry (else at the list's top left) with the first item selected. The
   // loop hands every message here too; true when it was one of those keys.
   bool Menu_Key(const MSG& msg);
+  // A press of the pointer anywhere outside the open history list (and the
+  // command that opened it) closes the list. The loop shows it every
+  // message; the message goes on as it is.
+  void Watch_Press(const MSG& msg);
   // The commands of the disguise panel, its path, the history list, the
   // release list and its command, the password change, the exit.
   std::vector<HWND> Tab_Order() const;
@@ -268,6 +284,11 @@ class Tavr_Main : public Form<Tavr_Main> {
   // A WM_CONTEXTMENU naming `source` at screen point `at` was asked for in List_Folder.
   bool Menu_From_List_Folder(HWND source, LPARAM at) const;
   void Move_Focus(bool backwards);
+  // The verdict on a history record, which is put in its canonical form first.
+  std::optional<Refusal> History_Verdict(std::wstring& record) const;
+  void Tell_History_Refusal(const std::wstring& record, const std::optional<Refusal>& verdict);
+  // The list lost the keyboard to `to`: it closes.
+  void Rireki_Lost_Focus(HWND to);
   static LRESULT CALLBACK Rireki_Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR data);
 
   Data_Files files_;
@@ -279,6 +300,8 @@ class Tavr_Main : public Form<Tavr_Main> {
   HWND list_folder_ = nullptr;
   HWND list_rireki_ = nullptr;
   HWND path_field_ = nullptr;
+  // The focus rings of the Path field, List_Rireki and List_Folder.
+  std::array<Focus_Ring*, 3> rings_{};
   int path_label_ = -1;   // label index in Pic_D(0)
   int url_label_ = -1;    // label index in Pic_C
   bool unloading_ = false;

@@ -18,7 +18,7 @@ constexpr const wchar_t* kText_List_Unreadable = L"一覧ﾌｧｲﾙを読め�
 
 void Show_Information_Notice(const std::wstring& text) { Show_Notice(text, kMsg_Information); }
 
-size_t Run_Release_All(const Data_Files& files, const Tavr_Main* form) {
+size_t Run_Release_All(const Data_Files& files, const Tavr_Main* form, const std::function<void()>& refill) {
   auto gone = [form] { return form && form->Gone(); };
   const std::vector<std::wstring> folders = Distinct_Folders(Listed_Folders(files, {}, Show_Information_Notice));
   if (gone()) return 0;
@@ -40,17 +40,24 @@ size_t Run_Release_All(const Data_Files& files, const Tavr_Main* form) {
     result = Release_All(files, folders);
   }
   if (gone()) return result.released;
+  if (refill) refill();
+  if (gone()) return result.released;
   const bool clean = result.failures.empty() && result.notes.empty();
   Show_Notice(Release_All_Notice(result), clean ? kMsg_Information : kMsg_Error);
   return result.released;
 }
 
 void Release_All_From_Menu(Tavr_Main& form) {
-  Run_Release_All(form.Files(), &form);
-  if (form.Gone()) return;
-  form.Load_FolderList();
-  form.Load_History();
-  form.Apply(Main_Event::Release);
+  bool refilled = false;
+  const auto refill = [&form, &refilled] {
+    refilled = true;
+    form.Load_FolderList();
+    form.Load_History();
+    form.Apply(Main_Event::Release);
+  };
+  Run_Release_All(form.Files(), &form, refill);
+  // Nothing released (declined, nothing listed): the lists are read anew all the same.
+  if (!form.Gone() && !refilled) refill();
 }
 
 }  // namespace tavrin

@@ -2,6 +2,7 @@
 // the count, the releases, one notice of what was released and what was not.
 // Reached by List_Folder's right-click menu and by the /release-all switch.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "shared/data_files.h"
@@ -17,10 +18,14 @@ void Show_Information_Notice(const std::wstring& text);
 
 // The whole flow over the folders the list shows now (followed to a
 // changed drive letter first). With `form`, nothing more is asked or told
-// once that form has gone. Returns how many were released.
-size_t Run_Release_All(const Data_Files& files, const Tavr_Main* form = nullptr);
+// once that form has gone. `refill` runs after the releases and before the
+// notice of their result, so that the window behind the notice shows it.
+// Returns how many were released.
+size_t Run_Release_All(const Data_Files& files, const Tavr_Main* form = nullptr,
+                       const std::function<void()>& refill = {});
 
-// The menu item: the flow, then both lists refilled as after a release.
+// The menu item: the flow, both lists refilled as after a release before
+// its notice.
 void Release_All_From_Menu(Tavr_Main& form);
 
 }  // namespace tavrin

@@ -201,6 +201,7 @@ bool Tavr_Rescue::Create_Controls() {
     lbl_current_ = pic_k_->Add_Label(current);
   }
   cmd_can_ = Command::Create(pic_c_->Hwnd(), kId_Cmd_CAN, 0, 0, 1, 1, Button_Design(L"Tavr_Rescue", L"Cmd_CAN"));
+  if (cmd_can_) cmd_can_->Set_Default_Role(Default_Role::When_Focused);
   return pic_k_ && cmd_can_;
 }
 
@@ -241,11 +242,7 @@ void Tavr_Rescue::Forget_Controls() {
   cmd_can_ = nullptr;
 }
 
-// The window keeps the focus itself, as before this form was one: with the
-// focus on ｷｬﾝｾﾙ and the pointer over it during a walk, reading the window's
-// pixels from the X server (the end-to-end tests' screenshots) stalls under
-// Xvfb. Escape and ｷｬﾝｾﾙ work the same either way.
-HWND Tavr_Rescue::First_Focus() const { return nullptr; }
+HWND Tavr_Rescue::First_Focus() const { return cmd_can_ ? cmd_can_->Hwnd() : nullptr; }
 
 void Tavr_Rescue::Show_Progress() {
   if (!pic_k_) return;
@@ -354,7 +351,8 @@ LRESULT Tavr_Rescue::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form) {
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form,
+                  const std::function<void()>& on_added) {
   Rescue_Result result;
   {
     Tavr_Rescue window;
@@ -385,6 +383,8 @@ size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& root
     Show_Notice(L"一覧ﾌｧｲﾙに書き込めませんでした。一覧は変わっていません。", kMsg_Error);
     return 0;
   }
+  if (on_added) on_added();
+  if (form && form->Gone()) return result.found.size();
   Show_Notice(n + L" 個のﾌｫﾙﾀﾞを一覧に追加しました。" + counts, kMsg_Information);
   return result.found.size();
 }
@@ -397,10 +397,15 @@ void Rescue_From_Menu(Tavr_Main& form) {
     Show_Notice(L"ﾌｫﾙﾀﾞが見つかりません。\r" + *chosen, kMsg_Error);
     return;
   }
-  Run_Rescue(form.Files(), {*root}, &form);
-  if (form.Gone()) return;
-  // What was added shows at once and releases like any other entry.
-  form.Load_FolderList();
+  // What was added shows at once, behind the notice that tells of it, and
+  // releases like any other entry.
+  bool refilled = false;
+  const auto refill = [&form, &refilled] {
+    refilled = true;
+    form.Load_FolderList();
+  };
+  Run_Rescue(form.Files(), {*root}, &form, refill);
+  if (!form.Gone() && !refilled) refill();
 }
 
 void Show_Rescue_Menu(Tavr_Main& form, LPARAM at) {

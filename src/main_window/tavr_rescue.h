@@ -30,7 +30,8 @@ class Tavr_Main;
 std::wstring Shorten_Middle(const std::wstring& text, int max_width,
                             const std::function<int(std::wstring_view)>& width_of);
 
-class Tavr_Rescue : public Form<Tavr_Rescue> {
+// To a reader the window is a dialog named by its title, its ｷｬﾝｾﾙ focused.
+class Tavr_Rescue : public Form<Tavr_Rescue>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Rescue";
   // The window's text, by which it is found.
@@ -85,8 +86,11 @@ class Tavr_Rescue : public Form<Tavr_Rescue> {
   SIZE Size_At(int dpi, const RECT& work) const override;
   // The controls go with the window; what they showed stays readable.
   void Forget_Controls() override;
-  // None: the window itself has the keyboard (see the definition).
+  // ｷｬﾝｾﾙ, which Enter and Space press.
   HWND First_Focus() const override;
+  Access_Source* Reader_Source() override { return this; }
+  long Role(long child) const override { return child == CHILDID_SELF ? ROLE_SYSTEM_DIALOG : 0; }
+  std::optional<std::wstring> Name(long) const override { return std::nullopt; }
   void Show_Progress();
   // Announces the labels changed since the last announcement, when the
   // interval has passed (or at once with `now`).
@@ -127,7 +131,9 @@ class Tavr_Rescue : public Form<Tavr_Rescue> {
 // then the question and the notices; on Yes the found folders are added to
 // the list in one rewrite. Returns how many were added. With `form`, nothing
 // more is asked or told once that form has gone during the search.
-size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form = nullptr);
+// `on_added` runs once they are in the list, before the notice that says so.
+size_t Run_Rescue(const Data_Files& files, const std::vector<std::wstring>& roots, const Tavr_Main* form = nullptr,
+                  const std::function<void()>& on_added = {});
 
 // The right-click menu of the main window's List_Folder: its item
 // "偽装ﾌｫﾙﾀﾞを探す..." asks for a folder with the form's Browser, searches

@@ -83,6 +83,8 @@ bool Tavr_Msg::Create_Controls() {
                             Button_Design(L"Tavr_Msg", L"Cmd_OK"));
   cmd_can_ = Command::Create(panel, kId_Cmd_CAN, Scale(kCmd_CAN_Left, dpi_), Scale(kCmd_Top, dpi_), w, h,
                              Button_Design(L"Tavr_Msg", L"Cmd_CAN"));
+  if (cmd_ok_) cmd_ok_->Set_Default_Role(Default_Role::Designated);
+  if (cmd_can_) cmd_can_->Set_Default_Role(Default_Role::When_Focused);
   return cmd_ok_ && cmd_can_;
 }
 
@@ -244,9 +246,17 @@ void Tavr_Msg::Unload() {
 bool Tavr_Msg::Key_Down(WPARAM key) {
   switch (key) {
     case VK_RETURN:
+      // Enter presses the button that has the focus (いいえ answers No);
+      // the default, OK or Yes, only when none has it.
+      if (Focused_Button(hwnd_)) return false;
       tavr_b::Msg_Answer = true;
       Unload();
       return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      return Arrow_Between(key, {cmd_ok_, cmd_can_});
     case VK_ESCAPE:
       Unload();
       return true;

@@ -16,8 +16,9 @@ class Picture_Box;
 class Command;
 
 // To a reader the dialog is a dialog named "Tavrin" whose message is its
-// static text (child 1); the focus is on its default button, OK or Yes,
-// which Enter answers.
+// static text (child 1); the focus starts on its default button, OK or Yes.
+// Enter presses the button that has the focus, the arrow keys move between
+// the buttons, Escape answers No.
 class Tavr_Msg : public Form<Tavr_Msg>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Msg";
@@ -110,7 +111,7 @@ void Show_Tavr_Msg();
 void Show_Notice(const std::wstring& text, short kind);
 // An error notice (kind 1): how the core's failures are told (a Tell_Fn).
 void Show_Error_Notice(const std::wstring& text);
-// A Yes/No question; true for Yes (or Enter).
+// A Yes/No question; true for Yes (Enter on はい, or with no button focused).
 bool Ask_Question(const std::wstring& text);
 
 }  // namespace tavrin

@@ -93,6 +93,8 @@ bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts) {
                                  Scale(kButton_Height, dpi), Button_Design(form_name, L"Cmd_OK"));
   parts.cmd_can = Command::Create(pic_c, kId_Cmd_CAN, Scale(kCAN_Left, dpi), Scale(top, dpi), Scale(kCAN_Width, dpi),
                                   Scale(kButton_Height, dpi), Button_Design(form_name, L"Cmd_CAN"));
+  if (parts.cmd_ok) parts.cmd_ok->Set_Default_Role(Default_Role::Designated);
+  if (parts.cmd_can) parts.cmd_can->Set_Default_Role(Default_Role::When_Focused);
   return parts.cmd_ok && parts.cmd_can;
 }
 

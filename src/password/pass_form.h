@@ -138,9 +138,13 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
       case kMsg_Key_Preview:
         if (unloading_) return 1;
         if (wp == VK_RETURN) {
+          // The button that has the focus takes Enter (ｷｬﾝｾﾙ cancels); in a
+          // box Enter commits.
+          if (Focused_Button(this->hwnd_)) return 0;
           Commit();
           return 1;
         }
+        if (Arrow_Between(wp, {parts_.cmd_ok, parts_.cmd_can})) return 1;
         if (wp == VK_ESCAPE) {
           Unload();
           return 1;

@@ -8,8 +8,12 @@
 
 namespace tavrin {
 
+// Code page 932 holds the ASCII range one to one, byte for character: a
+// path of nothing else (most of a long list) is converted without the
+// system's round trips.
 std::optional<std::string> To_Cp932(std::wstring_view text) {
   if (text.empty()) return std::string();
+  if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; })) return std::string(text.begin(), text.end());
   BOOL used_default = FALSE;
   const int n = ::WideCharToMultiByte(kFile_Code_Page, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
                                       nullptr, 0, nullptr, &used_default);
@@ -28,6 +32,8 @@ std::optional<std::string> To_Cp932(std::wstring_view text) {
 
 std::optional<std::wstring> From_Cp932(std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::wstring(bytes.begin(), bytes.end());
   const int n =
       ::MultiByteToWideChar(kFile_Code_Page, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "shared/path_form.h"
+
 namespace tavrin {
 
 namespace {
@@ -11,11 +13,6 @@ namespace {
 bool Is_Separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool Is_Letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-bool Same_Ignoring_Case(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 // The forms Windows hands to the file system as they are written, without
 // putting "." and ".." or trailing dots in order.
@@ -83,7 +80,7 @@ std::optional<std::wstring> Reduce_Device_Path(const std::wstring& path) {
     return rest;
   }
   // A network share: "UNC\server\share" and what follows.
-  if (rest.size() > 4 && Same_Ignoring_Case(std::wstring_view(rest).substr(0, 4), L"UNC\\")) {
+  if (rest.size() > 4 && Same_Path_Text(std::wstring_view(rest).substr(0, 4), L"UNC\\")) {
     const std::wstring_view share = std::wstring_view(rest).substr(4);
     const size_t server_end = share.find(L'\\');
     if (server_end == 0 || server_end == std::wstring_view::npos || server_end + 1 >= share.size()) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "shared/file_bytes.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "shared/codepage.h"
 #include "shared/data_files.h"
@@ -9,7 +11,38 @@
 
 namespace tavrin {
 
+namespace {
+
+// Any thread may read a file (the search for lost folders runs on its own).
+struct File_Counts {
+  std::mutex lock;
+  std::unordered_map<std::wstring, size_t> reads, replaces;
+};
+File_Counts& Counts() {
+  static File_Counts counts;
+  return counts;
+}
+
+void Count(std::unordered_map<std::wstring, size_t> File_Counts::*map, const std::wstring& file) {
+  File_Counts& counts = Counts();
+  const std::lock_guard<std::mutex> hold(counts.lock);
+  ++(counts.*map)[file];
+}
+
+size_t Count_Of(std::unordered_map<std::wstring, size_t> File_Counts::*map, const std::wstring& file) {
+  File_Counts& counts = Counts();
+  const std::lock_guard<std::mutex> hold(counts.lock);
+  const auto it = (counts.*map).find(file);
+  return it == (counts.*map).end() ? 0 : it->second;
+}
+
+}  // namespace
+
+size_t Reads_Of(const std::wstring& file) { return Count_Of(&File_Counts::reads, file); }
+size_t Replaces_Of(const std::wstring& file) { return Count_Of(&File_Counts::replaces, file); }
+
 std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error) {
+  Count(&File_Counts::reads, file);
   error = ERROR_SUCCESS;
   // A scanner's look at a file just written holds it for a moment.
   File_Handle h;
@@ -65,6 +98,7 @@ bool Write_All(HANDLE file, std::string_view bytes) {
 
 Replace_Result Replace_File(const std::wstring& path, const std::wstring& temp, std::string_view bytes,
                             Replace_Mode mode) {
+  Count(&File_Counts::replaces, path);
   // The data folder is made at its first write.
   if (!Make_Folder_Of(path)) return Replace_Result::Temp_Failed;
   // The reason of a failure outlives the removal of the temporary file.

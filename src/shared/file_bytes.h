@@ -15,6 +15,12 @@ namespace tavrin {
 // it is waited for.
 std::optional<std::string> Read_File_Bytes(const std::wstring& file, DWORD& error);
 
+// How many times this process has read `file` whole (Read_File_Bytes) and
+// replaced it (Replace_File), by the path as given: the reads and rewrites
+// of a run, which tests count.
+size_t Reads_Of(const std::wstring& file);
+size_t Replaces_Of(const std::wstring& file);
+
 // Writes all of `bytes` at the handle's position; false at the first failing write.
 bool Write_All(HANDLE file, std::string_view bytes);
 

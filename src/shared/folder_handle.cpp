@@ -1,5 +1,6 @@
 #include "shared/folder_handle.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -22,18 +23,86 @@ struct Id_Info {
 };
 constexpr auto kFile_Id_Info = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 
-// The handle's path as the system gives it: "\\?\C:\..." or "\\?\UNC\...".
-std::optional<std::wstring> Raw_Final_Path(HANDLE h) {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-    if (n == 0) return std::nullopt;
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.assign(n, L'\0');
+std::function<void(std::wstring&)>& Rename_Target_Seam() {
+  static std::function<void(std::wstring&)> seam;
+  return seam;
+}
+
+bool Same_As(const std::optional<Folder_Identity>& id, const Folder_Identity& judged) {
+  return id && Same_Folder(*id, judged);
+}
+
+// True when the entry `folder` is open on (`self`) stands at `path` in the
+// folder `parent` is open on (`par`): the path leads to it, the path's
+// parent leads to that parent, and the file system has it there under the
+// path's last level.
+bool In_Parent(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
+               const std::wstring& path) {
+  if (!Same_As(Identity_Of_Path(path, false), self)) return false;
+  const std::wstring parent_path = Parent_Of(path);
+  if (parent_path.empty() || !Same_As(Identity_Of_Path(parent_path), par)) return false;
+  // The file system's own place for the folder is in the parent, under the
+  // path's last level. A link the system opens as its target (a Unix
+  // symbolic link under Wine) has the target's place: the target would be
+  // moved, not the link. Both places are the system's, in one spelling.
+  const auto now = Final_Path_Of(folder);
+  const auto parent_now = Final_Path_Of(parent);
+  if (now && parent_now) {
+    if (!Same_Path_Text(Parent_Of(*now), Without_Trailing_Separators(*parent_now)) ||
+        !Same_Path_Text(Last_Level(*now), Last_Level(path)))
+      return false;
   }
+  return true;
+}
+
+bool Set_Rename(HANDLE folder, HANDLE root, const std::wstring& name) {
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = root;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  return ::SetFileInformationByHandle(folder, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+// Renames `folder` to the single level `name` in the folder `parent` is
+// open on: relative to the parent's handle, or, where the system refuses a
+// root handle (Wine answers ERROR_INVALID_PARAMETER), by the parent's full
+// path in the "\\?\" form the system gives for it, which is taken as written.
+bool Rename_Into(HANDLE folder, HANDLE parent, const std::wstring& opened_parent, const std::wstring& name) {
+  const bool seamed = static_cast<bool>(Rename_Target_Seam());
+  if (!seamed) {
+    if (Set_Rename(folder, parent, name)) return true;
+    if (::GetLastError() != ERROR_INVALID_PARAMETER && ::GetLastError() != ERROR_NOT_SUPPORTED) return false;
+  }
+  // The parent's path as the system has it, or as it was opened, whichever
+  // still leads to the parent judged.
+  const std::optional<Folder_Identity> par = Identity_Of(parent);
+  std::vector<std::wstring> paths;
+  if (auto now = System_Final_Path_Of(parent)) paths.push_back(std::move(*now));
+  if (!opened_parent.empty() && Root_Length(opened_parent) > 0)
+    paths.push_back(Is_Drive_Path(opened_parent) ? L"\\\\?\\" + opened_parent
+                                                 : L"\\\\?\\UNC\\" + opened_parent.substr(2));
+  std::wstring target;
+  for (const std::wstring& p : paths) {
+    if (par && Same_As(Identity_Of_Path(p), *par)) {
+      target = p;
+      break;
+    }
+  }
+  if (target.empty()) {
+    ::SetLastError(ERROR_FILE_INVALID);
+    return false;
+  }
+  if (target.empty() || target.back() != L'\\') target += L'\\';
+  target += name;
+  if (seamed) Rename_Target_Seam()(target);
+  return Set_Rename(folder, nullptr, target);
+}
+
+bool Renamed_As_Meant(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
+                      const std::wstring& new_path) {
+  return In_Parent(folder, parent, self, par, new_path);
 }
 
 }  // namespace
@@ -62,7 +131,14 @@ std::optional<Folder_Identity> Identity_Of(HANDLE h) {
   return id;
 }
 
+namespace {
+std::atomic<size_t> look_opens{0};
+}  // namespace
+
+size_t Look_Opens() { return look_opens; }
+
 File_Handle Open_To_Look(const std::wstring& path, bool follow_link) {
+  ++look_opens;
   if (path.empty() || path.find(L'\0') != std::wstring::npos) return File_Handle();
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_link ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   return File_Handle(
@@ -73,12 +149,6 @@ std::optional<Folder_Identity> Identity_Of_Path(const std::wstring& path, bool f
   const File_Handle h = Open_To_Look(path, follow_link);
   if (!h) return std::nullopt;
   return Identity_Of(h.Get());
-}
-
-std::optional<std::wstring> Final_Path_Of(HANDLE h) {
-  auto raw = Raw_Final_Path(h);
-  if (!raw) return std::nullopt;
-  return Plain_Form(*raw);
 }
 
 File_Handle Open_For_Rename(const std::wstring& path) {
@@ -100,63 +170,71 @@ File_Handle Open_For_Rename(const std::wstring& path) {
   return h;
 }
 
-std::wstring Last_Level(const std::wstring& path) {
-  const size_t slash = path.find_last_of(L'\\');
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+File_Handle Open_Parent(const std::wstring& path) {
+  const std::wstring parent = Parent_Of(path);
+  if (parent.empty()) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return File_Handle();
+  }
+  return File_Handle(::CreateFileW(Long_Form(parent).c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE | SYNCHRONIZE,
+                                   kShare_All, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-bool Rename_Open_Folder(HANDLE folder, const std::wstring& opened_as, const std::wstring& new_name) {
-  if (new_name.empty() || new_name.find_first_of(L"\\/") != std::wstring::npos) {
-    ::SetLastError(ERROR_INVALID_NAME);
-    return false;
-  }
-  const std::optional<Folder_Identity> self = Identity_Of(folder);
-  if (!self) return false;
-  // The path the system has for the folder now ("\\?\C:\..."), then the
-  // one it was opened by: a system may answer a drive letter since removed,
-  // or nothing for a long path. The first that leads to this folder still
-  // gives the target, in the system's own form: a bare name would be taken
-  // against the current folder by some systems, not the folder's parent.
-  const auto target_of = [&](std::wstring& target) {
-    std::vector<std::wstring> paths;
-    if (auto raw = Raw_Final_Path(folder)) paths.push_back(std::move(*raw));
-    // Put in order as the system read it when it opened the folder.
-    const std::wstring opened = Full_Path(opened_as).value_or(opened_as);
-    if (opened.size() > 3 && opened[1] == L':' && opened[2] == L'\\') {
-      paths.push_back(L"\\\\?\\" + opened);
-    } else if (opened.rfind(L"\\\\", 0) == 0 && opened.size() > 2 && opened[2] != L'?' && opened[2] != L'.') {
-      paths.push_back(L"\\\\?\\UNC\\" + opened.substr(2));
-    }
-    DWORD error = ERROR_FILE_INVALID;
-    for (std::wstring& now : paths) {
-      while (now.size() > 7 && now.back() == L'\\') now.pop_back();
-      const size_t slash = now.find_last_of(L'\\');
-      if (now.rfind(L"\\\\?\\", 0) != 0 || slash == std::wstring::npos || slash + 1 >= now.size()) {
-        error = ERROR_ACCESS_DENIED;  // a volume's root has no name to change
-        continue;
-      }
-      const std::optional<Folder_Identity> there = Identity_Of_Path(now, false);
-      if (!there || !Same_Folder(*there, *self)) continue;
-      target = L"\\??\\" + now.substr(4, slash - 4) + L"\\" + new_name;
-      return true;
-    }
-    // Nothing leads to the folder judged any more: nothing is renamed.
-    ::SetLastError(error);
-    return false;
+void Set_Rename_Target_Seam(std::function<void(std::wstring& target)> seam) { Rename_Target_Seam() = std::move(seam); }
+
+Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& path, const std::wstring& new_name) {
+  Rename_Check out;
+  const auto fail = [&out](DWORD error) {
+    out.outcome = Rename_Check::Outcome::Not_Renamed;
+    out.error = error == ERROR_SUCCESS ? ERROR_FILE_INVALID : error;
+    return out;
   };
-  return Retry_While_Busy(
+  // One level that Windows would not trim into another name.
+  if (new_name.empty() || new_name.find_first_of(L"\\/") != std::wstring::npos || new_name == L"." ||
+      new_name == L".." || new_name.back() == L'.' || new_name.back() == L' ')
+    return fail(ERROR_INVALID_NAME);
+  const std::wstring parent_path = Parent_Of(path);
+  const std::wstring old_name = Last_Level(path);
+  if (parent_path.empty() || old_name.empty()) return fail(ERROR_INVALID_NAME);
+  const std::optional<Folder_Identity> self = Identity_Of(folder);
+  if (!self) return fail(::GetLastError());
+  const std::optional<Folder_Identity> par = Identity_Of(parent);
+  if (!par) return fail(::GetLastError());
+  const std::wstring new_path =
+      parent_path.back() == L'\\' ? parent_path + new_name : parent_path + L'\\' + new_name;
+  bool renamed = false;
+  const bool ok = Retry_While_Busy(
       [&] {
-        std::wstring target;
-        if (!target_of(target)) return false;
-        std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
-        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-        info->ReplaceIfExists = FALSE;
-        info->RootDirectory = nullptr;
-        info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-        std::memcpy(info->FileName, target.data(), target.size() * sizeof(wchar_t));
-        return ::SetFileInformationByHandle(folder, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+        // Nothing leads to the folder judged, in the parent judged, any more:
+        // nothing is renamed.
+        if (!In_Parent(folder, parent, *self, *par, path)) {
+          ::SetLastError(ERROR_FILE_INVALID);
+          return false;
+        }
+        renamed = Rename_Into(folder, parent, parent_path, new_name);
+        return renamed;
       },
       Busy_Errors::Sharing_Or_Denied);
+  if (!ok) return fail(::GetLastError());
+  if (Renamed_As_Meant(folder, parent, *self, *par, new_path)) {
+    out.outcome = Rename_Check::Outcome::Renamed;
+    return out;
+  }
+  // It made something else: back to the name and parent judged, through the
+  // same handle. The seam that sent it astray is not asked again.
+  const auto seam = std::move(Rename_Target_Seam());
+  Rename_Target_Seam() = nullptr;
+  const bool back = Retry_While_Busy([&] { return Rename_Into(folder, parent, parent_path, old_name); },
+                                     Busy_Errors::Sharing_Or_Denied);
+  Rename_Target_Seam() = seam;
+  if (back && Same_As(Identity_Of_Path(path, false), *self)) {
+    out.outcome = Rename_Check::Outcome::Undone;
+    out.now = path;
+    return out;
+  }
+  out.outcome = Rename_Check::Outcome::Astray;
+  out.now = Final_Path_Of(folder).value_or(std::wstring());
+  return out;
 }
 
 }  // namespace tavrin

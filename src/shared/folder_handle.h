@@ -6,10 +6,12 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "shared/handles.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -32,12 +34,11 @@ std::optional<Folder_Identity> Identity_Of(HANDLE h);
 // allowed, so another program's hold does not stop it. `follow_link` false
 // opens a junction or symbolic link at the last level itself.
 File_Handle Open_To_Look(const std::wstring& path, bool follow_link = true);
+// How many times Open_To_Look was asked to open a path in this process: the
+// trips to the file system a judgement costs, which tests count.
+size_t Look_Opens();
 // The identity of the folder at `path` (links followed, or the link itself).
 std::optional<Folder_Identity> Identity_Of_Path(const std::wstring& path, bool follow_link = true);
-
-// Where the file system has the handle's folder now, in plain form
-// ("C:\...", "\\server\share\..."); nothing when it does not say.
-std::optional<std::wstring> Final_Path_Of(HANDLE h);
 
 // Opens the folder at `path` for a rename: delete access, the last level
 // itself when it is a link (a link is renamed, never the folder it points
@@ -45,16 +46,36 @@ std::optional<std::wstring> Final_Path_Of(HANDLE h);
 // when nothing opens.
 File_Handle Open_For_Rename(const std::wstring& path);
 
-// Renames the folder `folder` is open on (opened by the full path
-// `opened_as`) to `new_name` (one level, no separator) in the folder that
-// holds it now. Before the rename the folder's present path (`opened_as`
-// where the system does not give it) is opened anew and must still lead to
-// this folder: where a system answers an old path for a moved handle,
-// nothing is renamed (ERROR_FILE_INVALID). A brief hold is waited out.
-// False, with GetLastError's value set, when the folder keeps its name.
-bool Rename_Open_Folder(HANDLE folder, const std::wstring& opened_as, const std::wstring& new_name);
+// Opens the folder that holds the last level of the full path `path`, to be
+// looked at and renamed in: links followed, as the path reaches it.
+File_Handle Open_Parent(const std::wstring& path);
 
-// The last level of `path` (after its last backslash).
-std::wstring Last_Level(const std::wstring& path);
+// What a rename checked after it was done came to.
+struct Rename_Check {
+  enum class Outcome {
+    Renamed,      // the folder has its new name in the parent judged
+    Not_Renamed,  // nothing changed (`error` says why)
+    Undone,       // the rename made something else and was undone: the folder is at `now` again
+    Astray,       // the rename made something else and could not be undone: the folder is at `now`
+  };
+  Outcome outcome = Outcome::Not_Renamed;
+  DWORD error = ERROR_SUCCESS;
+  std::wstring now;  // empty when the system does not say
+};
+
+// Renames the folder `folder` is open on, judged at the canonical full path
+// `path` in the folder `parent` is open on (judged too), to `new_name` (one
+// level) in that same parent. Before the rename the path must still lead to
+// this folder, its parent to that parent, and the file system must have
+// the folder in that parent. The rename is made relative to the parent's
+// handle where the system takes one, else by the parent's full path in the
+// "\\?\" form. After it, the entry at the new path must be this folder
+// and the path's parent still the parent judged; otherwise the folder is
+// renamed back through the same handle. A brief hold is waited out.
+Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& path, const std::wstring& new_name);
+
+// Run with the full target of a rename made by path, which it may change:
+// empty in the program; a test makes a rename land elsewhere with it.
+void Set_Rename_Target_Seam(std::function<void(std::wstring& target)> seam);
 
 }  // namespace tavrin

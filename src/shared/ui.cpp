@@ -130,8 +130,10 @@ bool System_Tells_Focus() {
 
 void Set_Focus(HWND control) {
   if (!control || ::GetFocus() == control) return;
-  ::SetFocus(control);
-  if (::GetFocus() == control && !System_Tells_Focus())
+  const HWND previous = ::SetFocus(control);
+  // Wine raises the event for a move from another window of the thread,
+  // and none when the thread had no focus before (a window just activated).
+  if (::GetFocus() == control && !previous && !System_Tells_Focus())
     ::NotifyWinEvent(EVENT_OBJECT_FOCUS, control, OBJID_CLIENT, CHILDID_SELF);
 }
 

@@ -47,9 +47,11 @@ inline constexpr UINT kMsg_Key_Preview = WM_APP + 0x101;
 void Show_Then_Activate(HWND window);
 
 // Puts the keyboard focus on `control` and sees that a screen reader hears
-// of it (EVENT_OBJECT_FOCUS). Windows raises the event itself at every
-// focus change; Wine raises none, and there the program raises it. Nothing
-// when `control` has the focus already.
+// of it once (EVENT_OBJECT_FOCUS). Windows raises the event itself at every
+// focus change; Wine 8 raises it only when the focus comes from another
+// window of the thread, and for the first focus of a thread that had none
+// (a window just activated) the program raises it. Nothing when `control`
+// has the focus already.
 // A Wine workaround: on Windows this is SetFocus alone.
 void Set_Focus(HWND control);
 // True where the system raises EVENT_OBJECT_FOCUS itself (not under Wine).

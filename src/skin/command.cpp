@@ -583,9 +583,48 @@ long Command::Role(long) const { return ROLE_SYSTEM_PUSHBUTTON; }
 
 std::optional<std::wstring> Command::Name(long) const { return caption_; }
 
+bool Command::Is_Default() const {
+  if (default_role_ == Default_Role::None || !enabled_ || !hwnd_) return false;
+  if (focused_) return true;
+  if (default_role_ != Default_Role::Designated) return false;
+  const HWND focus = ::GetFocus();
+  const Command* other = focus && focus != hwnd_ ? From(focus) : nullptr;
+  return !(other && other->default_role_ != Default_Role::None &&
+           ::GetAncestor(focus, GA_ROOT) == ::GetAncestor(hwnd_, GA_ROOT));
+}
+
+Command* Focused_Button(HWND form) {
+  const HWND focus = ::GetFocus();
+  if (!form || !focus || !::IsChild(form, focus)) return nullptr;
+  Command* button = Command::From(focus);
+  return button && button->Is_Enabled() && ::IsWindowVisible(focus) ? button : nullptr;
+}
+
+bool Arrow_Between(WPARAM key, std::initializer_list<Command*> buttons) {
+  int step = 0;
+  if (key == VK_LEFT || key == VK_UP) step = -1;
+  if (key == VK_RIGHT || key == VK_DOWN) step = 1;
+  const std::vector<Command*> order(buttons);
+  const HWND focus = ::GetFocus();
+  const auto n = static_cast<int>(order.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (order[static_cast<size_t>(i)] && order[static_cast<size_t>(i)]->Hwnd() == focus) at = i;
+  if (step == 0 || at < 0) return false;
+  for (int k = 1; k < n; ++k) {
+    Command* next = order[static_cast<size_t>(((at + step * k) % n + n) % n)];
+    if (next && next->Is_Enabled() && ::IsWindowVisible(next->Hwnd())) {
+      Set_Focus(next->Hwnd());
+      break;
+    }
+  }
+  return true;
+}
+
 long Command::State(long) const {
   long state = 0;
   if (!enabled_) state |= STATE_SYSTEM_UNAVAILABLE;
+  if (Is_Default()) state |= STATE_SYSTEM_DEFAULT;
   if (enabled_ && ((btn_down_ && hot_) || key_down_)) state |= STATE_SYSTEM_PRESSED;
   if (enabled_ && hot_) state |= STATE_SYSTEM_HOTTRACKED;
   return state;
@@ -649,13 +688,17 @@ LRESULT Command::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       // Space and Enter press the button; Escape is claimed and ignored.
       // Enter and Escape are claimed so that dialog navigation does not
       // turn them into WM_COMMAND IDOK / IDCANCEL, which would read as a
-      // Click of the button with id 1 or 2. (The dialogs see Enter and
-      // Escape before any control, so there they never get this far.)
+      // Click of the button with id 1 or 2. (The dialogs see Escape before
+      // any control, and leave Enter to the button that has the focus.)
       const auto* m = reinterpret_cast<const MSG*>(lp);
+      // A dialog's buttons say which of them is the default, as push
+      // buttons do.
+      LRESULT code = DLGC_BUTTON;
+      if (default_role_ != Default_Role::None) code |= Is_Default() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON;
       if (m && (m->message == WM_KEYDOWN || m->message == WM_CHAR) &&
           (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
-        return DLGC_BUTTON | DLGC_WANTMESSAGE;
-      return DLGC_BUTTON;
+        code |= DLGC_WANTMESSAGE;
+      return code;
     }
     case WM_GETOBJECT:
       if (const LRESULT answer = access_.Answer(hwnd_, wp, lp, *this)) return answer;

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,8 +44,16 @@ std::optional<LOGFONTW> Font_From_Text(std::wstring_view text);
 // The font of the forms that hold buttons (the program's font).
 LOGFONTW Form_Font();
 
+// How a button of a dialog stands to Enter when no button has the focus.
+enum class Default_Role : std::uint8_t {
+  None,          // a button of a window without a default (the main window)
+  When_Focused,  // a dialog's other button: the default while it has the focus
+  Designated,    // the dialog's default (OK, Yes), unless another has the focus
+};
+
 // To a screen reader the button is a push button named by its caption,
-// "unavailable" while `Enabled` is False.
+// "unavailable" while `Enabled` is False, "default" while Enter would press
+// it (see Default_Role).
 class Command : public Window_Base<Command>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Command";
@@ -89,6 +98,10 @@ class Command : public Window_Base<Command>, private Access_Source {
   std::uint8_t Visible() const noexcept { return opaque_ ? 255 : 0; }
   void Set_Visible(std::uint8_t value);
   std::uint8_t First_Run() const noexcept { return first_run_; }
+  void Set_Default_Role(Default_Role role) noexcept { default_role_ = role; }
+  // Enter would press this button now: it has the focus, or it is the
+  // designated default and no other button of its dialog has the focus.
+  bool Is_Default() const;
 
   // The properties as the design stores them; a value equal to its written
   // default is left out.
@@ -179,6 +192,7 @@ class Command : public Window_Base<Command>, private Access_Source {
   // The focus came while the pointer was over the button (not by a press):
   // shown as pressed until the pointer leaves, as the first design did.
   bool focus_under_pointer_ = false;
+  Default_Role default_role_ = Default_Role::None;
   bool btn_down_ = false;   // a left press is held, the mouse captured
   bool key_down_ = false;   // Space went down on the focused button
   bool clicked_by_key_ = false;
@@ -193,5 +207,15 @@ class Command : public Window_Base<Command>, private Access_Source {
   Memory_Dc face_dc_;
   HGDIOBJ original_bitmap_ = nullptr;
 };
+
+// The enabled image button inside `form` that has the keyboard focus; null
+// when the focus is anywhere else. A dialog leaves Enter to it.
+Command* Focused_Button(HWND form);
+
+// The arrow keys between a dialog's buttons, in the order given (hidden and
+// disabled ones skipped, round at the ends): Left and Up to the one before,
+// Right and Down to the one after. True when `key` was an arrow and the
+// focus was on one of `buttons` (it has moved then).
+bool Arrow_Between(WPARAM key, std::initializer_list<Command*> buttons);
 
 }  // namespace tavrin

@@ -166,6 +166,9 @@ class Form : public Window_Base<Derived> {
   // Forgets the control to go back to: the next activation starts again at
   // First_Focus().
   void Forget_Focus() noexcept { last_focus_ = nullptr; }
+  // The control to go back to at the next activation, in place of the one
+  // that had the focus when the form went inactive (it is going away).
+  void Remember_Focus(HWND control) noexcept { last_focus_ = control; }
 
   // A control of this form that is shown and enabled (an image button by
   // its own Enabled, its window staying enabled).

@@ -6,28 +6,12 @@
 #include "core/volumes.h"
 #include "shared/device_path.h"
 #include "shared/long_path.h"
+#include "shared/path_form.h"
 #include "shared/ui.h"
 
 namespace tavrin {
 
 namespace {
-
-// Where the last level of a full path begins: after "X:\" or after
-// "\\server\share\"; npos for anything else (a relative or device path),
-// whose folder cannot be looked for.
-size_t Last_Level(const std::wstring& path) {
-  size_t first = std::wstring::npos;
-  if (path.size() > 3 && path[1] == L':' && path[2] == L'\\') {
-    first = 3;
-  } else if (path.rfind(L"\\\\", 0) == 0 && path.rfind(L"\\\\?\\", 0) != 0 && path.rfind(L"\\\\.\\", 0) != 0) {
-    const size_t server_end = path.find(L'\\', 2);
-    const size_t share_end = server_end == std::wstring::npos ? server_end : path.find(L'\\', server_end + 1);
-    if (share_end != std::wstring::npos) first = share_end + 1;
-  }
-  if (first == std::wstring::npos || first >= path.size()) return std::wstring::npos;
-  const size_t slash = path.find_last_of(L'\\');
-  return slash + 1 > first ? slash + 1 : first;
-}
 
 // True only when the disguised folder of the reading `text` is known to be
 // gone: the attribute query finds no entry of that name and its parent
@@ -39,17 +23,21 @@ size_t Last_Level(const std::wstring& path) {
 // A record whose volume is known goes only when that volume itself shows
 // the folder gone: at its root, or wherever it is mounted now. A root held
 // by another volume, or its own volume not mounted at all, keeps it.
+//
+// The volume file is read at the first record whose folder is not at its
+// path: a list whose folders are all there, and no list, cost no read of it.
 class Gone_Test {
  public:
-  explicit Gone_Test(Volume_Map volumes) : volumes_(std::move(volumes)) {}
+  explicit Gone_Test(const Data_Files& files) : files_(files) {}
 
   bool Known_Gone(const std::wstring& text) {
     // A device spelling is looked for in its plain form; any other device
     // path cannot be looked for.
     const std::optional<std::wstring> plain = Reduce_Device_Path(text);
     if (!plain || !Gone_At(*plain)) return false;
-    const auto it = volumes_.find(text);
-    if (it == volumes_.end()) return true;
+    const Volume_Map& volumes = Volumes();
+    const auto it = volumes.find(text);
+    if (it == volumes.end()) return true;
     const Volume_Place& place = it->second;
     if (mounted_.Serial_At(place.root) == place.serial) return true;
     bool gone = false;
@@ -61,11 +49,16 @@ class Gone_Test {
     return gone;
   }
 
+  const Volume_Map& Volumes() {
+    if (!volumes_) volumes_ = Read_Volumes(files_);
+    return *volumes_;
+  }
+
  private:
   bool Gone_At(const std::wstring& plain) {
     const std::wstring disguised = plain + std::wstring(kDisguise_Suffix);
     if (disguised.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
-    const size_t level = Last_Level(disguised);
+    const size_t level = Last_Level_Start(disguised);
     if (level == std::wstring::npos) return false;
     if (::GetFileAttributesW(Long_Form(disguised).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return false;
@@ -79,7 +72,8 @@ class Gone_Test {
     return parent_is_folder_;
   }
 
-  Volume_Map volumes_;
+  const Data_Files& files_;
+  std::optional<Volume_Map> volumes_;
   Mounted_Volumes mounted_;
   std::wstring parent_;
   bool parent_is_folder_ = false;
@@ -96,7 +90,7 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
   // is away), stays for the day it can. A record read two ways goes only
   // when both readings are gone. A disguised folder later made hidden or
   // system is still there for the attribute query.
-  Gone_Test gone(Read_Volumes(files));
+  Gone_Test gone(files);
   std::vector<std::wstring> kept;
   bool dropped = false;
   const Rewrite_Result result = Rewrite_List(
@@ -114,7 +108,7 @@ Rewrite_Result Prune_FolderList(const Data_Files& files) {
       Disguised_Exists);
   // The volumes of the records dropped go with them.
   if (result == Rewrite_Result::Rewritten && dropped && Entry_Exists(Volume_File(files)))
-    Write_Volumes(files, Read_Volumes(files), kept);
+    Write_Volumes(files, gone.Volumes(), kept);
   return result;
 }
 

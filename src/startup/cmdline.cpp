@@ -10,6 +10,7 @@
 #include "shared/handles.h"
 #include "shared/long_path.h"
 #include "shared/own_path.h"
+#include "shared/path_form.h"
 #include "shared/tavr_b.h"
 #include "shared/text.h"
 #include "shared/ui.h"
@@ -54,47 +55,6 @@ void Append_Level(std::wstring& result, const std::wstring& upto, bool folders) 
   result += found ? *found : written;
 }
 
-bool Same_Ignoring_Case(std::wstring_view a, std::wstring_view b) {
-  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
-// Where the first level below the root begins: after "X:\", or after
-// "\\server\share\" (none for a bare share); npos when there is none.
-size_t First_Level(const std::wstring& full) {
-  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return 3;
-  if (full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\?\\", 0) != 0 && full.rfind(L"\\\\.\\", 0) != 0) {
-    const size_t server_end = full.find(L'\\', 2);
-    if (server_end == std::wstring::npos) return std::wstring::npos;
-    const size_t share_end = full.find(L'\\', server_end + 1);
-    return share_end == std::wstring::npos ? std::wstring::npos : share_end + 1;
-  }
-  return std::wstring::npos;
-}
-
-// Every level of `full` in the letter case the file system holds, as far as
-// the levels exist. A level whose found name differs in more than case (a
-// short name, whose long form is Long_PathName's business) keeps its text.
-std::wstring True_Case(std::wstring full) {
-  size_t start = First_Level(full);
-  if (start == std::wstring::npos) return full;
-  while (start < full.size()) {
-    size_t end = full.find(L'\\', start);
-    if (end == std::wstring::npos) end = full.size();
-    const std::wstring_view level = std::wstring_view(full).substr(start, end - start);
-    if (level.empty() || level.find_first_of(L"*?") != std::wstring_view::npos) break;
-    WIN32_FIND_DATAW fd{};
-    Find_Handle find(
-        ::FindFirstFileExW(Long_Form(full.substr(0, end)).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
-                           nullptr, 0));
-    if (!find) break;
-    const std::wstring_view found = fd.cFileName;
-    if (found.size() == level.size() && Same_Ignoring_Case(found, level)) full.replace(start, level.size(), found);
-    start = end + 1;
-  }
-  return full;
-}
-
 std::wstring File_Named_Text(const std::wstring& path) {
   return L"ﾌｧｲﾙ名は指定できません。\r" + path + L"\rﾌｫﾙﾀﾞ名で指定してください。処理を中断します。";
 }
@@ -118,18 +78,7 @@ bool Listed_As(const Data_Files& files, const std::wstring& path) {
 }  // namespace
 
 std::wstring Canonical_Path(const std::wstring& path) {
-  std::optional<std::wstring> full = Full_Path(path);
-  if (!full) return path;
-  // A trailing backslash names the same folder; only a root keeps its own.
-  while (full->size() > 1 && full->back() == L'\\') {
-    const size_t first = First_Level(*full);
-    if (first != std::wstring::npos && full->size() <= first) break;
-    full->pop_back();
-  }
-  // Drive letters are capitals, as the system names its drives.
-  if (full->size() >= 2 && (*full)[1] == L':' && (*full)[0] >= L'a' && (*full)[0] <= L'z')
-    (*full)[0] = static_cast<wchar_t>((*full)[0] - L'a' + L'A');
-  return True_Case(std::move(*full));
+  return Canonical_Folder(path, Path_Source::Command_Line).path;
 }
 
 std::optional<std::wstring> Long_PathName(const std::wstring& given) {
@@ -242,8 +191,12 @@ CmdLine_Outcome CmdLine_Process(const Data_Files& files, const std::wstring& com
     return CmdLine_Outcome::Refused;
   }
   // One canonical path for everything that follows: the rules, the
-  // question, the record and the rename.
-  state.Target_Path = Canonical_Path(*plain);
+  // question, the record and the rename. A quote left open is no path: no
+  // folder is named so, and nothing is made of it against the current
+  // folder.
+  const Canonical_Path_Form form = Canonical_Folder(*plain, Path_Source::Command_Line);
+  if (form.fault == Path_Fault::Unsound && plain->find(L'"') != std::wstring::npos) return CmdLine_Outcome::Not_Found;
+  state.Target_Path = form.path;
   const std::wstring& path = state.Target_Path;
   const Refusal refusal = Check_CmdLine_Rules(path, Program_Folder(), files.folder);
   if (refusal != Refusal::None) {

@@ -141,6 +141,7 @@ int Main() {
   while (::IsWindow(form->Hwnd())) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got <= 0) break;
+    form->Watch_Press(msg);
     if (form->Tab_Key(msg) || form->Menu_Key(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);

@@ -10,6 +10,7 @@
 #include "core/record_file.h"
 #include "password/pass_store.h"
 #include "shared/codepage.h"
+#include "shared/path_form.h"
 #include "shared/device_path.h"
 #include "shared/file_bytes.h"
 #include "shared/own_path.h"
@@ -120,8 +121,12 @@ std::optional<std::string> Take_List_Record(const Record& r) {
 Take_Fn Take_History_Record(const Data_Files& files) {
   return [&files](const Record& r) -> std::optional<std::string> {
     if (!r.text) return std::nullopt;
-    const std::optional<std::wstring> text = Taken_Text(*r.text);
+    std::optional<std::wstring> text = Taken_Text(*r.text);
     if (!text || Is_Device_Path(*text)) return std::nullopt;
+    // Taken in the canonical form it is judged and offered by; one without
+    // (a file, a level no folder has) stays as written, and the history
+    // does not offer it.
+    if (const Canonical_Path_Form form = Canonical_Folder(*text); form.fault == Path_Fault::None) text = form.path;
     if (Check_CmdLine_Rules(*text, Program_Folder(), files.folder) != Refusal::None) return std::nullopt;
     if (*text == *r.text) return r.raw;
     return To_Cp932(*text);
@@ -331,8 +336,6 @@ Take_Over_Result Take_Over_Earlier_Files(const Data_Files& files, const std::vec
     if (!in && !history.present && !list.present && !pass.present && !state.on_disk) continue;  // nothing to write down
     bool merged = in;
     if (!in) {
-      // Every history record is judged against the same guarded folders.
-      const Guard_Batch batch;
       merged = Merge_Into(history, files.history, files.list_temp, Take_History_Record(files), result.failures) &&
                Merge_Into(list, files.list, files.list_temp, Take_List_Record, result.failures);
     }

@@ -93,7 +93,7 @@ TEST_F(Guard_Test, EveryGuardedFolderIsRefusedUnderEveryName) {
   const Folder_Link to_temp(t.Path() + L"\\to_temp", L"C:\\windows\\temp");
   const Folder_Link to_program(t.Path() + L"\\to_program", program);
   const Folder_Link to_root(t.Path() + L"\\to_root", L"C:\\");
-  ASSERT_TRUE(to_data.Made() && to_temp.Made() && to_program.Made() && to_root.Made());
+  ASSERT_TRUE(to_data.Made() && to_temp.Made() && to_program.Made() && to_root.Made()) << to_data.Made() << to_temp.Made() << to_program.Made() << to_root.Made();
 
   using R = Refusal;
   struct Row {
@@ -132,7 +132,8 @@ TEST_F(Guard_Test, EveryGuardedFolderIsRefusedUnderEveryName) {
     for (const Rule_Copy copy : {Rule_Copy::Window, Rule_Copy::Command_Line}) {
       Told told;
       EXPECT_EQ(Disguise_Folder(Test_Files(), row.path, told.Fn(), copy), Disguise_Result::Refused);
-      EXPECT_EQ(told.notices, std::vector<std::wstring>{Refusal_Text(row.refusal, row.path)});
+      // The notice names the folder as it was judged: in its canonical form.
+      EXPECT_EQ(told.notices, std::vector<std::wstring>{Refusal_Text(row.refusal, Canonical_Folder(row.path).path)});
       EXPECT_FALSE(Exists(Test_Files().list)) << "no record";
       EXPECT_FALSE(Exists(row.path + std::wstring(kDisguise_Suffix)));
       EXPECT_TRUE(Exists(row.path));
@@ -158,6 +159,83 @@ TEST_F(Guard_Test, AnUnguardedFolderByAnotherNameIsDisguisedAndReleased) {
   EXPECT_EQ(Release_Listed(Test_Files(), mapped, told.Fn()), kRelease_Renamed);
   EXPECT_TRUE(told.notices.empty());
   EXPECT_TRUE(Exists(plain));
+}
+
+// The guarded folders' identities are looked up at the first judgement:
+// a judgement after it opens the candidate and the folders above it, and
+// hardly more (the candidate's levels, plus two: its path and its final
+// path). Another data folder is a new look-up.
+TEST_F(Guard_Test, AJudgementAfterTheFirstOpensOnlyTheCandidateAndItsLevels) {
+  const std::wstring data = Test_Files().folder;
+  const std::wstring program = Program_Folder();
+  // Away from the test folders, onto which the other tests map drive
+  // letters that Wine may still show for a moment (each a spelling more).
+  const std::wstring place = L"C:\\ProgramData\\tavrin_guard_" + std::to_wstring(::GetCurrentProcessId());
+  struct Removed {
+    std::wstring path;
+    ~Removed() { Remove_Tree(path); }
+  } removed{place};
+  Remove_Tree(place);
+  for (const wchar_t* p : {L"", L"\\first", L"\\a", L"\\a\\b", L"\\a\\b\\c", L"\\other_data"})
+    ASSERT_TRUE(::CreateDirectoryW((place + p).c_str(), nullptr));
+  const std::wstring first = place + L"\\first";
+  const std::wstring candidate = place + L"\\a\\b\\c";
+  // A drive letter another test mapped onto a folder above (the build's,
+  // which holds the prefix's drive C) may still give it another final path
+  // for a moment.
+  Wait_For([&] { return Final_Path(candidate).value_or(L"") == candidate; });
+  // The candidate's levels under each of its spellings (another one when
+  // the system gives its final path through another drive), a link counted
+  // twice (itself and where it leads).
+  std::vector<std::wstring> seen;
+  size_t levels = 0;
+  for (std::wstring level : {candidate, Final_Path(candidate).value_or(candidate)}) {
+    for (;;) {
+      bool known = false;
+      for (const std::wstring& s : seen) known = known || ::CompareStringOrdinal(s.c_str(), -1, level.c_str(), -1, TRUE) == CSTR_EQUAL;
+      if (!known) {
+        seen.push_back(level);
+        const auto entry = Identity_Of_Path(level, false);
+        levels += entry && (entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 2 : 1;
+      }
+      if (level.size() <= 3) break;
+      const size_t slash = level.rfind(L'\\');
+      level.resize(slash == 2 ? 3 : slash);
+    }
+  }
+  EXPECT_EQ(Identity_Refusal(first, nullptr, program, data), Refusal::None);
+  size_t before = Look_Opens();
+  EXPECT_EQ(Identity_Refusal(candidate, nullptr, program, data), Refusal::None);
+  std::string names;
+  for (const std::wstring& s : seen) names += " [" + Cp932(s) + "]";
+  EXPECT_LE(Look_Opens() - before, levels + 2) << names;
+  EXPECT_EQ(Identity_Refusal(data, nullptr, program, data), Refusal::Data_Folder);
+
+  const std::wstring other_data = place + L"\\other_data";
+  before = Look_Opens();
+  EXPECT_EQ(Identity_Refusal(candidate, nullptr, program, other_data), Refusal::None);
+  EXPECT_GT(Look_Opens() - before, levels + 2) << "a look-up for the other data folder";
+  EXPECT_EQ(Identity_Refusal(other_data, nullptr, program, other_data), Refusal::Data_Folder);
+}
+
+// A guarded folder that was not there at the look-up, or was made anew
+// since, is known by the judgement that meets its path, under any of its
+// spellings: the identities are looked up again.
+TEST_F(Guard_Test, AGuardedFolderMadeAfterTheLookUpIsStillRefused) {
+  const std::wstring program = Program_Folder();
+  Temp_Folder t;
+  const std::wstring data = t.Path() + L"\\data folder made later";
+  const std::wstring other = t.Make(L"other");
+  EXPECT_EQ(Identity_Refusal(other, nullptr, program, data), Refusal::None);
+  ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
+  EXPECT_EQ(Identity_Refusal(data, nullptr, program, data), Refusal::Data_Folder);
+  // Made anew: another folder at the same path.
+  Remove_Tree(data);
+  ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
+  const std::wstring short_data = Short_Path(data);
+  ASSERT_FALSE(short_data.empty());
+  EXPECT_NE(short_data, data);
+  EXPECT_EQ(Identity_Refusal(short_data, nullptr, program, data), Refusal::Data_Folder);
 }
 
 // The folder's parent is swapped for a link just after the judgement, to a

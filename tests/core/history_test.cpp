@@ -15,6 +15,7 @@ TEST_F(History, EachPathOnceInFirstRecordedOrder) {
   Temp_Folder t;
   const std::wstring data = t.Make(L"Data");
   const std::wstring lower = t.Path() + L"\\data";  // the same folder, another spelling
+  const std::wstring slashed = t.Path() + L"/b/";   // and another
   const std::wstring b = t.Make(L"b");
   const std::wstring a = t.Make(L"ａ漢字ﾃｽﾄ");
 
@@ -26,8 +27,10 @@ TEST_F(History, EachPathOnceInFirstRecordedOrder) {
   Add_History(Test_Files(), a);
   Add_History(Test_Files(), data);
   Add_History(Test_Files(), b);
-  EXPECT_EQ(History_Bytes(), Record_Line(data) + Record_Line(lower) + Record_Line(b) + Record_Line(a));
-  EXPECT_EQ(Existing_History(Test_Files()), (std::vector<std::wstring>{data, lower, b, a}));
+  Add_History(Test_Files(), slashed);
+  // Every spelling is recorded in the folder's one canonical form.
+  EXPECT_EQ(History_Bytes(), Record_Line(data) + Record_Line(b) + Record_Line(a));
+  EXPECT_EQ(Existing_History(Test_Files()), (std::vector<std::wstring>{data, b, a}));
 }
 
 TEST_F(History, ShowsOnlyFoldersTheDirectorySearchFinds) {

@@ -136,7 +136,9 @@ TEST_F(Notepad_List, A_Record_Read_Both_Ways_Goes_By_The_Code_Page_Unless_Only_I
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
     for (const auto& [there, path] : {std::pair{c.cp932_there, cp932_reading}, std::pair{c.utf8_there, utf8_reading}}) {
-      if (there) ASSERT_TRUE(::CreateDirectoryW(Disguised(path).c_str(), nullptr));
+      if (there) {
+        ASSERT_TRUE(::CreateDirectoryW(Disguised(path).c_str(), nullptr));
+      }
     }
     Write_Bytes(Test_Files().list, line);
     EXPECT_EQ(Listed_Folders(Test_Files()), c.listed);

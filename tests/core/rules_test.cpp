@@ -196,7 +196,9 @@ TEST(Rules, DevicePathsAreRefusedByBothCopies) {
     SCOPED_TRACE(testing::Message() << std::string(path.begin(), path.end()));
     EXPECT_EQ(Check_CmdLine_Rules(path, kProgram), Refusal::Device_Path);
     const std::optional<Refusal> window = Check_Window_Rules(path, kProgram);
-    if (window) EXPECT_EQ(*window, Refusal::Device_Path);
+    if (window) {
+      EXPECT_EQ(*window, Refusal::Device_Path);
+    }
   }
 }
 

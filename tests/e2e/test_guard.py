@@ -37,6 +37,12 @@ OLD_HISTORY = "C:\\5_TavrFL.his"
 
 
 
+def canonical(path):
+    """The form a record is judged and named in: a trailing dot gone, as
+    Windows opens it."""
+    return path.rstrip(".") if len(path) > 3 else path
+
+
 def real_unix(win_path):
     """The Unix folder a C: or Z: path names."""
     if win_path[:3].upper() == "Z:\\":
@@ -140,7 +146,7 @@ class Guarded_Folders(Tavrin_Case):
         for path, message, real in self.rows:
             write_bytes(HISTORY_FILE, record_line(path))
             click(main, *CMD_6)
-            self.assertEqual(self.refusal(message, run, path), path)
+            self.assertEqual(self.refusal(message, run, path), canonical(path))
             self.expect_untouched(password, listed)
             self.assertEqual(read_bytes(HISTORY_FILE), record_line(path), "nothing added")
         click(main, *CMD_3)
@@ -159,7 +165,7 @@ class Guarded_Folders(Tavrin_Case):
             click(main, *CMD_6)
             wait_for(lambda: spot_pixels(main, *FIRST_HISTORY_ENTRY) not in (closed, None), "the history list")
             click(main, *FIRST_HISTORY_ENTRY)
-            self.assertEqual(self.refusal(message, run, path), path)
+            self.assertEqual(self.refusal(message, run, path), canonical(path))
             self.expect_untouched(password, listed)
         click(main, *CMD_3)
         self.assertEqual(run.wait_exit(), 0)

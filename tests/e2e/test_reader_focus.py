@@ -12,8 +12,9 @@ import subprocess
 import time
 import unittest
 
-from harness import (GATE_CHECK, GATE_REGISTER, PASSWORD, POLL, SEVERAL_PATHS, WINDOW_TIMEOUT, Tavrin_Case, key_as_is,
-                     remove, type_as_is, unix_path, wait_gone, wait_window, xdotool)
+from harness import (GATE_CHECK, GATE_REGISTER, HISTORY_FILE, PASSWORD, POLL, SEVERAL_PATHS, WINDOW_TIMEOUT, Tavrin_Case,
+                     key_as_is, record_line, remove, type_as_is, unix_path, wait_gone, wait_window, write_bytes,
+                     xdotool)
 
 WATCH = os.environ.get("TAVRIN_READER_WATCH", "")
 OUT = "C:\\tavrin_e2e_reader.txt"
@@ -21,6 +22,7 @@ STOP = "C:\\tavrin_e2e_reader.stop"
 CHANGE = "ﾊﾟｽﾜｰﾄﾞの変更"
 EMPTY_NEW = "新ﾊﾟｽﾜｰﾄﾞを入力してください。"
 # Roles (oleacc.h).
+ROLE_CLIENT = "10"
 ROLE_DIALOG = "18"
 ROLE_STATICTEXT = "41"
 ROLE_TEXT = "42"
@@ -146,6 +148,99 @@ class Reader_Focus(Tavrin_Case):
         reader.focus_on("Tavrin.Command", ROLE_PUSHBUTTON, "終了", "Tavrin.Main")
         key_as_is("Return")
         self.assertEqual(run.wait_exit(), 0)
+
+    def test_every_move_of_the_focus_is_heard_once_on_the_control_that_has_it(self):
+        """Counted per move: from one key to the next, exactly one focus
+        event, naming the control that now has the keyboard; the /rescue
+        start's search window included."""
+        was = dict(v.split(":") for v in xdotool("getmouselocation").split()[:2])
+        self.addCleanup(xdotool, "mousemove", was["x"], was["y"])
+        xdotool("mousemove", "--sync", "0", "0")
+        for i in range(16):
+            for j in range(16):
+                for k in range(16):
+                    os.makedirs(unix_path("%s\\t\\d%d\\e%d\\f%d" % (self.ROOT, i, j, k)))
+        reader = Reader()
+        self.addCleanup(reader.stop)
+        moves = []
+
+        def move(keys, control_class, role, name, root_class, start=None):
+            """Presses `keys` (None: a window appears by itself, counted from
+            `start`) and waits for the event on the control; the count is
+            checked at the end."""
+            if start is None:
+                start = len(reader.events())
+            if keys:
+                key_as_is(keys)
+            reader.focus_on(control_class, role, name, root_class)
+            moves.append((start, keys, (control_class, role, name, root_class)))
+
+        def button(name, root="Tavrin.Main"):
+            return ("Tavrin.Command", ROLE_PUSHBUTTON, name, root)
+
+        picked = self.folder("picked")
+        write_bytes(HISTORY_FILE, record_line(picked) + record_line(self.folder("other")))
+        start = len(reader.events())
+        run = self.start()
+        wait_window(GATE_REGISTER, run=run)
+        move(None, "Edit", ROLE_TEXT, GATE_REGISTER, "Tavrin.PassToch", start=start)
+        type_as_is(PASSWORD)
+        move("Return", *button("ﾌｫﾙﾀﾞの指定"))
+        # A pick from the history by keys: the list, then straight to Path.
+        move("Tab", *button("履歴から..."))
+        move("space", "ListBox", ROLE_CLIENT, "履歴", "Tavrin.Main")
+        move("Return", "Tavrin.Path_Field", ROLE_TEXT, "Path :", "Tavrin.Main")
+        # Back to the start: 履歴の削除, 履歴から..., ﾌｫﾙﾀﾞの指定; then on
+        # through 偽装の実行 (on since the pick) and Path.
+        move("shift+Tab", *button("偽装の実行"))
+        move("shift+Tab", *button("履歴の削除"))
+        move("shift+Tab", *button("履歴から..."))
+        move("shift+Tab", *button("ﾌｫﾙﾀﾞの指定"))
+        move("Tab", *button("履歴から..."))
+        move("Tab", *button("履歴の削除"))
+        move("Tab", *button("偽装の実行"))
+        move("Tab", "Tavrin.Path_Field", ROLE_TEXT, "Path :", "Tavrin.Main")
+        move("Tab", "ListBox", ROLE_CLIENT, "偽装の解除", "Tavrin.Main")
+        move("Tab", *button("ﾊﾟｽﾜｰﾄﾞ変更"))
+        move("Tab", *button("終了"))
+        move("Tab", *button("ﾌｫﾙﾀﾞの指定"))
+        move("shift+Tab", *button("終了"))
+        move("shift+Tab", *button("ﾊﾟｽﾜｰﾄﾞ変更"))
+        move("space", "Edit", ROLE_TEXT, "新しいﾊﾟｽﾜｰﾄﾞ", "Tavrin.PassHenko")
+        move("Tab", "Edit", ROLE_TEXT, "新しいﾊﾟｽﾜｰﾄﾞの確認入力", "Tavrin.PassHenko")
+        move("Tab", *button("OK", "Tavrin.PassHenko"))
+        move("Tab", *button("ｷｬﾝｾﾙ", "Tavrin.PassHenko"))
+        move("shift+Tab", *button("OK", "Tavrin.PassHenko"))
+        move("Return", *button("OK", "Tavrin.Msg"))
+        move("Return", *button("OK", "Tavrin.PassHenko"))
+        move("Escape", *button("ﾊﾟｽﾜｰﾄﾞ変更"))
+        move("Tab", *button("終了"))
+        key_as_is("Return")
+        self.assertEqual(run.wait_exit(), 0)
+
+        # The search started from the command line: the gate, the search
+        # window on ｷｬﾝｾﾙ, then the notice of what it found.
+        start = len(reader.events())
+        run = self.start("/rescue", self.ROOT + "\\t")
+        wait_window(GATE_CHECK, run=run)
+        move(None, "Edit", ROLE_TEXT, GATE_CHECK, "Tavrin.PassToch", start=start)
+        type_as_is(PASSWORD)
+        move("Return", *button("ｷｬﾝｾﾙ", "Tavrin.Rescue"))
+        self.assertEqual(reader.events()[-1][5], ROLE_DIALOG, "the search window's role")
+        move("space", *button("OK", "Tavrin.Msg"))
+        key_as_is("Return")
+        self.assertEqual(run.wait_exit(), 0)
+
+        # Late doubles would come after the last move: a moment to hear them.
+        time.sleep(1.0)
+        events = reader.events()
+        wrong = []
+        for n, (start, keys, wanted) in enumerate(moves):
+            end = moves[n + 1][0] if n + 1 < len(moves) else len(events)
+            got = [tuple(e[1:5]) for e in events[start:end]]
+            if got != [wanted]:
+                wrong.append((n, keys, wanted[2], got))
+        self.assertEqual(wrong, [], "moves not heard exactly once on their control")
 
 
 if __name__ == "__main__":

@@ -117,10 +117,12 @@ TEST_F(Main_Window_Test, EachRefusalIsToldThenPathIsEmptiedAndCmd1Off) {
       EXPECT_EQ(f->Path(), path);
       EXPECT_TRUE(f.Enabled(1));
     } else {
+      // The folder as it is judged: in its canonical form.
+      const std::wstring judged = Canonical_Folder(path).path;
       EXPECT_EQ(notice.count, 1);
-      EXPECT_EQ(notice.text, c.message + L"\r" + path);
+      EXPECT_EQ(notice.text, c.message + L"\r" + judged);
       EXPECT_EQ(notice.kind, 1);
-      EXPECT_EQ(notice.path_meanwhile, path);
+      EXPECT_EQ(notice.path_meanwhile, judged);
       EXPECT_EQ(f->Path(), L"");
       EXPECT_FALSE(f.Enabled(1));
     }

@@ -77,7 +77,9 @@ TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistoryA
       order = {cmd(0), f->Path_Window(), f->List_Folder(), cmd(5), cmd(3)};
     }
     ASSERT_FALSE(f->Rireki_Visible());
-    if (!c.armed) EXPECT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
+    if (!c.armed) {
+      EXPECT_EQ(::GetFocus(), cmd(0)) << "the window appears with the focus on its first control";
+    }
     ::SetFocus(f->Hwnd());
     Pump_Messages();
     std::vector<HWND> forward = Walk(f, order.size() + 1);
@@ -100,7 +102,9 @@ TEST_F(Main_Window_Test, TabGoesThroughThePanelsInOrderSkippingTheHiddenHistoryA
     for (HWND stop : order) {
       ::SetFocus(stop);
       Pump_Messages();
-      if (Command* b = Command::From(stop)) EXPECT_STREQ(Face_Of(b->Hwnd()), "Selected") << b->Caption();
+      if (Command* b = Command::From(stop)) {
+        EXPECT_STREQ(Face_Of(b->Hwnd()), "Selected") << b->Caption();
+      }
     }
     // Other keys and Ctrl+Tab are not the window's.
     MSG other{cmd(0), WM_KEYDOWN, VK_RIGHT, 1, 0, {}};
@@ -206,6 +210,55 @@ TEST_F(Main_Window_Test, TheHistoryListByKeyboard) {
   f.Click(Tavr_Main::kCmd_History);
   ASSERT_TRUE(f->Rireki_Visible());
   EXPECT_EQ(::GetFocus(), history);
+}
+
+// The history list closes once the keyboard leaves it or passes it by, and
+// the focus lands where the key sent it; a press elsewhere closes it too.
+TEST_F(Main_Window_Test, TabOrAPressAwayFromTheOpenHistoryListClosesIt) {
+  const std::wstring a = temp.Make(L"a");
+  const std::wstring b = temp.Make(L"b");
+  Write_Bytes(Test_Files().history, Record_Line(a) + Record_Line(b));
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND history = f->Cmd(Tavr_Main::kCmd_History)->Hwnd();
+  struct Case {
+    const char* name;
+    bool by_key;  // opened by Space (the list has the keyboard) or by the mouse
+    bool back;
+    HWND to;
+  };
+  for (const Case c : {Case{"Tab out of the list", true, false, f->List_Folder()},
+                       Case{"Shift+Tab out of the list", true, true, f->Path_Window()},
+                       Case{"Tab past the list opened by the mouse", false, false,
+                            f->Cmd(Tavr_Main::kCmd_History_Delete)->Hwnd()}}) {
+    SCOPED_TRACE(c.name);
+    ::SetFocus(history);
+    if (c.by_key) {
+      Post_Key(history, VK_SPACE);
+      Pump_Messages();
+    } else {
+      f.Click(Tavr_Main::kCmd_History);
+    }
+    ASSERT_TRUE(f->Rireki_Visible());
+    ASSERT_EQ(::GetFocus(), c.by_key ? f->List_Rireki() : history);
+    ASSERT_TRUE(Tab(f, c.back));
+    EXPECT_FALSE(f->Rireki_Visible());
+    EXPECT_EQ(::GetFocus(), c.to);
+    EXPECT_EQ(f->Path(), L"") << "nothing picked";
+  }
+  // A press on List_Folder, outside the open list.
+  f.Click(Tavr_Main::kCmd_History);
+  ASSERT_TRUE(f->Rireki_Visible());
+  MSG press{f->List_Folder(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), 0, {}};
+  f->Watch_Press(press);
+  EXPECT_FALSE(f->Rireki_Visible());
+  // A press on the list itself or on 履歴から... leaves it open.
+  f.Click(Tavr_Main::kCmd_History);
+  for (HWND on : {f->List_Rireki(), history}) {
+    MSG own{on, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), 0, {}};
+    f->Watch_Press(own);
+    EXPECT_TRUE(f->Rireki_Visible());
+  }
 }
 
 // The menu key and Shift+F10 as the program's loop receives them in List_Folder.

@@ -28,7 +28,9 @@ void Release_Through_Window(Main_Form& f, const std::wstring& path) {
   f.Click(2);
 }
 
-TEST_F(Main_Window_Test, HistoryKeepsEachPathOnceAndTellsLetterCaseApart) {
+// Another spelling of the same folder is the same history entry: each is
+// recorded in the folder's canonical form.
+TEST_F(Main_Window_Test, HistoryKeepsEachFolderOnceInItsCanonicalForm) {
   const std::wstring data = temp.Make(L"Data");
   const std::wstring lower = temp.Path() + L"\\data";
   Main_Form f;
@@ -47,11 +49,10 @@ TEST_F(Main_Window_Test, HistoryKeepsEachPathOnceAndTellsLetterCaseApart) {
   EXPECT_EQ(Read_Bytes(Test_Files().list), "");
 
   Disguise_Through_Window(f, lower);
-  Release_Through_Window(f, lower);
-  EXPECT_EQ(Read_Bytes(Test_Files().history), Record_Line(data) + Record_Line(lower));
-  auto items = f.Items(f->List_Rireki());
-  std::sort(items.begin(), items.end());
-  EXPECT_EQ(items, (std::vector<std::wstring>{data, lower}));
+  EXPECT_TRUE(Exists(data + kSuffix));
+  Release_Through_Window(f, data);
+  EXPECT_EQ(Read_Bytes(Test_Files().history), Record_Line(data));
+  EXPECT_EQ(f.Items(f->List_Rireki()), std::vector<std::wstring>{data});
 }
 
 TEST_F(Main_Window_Test, HistoryListIsSortedAndShowsOnlyFoldersThatExistPlainAndVisible) {

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -105,27 +106,53 @@ class Main_Form {
 };
 
 // Counts the message dialogs shown while it lives, noting text and kind and
-// what `Path` showed, and closes each one with Enter.
+// what `Path` showed, and closes each one with Enter: the first one, or with
+// `every` each one that comes (a question, then its notice).
 class Notice_Watch {
  public:
-  explicit Notice_Watch(const Tavr_Main& form) : form_(form) { Arm(); }
+  explicit Notice_Watch(const Tavr_Main& form, bool every = false) : form_(form), every_(every) { Arm(); }
   int count = 0;
   std::wstring text;
   short kind = 0;
   std::wstring path_meanwhile;
+  // What the lists showed and whether the history list was open.
+  std::vector<std::wstring> folders_meanwhile;
+  std::vector<std::wstring> history_meanwhile;
+  bool rireki_open_meanwhile = false;
 
  private:
+  static std::vector<std::wstring> Items_Of(HWND list) {
+    std::vector<std::wstring> items;
+    const LRESULT n = list ? ::SendMessageW(list, LB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < n; ++i) {
+      wchar_t text[1024] = {};
+      ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      items.emplace_back(text);
+    }
+    return items;
+  }
   void Arm() {
-    watch_.emplace(L"Tavrin.Msg", [this](HWND dialog) {
+    watches_.emplace_back(L"Tavrin.Msg", [this](HWND dialog) {
+      if (dialog == last_) {
+        Arm();  // the one answered, still closing
+        return;
+      }
+      last_ = dialog;
+      if (every_) Arm();
       ++count;
       text = tavr_b::Msg_Text;
       kind = tavr_b::Msg_Kind;
       path_meanwhile = form_.Path();
+      folders_meanwhile = Items_Of(form_.List_Folder());
+      history_meanwhile = Items_Of(form_.List_Rireki());
+      rireki_open_meanwhile = form_.Rireki_Visible();
       Post_Key(dialog, VK_RETURN);
     });
   }
   const Tavr_Main& form_;
-  std::optional<Window_Watch> watch_;
+  const bool every_;
+  HWND last_ = nullptr;
+  std::list<Window_Watch> watches_;  // a watch fires once; each fired one stays
 };
 
 // The folders every test starts from: C:\5_TavrFL.dat and .his cleared,

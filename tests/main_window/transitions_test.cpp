@@ -259,7 +259,7 @@ TEST_F(Main_Window_Test, Cmd3UnloadsTheFormThroughItsClosingStepAndEndsTheProgra
   f->On_QueryUnload = [&] {
     ++f.query_unloads;
     ends_at_unload = f.program_ends;
-    EXPECT_TRUE(::IsWindow(hwnd));
+    EXPECT_FALSE(::IsWindow(hwnd)) << "the window goes before the closing step";
   };
   f.Click(3);
   EXPECT_TRUE(Pump_Until([&] { return !::IsWindow(hwnd); }));

@@ -415,7 +415,18 @@ TEST(Tavr_Msg, Several_Lines_Make_The_Label_Taller_Not_The_Dialog) {
 
 // ---- answers -----------------------------------------------------------------
 
-enum class Input { Enter_On_Form, Enter_On_No, Escape_On_Form, Escape_On_OK, Click_OK, Click_No };
+enum class Input {
+  Enter_On_Form,
+  Enter_On_No,        // No focused, Enter typed into it
+  Enter_On_Yes,       // Yes focused (as it appears), Enter typed into it
+  Enter_Form_No,      // No focused, Enter reaching the form itself
+  Right_Then_Enter,   // from Yes to No by the arrow key
+  Right_Left_Enter,   // and back
+  Escape_On_Form,
+  Escape_On_OK,
+  Click_OK,
+  Click_No
+};
 
 struct Answer_Case {
   const char* name;
@@ -430,7 +441,11 @@ TEST(Tavr_Msg, Keys_And_Buttons_Answer_And_Close) {
       {"Yes", kMsg_Question, Input::Click_OK, false, true},
       {"No", kMsg_Question, Input::Click_No, false, false},
       {"Enter is Yes", kMsg_Question, Input::Enter_On_Form, false, true},
-      {"Enter on a focused No is still Yes", kMsg_Question, Input::Enter_On_No, false, true},
+      {"Enter on a focused No is No", kMsg_Question, Input::Enter_On_No, false, false},
+      {"Enter on a focused Yes is Yes", kMsg_Question, Input::Enter_On_Yes, false, true},
+      {"Enter on the form with No focused is No", kMsg_Question, Input::Enter_Form_No, false, false},
+      {"Right arrow to No, Enter", kMsg_Question, Input::Right_Then_Enter, false, false},
+      {"Right then Left arrow back to Yes, Enter", kMsg_Question, Input::Right_Left_Enter, false, true},
       {"Escape", kMsg_Question, Input::Escape_On_Form, false, false},
       {"Escape on a focused Yes", kMsg_Question, Input::Escape_On_OK, false, false},
       {"No never clears the answer", kMsg_Question, Input::Click_No, true, true},
@@ -451,7 +466,24 @@ TEST(Tavr_Msg, Keys_And_Buttons_Answer_And_Close) {
       const HWND no = msg->Cmd_CAN()->Hwnd();
       switch (c.input) {
         case Input::Enter_On_Form: Post_Key(dialog, VK_RETURN); break;
-        case Input::Enter_On_No: Post_Key(no, VK_RETURN); break;
+        case Input::Enter_On_No:
+          ::SetFocus(no);
+          Post_Key(no, VK_RETURN);
+          break;
+        case Input::Enter_On_Yes: Post_Key(ok, VK_RETURN); break;
+        case Input::Enter_Form_No:
+          ::SetFocus(no);
+          Post_Key(dialog, VK_RETURN);
+          break;
+        case Input::Right_Then_Enter:
+          Post_Key(ok, VK_RIGHT);
+          Post_Key(no, VK_RETURN);
+          break;
+        case Input::Right_Left_Enter:
+          Post_Key(ok, VK_RIGHT);
+          Post_Key(no, VK_LEFT);
+          Post_Key(ok, VK_RETURN);
+          break;
         case Input::Escape_On_Form: Post_Key(dialog, VK_ESCAPE); break;
         case Input::Escape_On_OK: Post_Key(ok, VK_ESCAPE); break;
         case Input::Click_OK: Click_Button(ok); break;
@@ -814,12 +846,54 @@ TEST(Tavr_Msg, The_Default_Button_Has_The_Focus_And_A_Reader_Hears_A_Dialog_And_
       ::SysFreeString(b);
       acc->Release();
     });
-    EXPECT_EQ(focus, ok) << "OK (Yes) has the focus: a reader says what Enter does";
+    EXPECT_EQ(focus, ok) << "OK (Yes) has the focus";
     EXPECT_EQ(role, ROLE_SYSTEM_DIALOG);
     EXPECT_EQ(name, L"Tavrin");
     EXPECT_EQ(text_role, ROLE_SYSTEM_STATICTEXT);
     EXPECT_EQ(text, c.heard);
   }
+}
+
+// A reader hears which button Enter presses: the default state is on Yes
+// while it has the focus, on No once the focus has moved there; an
+// information's OK is the default.
+TEST(Tavr_Msg, The_Button_Enter_Presses_Carries_The_Default_State) {
+  const auto state_of = [](HWND button) -> long {
+    IAccessible* acc = nullptr;
+    if (FAILED(::AccessibleObjectFromWindow(button, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&acc))) ||
+        !acc)
+      return -1;
+    VARIANT self{}, got{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    long state = -1;
+    if (acc->get_accState(self, &got) == S_OK && got.vt == VT_I4) state = got.lVal;
+    acc->Release();
+    return state;
+  };
+  long yes_first = 0, no_first = 0, yes_after = 0, no_after = 0, ok_notice = 0;
+  LRESULT yes_code = 0, no_code = 0;
+  Show_And_Read(L"どちら", kMsg_Question, [&](HWND dialog, Seen&) {
+    Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+    const HWND yes = msg->Cmd_OK()->Hwnd(), no = msg->Cmd_CAN()->Hwnd();
+    yes_first = state_of(yes);
+    no_first = state_of(no);
+    yes_code = ::SendMessageW(yes, WM_GETDLGCODE, 0, 0);
+    ::SetFocus(no);
+    yes_after = state_of(yes);
+    no_after = state_of(no);
+    no_code = ::SendMessageW(no, WM_GETDLGCODE, 0, 0);
+  });
+  Show_And_Read(L"お知らせ", kMsg_Information,
+                [&](HWND dialog, Seen&) { ok_notice = state_of(Tavr_Msg::From_Hwnd(dialog)->Cmd_OK()->Hwnd()); });
+  EXPECT_TRUE(yes_first & STATE_SYSTEM_DEFAULT);
+  EXPECT_FALSE(no_first & STATE_SYSTEM_DEFAULT);
+  EXPECT_FALSE(yes_after & STATE_SYSTEM_DEFAULT);
+  EXPECT_TRUE(no_after & STATE_SYSTEM_DEFAULT);
+  EXPECT_TRUE(ok_notice & STATE_SYSTEM_DEFAULT);
+  EXPECT_TRUE(yes_code & DLGC_DEFPUSHBUTTON);
+  EXPECT_TRUE(no_code & DLGC_DEFPUSHBUTTON);
 }
 
 }  // namespace

@@ -508,13 +508,16 @@ TEST_F(Pass_Dialog_Test, The_Hash_Shows_The_Wait_Cursor) {
 }
 
 TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {
+  enum class Way { Escape, Click_Cancel, Enter_On_Cancel };
   struct Case {
     const char* name;
     bool file;
-    bool by_escape;
+    Way way;
   };
-  for (const Case& c : {Case{"register, Escape", false, true}, Case{"register, Cancel", false, false},
-                        Case{"check, Escape", true, true}, Case{"check, Cancel", true, false}}) {
+  for (const Case& c : {Case{"register, Escape", false, Way::Escape}, Case{"register, Cancel", false, Way::Click_Cancel},
+                        Case{"register, Enter on a focused Cancel", false, Way::Enter_On_Cancel},
+                        Case{"check, Escape", true, Way::Escape}, Case{"check, Cancel", true, Way::Click_Cancel},
+                        Case{"check, Enter on a focused Cancel", true, Way::Enter_On_Cancel}}) {
     SCOPED_TRACE(c.name);
     Clean();
     if (c.file) {
@@ -530,10 +533,16 @@ TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {
       script.Step("refused", Message_Up(), Note_Message());
     }
     Type_Then(script, "leave", Free(Pass_Toch::kClass), Gate_Box, L"typed", [c] {
-      if (c.by_escape)
+      const HWND cancel = Gate()->Parts().cmd_can->Hwnd();
+      if (c.way == Way::Escape) {
         Post_Key(Gate()->Pass_W(), VK_ESCAPE);
-      else
+      } else if (c.way == Way::Click_Cancel) {
         Click(Gate()->Parts().cmd_can);
+      } else {
+        // Tab to ｷｬﾝｾﾙ, as the keyboard reaches it: Enter presses it.
+        ::SetFocus(cancel);
+        Post_Key(cancel, VK_RETURN);
+      }
     });
     script.Start();
     Show_Pass_Toch(test::Test_Files().pass);
@@ -666,17 +675,22 @@ TEST_F(Pass_Dialog_Test, Change_With_The_File_Held_For_Good_Is_Told_And_The_Old_
 }
 
 TEST_F(Pass_Dialog_Test, Change_Escape_Or_Cancel_Leaves_The_File) {
-  for (const bool by_escape : {true, false}) {
-    SCOPED_TRACE(by_escape ? "Escape" : "Cancel");
+  for (const int way : {0, 1, 2}) {
+    SCOPED_TRACE(way == 0 ? "Escape" : way == 1 ? "Cancel" : "Enter on a focused Cancel");
     ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
     const std::string before = test::Read_Bytes(test::Test_Files().pass);
     Script script;
     Type_Then(script, "first", Free(Pass_Henko::kClass), New1_Box, L"other", [] {});
-    Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"other", [by_escape] {
-      if (by_escape)
+    Type_Then(script, "second", Free(Pass_Henko::kClass), New2_Box, L"other", [way] {
+      const HWND cancel = Change()->Parts().cmd_can->Hwnd();
+      if (way == 0) {
         Post_Key(Change()->Pass_W_New1(), VK_ESCAPE);
-      else
+      } else if (way == 1) {
         Click(Change()->Parts().cmd_can);
+      } else {
+        ::SetFocus(cancel);
+        Post_Key(cancel, VK_RETURN);
+      }
     });
     script.Start();
     Show_Pass_Henko(test::Test_Files().pass);

@@ -579,7 +579,9 @@ TEST(Tree_Reader, ChildWindowsFollowThePartsEachAnsweredByItsOwnObject) {
     child->Release();
     // Asked by its id, the panel answers what the child's object says.
     EXPECT_EQ(view.Name(id), expected[k].name);
-    if (expected[k].role != -2) EXPECT_EQ(view.Role(id), expected[k].role);
+    if (expected[k].role != -2) {
+      EXPECT_EQ(view.Role(id), expected[k].role);
+    }
   }
   for (const auto& [id, window] : {std::pair{parts + 1, f.button->Hwnd()}, std::pair{parts + 3, f.list}}) {
     long x = 0, y = 0, w = 0, h = 0;

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/record_file.h"
+#include "core/volumes.h"
+#include "main_window/main_fixture.h"
+#include "shared/file_bytes.h"
 #include "shared/handles.h"
 #include "shared/tavr_b.h"
 #include "startup/closing.h"
@@ -14,6 +17,8 @@
 
 namespace tavrin::test {
 namespace {
+
+constexpr int kExit_Button = 3;  // Cmd(3), 終了
 
 class Prune : public Startup_Test {
  protected:
@@ -41,6 +46,37 @@ TEST_F(Prune, The_Closing_Prunes_Under_The_Wait_Cursor) {
   });
   EXPECT_EQ(pruned, 1);
   EXPECT_EQ(::GetCursor(), arrow) << "the pointer as it was afterwards";
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(kept));
+}
+
+// A click on the exit button takes the window away at once: the prune of a
+// long list runs after it is gone, and the program ends only when the
+// prune is done.
+TEST_F(Prune, The_Window_Goes_Before_The_Prune_Of_A_Long_List) {
+  const std::wstring kept = Disguised_Folder(L"kept");
+  std::string list = Record_Line(kept);
+  for (int i = 0; i < 10000; ++i) list += Record_Line(root_.Path() + L"\\gone " + std::to_wstring(i));
+  Write_Bytes(Test_Files().list, list);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND hwnd = f->Hwnd();
+  ASSERT_TRUE(::IsWindowVisible(hwnd));
+  std::vector<std::string> order;
+  f->On_QueryUnload = [&] {
+    Closing_Step(Test_Files(), [&](const Data_Files& files) {
+      order.push_back(::IsWindow(hwnd) ? "prune begins, window there" : "prune begins, window gone");
+      const Rewrite_Result result = Prune_FolderList(files);
+      order.push_back(f.program_ends == 0 ? "prune ends" : "prune ends after the program's end");
+      return result;
+    });
+  };
+  f->On_End_Program = [&] {
+    ++f.program_ends;
+    order.push_back("program ends");
+  };
+  f.Click(kExit_Button);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(order, (std::vector<std::string>{"prune begins, window gone", "prune ends", "program ends"}));
   EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(kept));
 }
 
@@ -74,6 +110,23 @@ TEST_F(Prune, No_List_File_Creates_None) {
   EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::No_List);
   EXPECT_FALSE(Has_File(Test_Files().list));
   EXPECT_FALSE(Has_File(Test_Files().list_temp));
+}
+
+// The volume file is read only for a record whose folder is not at its
+// path: with no list, or a list whose folders are all there, it is not.
+TEST_F(Prune, The_Volume_File_Is_Read_Only_For_A_Folder_Not_There) {
+  const std::wstring kept = Disguised_Folder(L"kept");
+  ASSERT_TRUE(Has_File(Volume_File(Test_Files())));
+  const std::string list = Read_Bytes(Test_Files().list);
+  const size_t reads = Reads_Of(Volume_File(Test_Files()));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  Delete_File(Test_Files().list);
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::No_List);
+  EXPECT_EQ(Reads_Of(Volume_File(Test_Files())), reads);
+  Write_Bytes(Test_Files().list, list + Record_Line(root_.Path() + L"\\gone"));
+  EXPECT_EQ(Prune_FolderList(Test_Files()), Rewrite_Result::Rewritten);
+  EXPECT_EQ(Reads_Of(Volume_File(Test_Files())), reads + 1);
+  EXPECT_EQ(Read_Bytes(Test_Files().list), Record_Line(kept));
 }
 
 TEST_F(Prune, All_Records_Stale_Leaves_An_Empty_File) {

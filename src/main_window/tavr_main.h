@@ -278,6 +278,7 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Places, sizes, fonts and pictures of every control anew for `dpi` (a
   // move to a monitor of another scale).
   void Layout(int dpi) override;
+  SIZE Size_At(int dpi, const RECT& work) const override;
   // The controls are deleted after WM_DESTROY: whatever still runs (a
   // command back from a nested loop) finds none of them (window_base.h).
   void Forget_Controls() override;

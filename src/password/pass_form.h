@@ -107,6 +107,9 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
   virtual void Scrub_Boxes() = 0;
   void Forget_Controls() override { parts_ = pass_form::Parts{}; }
   Access_Source* Reader_Source() override { return this; }
+  SIZE Size_At(int dpi, const RECT&) const override {
+    return SIZE{Scale(Derived::kWidth, dpi), Scale(Derived::kHeight, dpi)};
+  }
   long Role(long child) const override { return child == CHILDID_SELF ? ROLE_SYSTEM_DIALOG : 0; }
   std::optional<std::wstring> Name(long) const override { return std::nullopt; }
 

@@ -100,8 +100,42 @@ bool Rename_Into(HANDLE folder, HANDLE parent, const std::wstring& opened_parent
   return Set_Rename(folder, nullptr, target);
 }
 
+// Whether the folder `parent` is open on holds an entry `name` that is the
+// entry of `self`, asked of the parent's handle (its listing, not a path):
+// what a path leads to can change between two calls, the folder a handle is
+// open on cannot. Nothing when the listing cannot be read (the handle has
+// no right to list, the system does not answer, or the file system gives no
+// 64-bit identifier to compare).
+std::optional<bool> Holds_Entry(HANDLE parent, const std::wstring& name, const Folder_Identity& self) {
+  if (self.short_index == 0 || self.short_index == ~0ULL) return std::nullopt;
+  std::vector<unsigned char> buffer(64 * 1024);
+  bool first = true;
+  for (;;) {
+    const FILE_INFO_BY_HANDLE_CLASS kind = first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo;
+    if (!::GetFileInformationByHandleEx(parent, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+      if (::GetLastError() == ERROR_NO_MORE_FILES) return false;
+      return std::nullopt;
+    }
+    first = false;
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const std::wstring_view entry_name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (Same_Path_Text(entry_name, name))
+        return static_cast<ULONGLONG>(entry->FileId.QuadPart) == self.short_index;
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+}
+
+// After the rename: the parent judged holds the folder judged under the new
+// name. Asked of the parent's handle where the system lists it, so that a
+// parent swapped for a link while this looks cannot make a rename that did
+// what was meant seem astray (nor one that went astray seem right); by path
+// where it cannot.
 bool Renamed_As_Meant(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
                       const std::wstring& new_path) {
+  if (const std::optional<bool> held = Holds_Entry(parent, Last_Level(new_path), self)) return *held;
   return In_Parent(folder, parent, self, par, new_path);
 }
 
@@ -176,8 +210,15 @@ File_Handle Open_Parent(const std::wstring& path) {
     ::SetLastError(ERROR_INVALID_NAME);
     return File_Handle();
   }
-  return File_Handle(::CreateFileW(Long_Form(parent).c_str(), FILE_READ_ATTRIBUTES | FILE_TRAVERSE | SYNCHRONIZE,
-                                   kShare_All, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  // With the right to list it, for the check after the rename; a parent
+  // that may be passed through but not listed is opened without.
+  for (const DWORD access : {FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | FILE_TRAVERSE | SYNCHRONIZE,
+                             FILE_READ_ATTRIBUTES | FILE_TRAVERSE | SYNCHRONIZE}) {
+    File_Handle h(::CreateFileW(Long_Form(parent).c_str(), access, kShare_All, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (h || ::GetLastError() != ERROR_ACCESS_DENIED) return h;
+  }
+  return File_Handle();
 }
 
 void Set_Rename_Target_Seam(std::function<void(std::wstring& target)> seam) { Rename_Target_Seam() = std::move(seam); }

@@ -42,6 +42,12 @@ std::wstring Temp_Folder::Make(const std::wstring& name) const {
 void Remove_Tree(const std::wstring& path) {
   const DWORD attrs = ::GetFileAttributesW(path.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return;
+  // A link goes itself, never what it leads to: a link a killed run left
+  // in a test folder may lead to the build's or the system's folders.
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+    if (!::RemoveDirectoryW(path.c_str())) ::DeleteFileW(path.c_str());
+    return;
+  }
   ::SetFileAttributesW(path.c_str(), attrs & FILE_ATTRIBUTE_DIRECTORY ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
   if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
     ::DeleteFileW(path.c_str());

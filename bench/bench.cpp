@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/disguise.h"
+#include "core/volumes.h"
 #include "shared/handles.h"
 #include "shared/text.h"
 
@@ -24,6 +26,22 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Spread Spread_Of(const std::vector<double>& values) {
+  Spread s;
+  if (values.empty()) return s;
+  s.min = *std::min_element(values.begin(), values.end());
+  s.max = *std::max_element(values.begin(), values.end());
+  s.median = Median(values);
+  s.n = values.size();
+  return s;
+}
+
+std::string Range_Text(const Spread& spread, double scale, int decimals, const char* unit) {
+  if (spread.n == 0) return "–";
+  return Fixed(spread.min * scale, decimals) + "–" + Fixed(spread.max * scale, decimals) + " " + unit + ", N " +
+         std::to_string(spread.n);
 }
 
 std::string Narrow(const std::wstring& text) { return To_Utf8(text).value_or("?"); }
@@ -54,12 +72,25 @@ void Remove_Tree(const std::wstring& path) {
   ::RemoveDirectoryW(path.c_str());
 }
 
-void Table::Add(Row row) {
-  std::printf("  %-44s %-22s vs %-34s ratio %-8s target %-16s %s\n", row.what.c_str(), row.figure.c_str(),
-              row.baseline.c_str(), Fixed(row.ratio, 2).c_str(), row.target.c_str(),
+void Clean_Data_Files(const Paths& paths) {
+  const Data_Files& f = paths.files;
+  for (const std::wstring& file : {f.list, f.list_temp, f.history, Volume_File(f), Volume_Temp_File(f)}) {
+    ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(file.c_str());
+  }
+}
+
+void Learn_Drives(const Paths& paths) { (void)Listed_Folders(paths.files); }
+
+void Table::Add(Row row) { Add(std::move(row), {}, {}); }
+
+void Table::Add(Row row, std::string spread, std::string baseline_spread) {
+  std::printf("  %-44s %-22s [%s] vs %-34s [%s] ratio %-8s target %-16s %s\n", row.what.c_str(), row.figure.c_str(),
+              spread.empty() ? "-" : spread.c_str(), row.baseline.c_str(),
+              baseline_spread.empty() ? "-" : baseline_spread.c_str(), Fixed(row.ratio, 2).c_str(), row.target.c_str(),
               !row.met ? "-" : *row.met ? "met" : "MISSED");
   std::fflush(stdout);
-  rows_.push_back(std::move(row));
+  rows_.push_back({std::move(row), std::move(spread), std::move(baseline_spread)});
 }
 
 void Table::Note(const std::string& text) {
@@ -69,10 +100,15 @@ void Table::Note(const std::string& text) {
 }
 
 void Table::Print() const {
-  std::printf("\n| figure | measured | compared with | ratio | target | |\n|---|---|---|---|---|---|\n");
-  for (const auto& r : rows_)
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.what.c_str(), r.figure.c_str(), r.baseline.c_str(),
-                Fixed(r.ratio, 2).c_str(), r.target.c_str(), !r.met ? "–" : *r.met ? "met" : "**missed**");
+  if (!heading_.empty()) std::printf("\n%s\n", heading_.c_str());
+  std::printf(
+      "\n| figure | measured (median) | its range, N | compared with (median) | its range, N | ratio | target | |\n"
+      "|---|---|---|---|---|---|---|---|\n");
+  for (const auto& [r, spread, baseline_spread] : rows_)
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", r.what.c_str(), r.figure.c_str(),
+                spread.empty() ? "–" : spread.c_str(), r.baseline.c_str(),
+                baseline_spread.empty() ? "–" : baseline_spread.c_str(), Fixed(r.ratio, 2).c_str(), r.target.c_str(),
+                !r.met ? "–" : *r.met ? "met" : "**missed**");
   for (const auto& n : notes_) std::printf("\n- %s", n.c_str());
   std::printf("\n");
   std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "shared/data_files.h"
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,16 @@ namespace tavrin::bench {
 // Seconds on the performance counter.
 double Now();
 double Median(std::vector<double> values);
+
+// The spread of a figure's samples: least, median, most and how many.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+  std::size_t n = 0;
+};
+Spread Spread_Of(const std::vector<double>& values);
+// "230.1–260.2 ms, N 21": the samples' range, `scale` times each (1000 for
+// seconds shown in ms), `decimals` after the point.
+std::string Range_Text(const Spread& spread, double scale, int decimals, const char* unit);
 
 // One line of the result table: a figure, what it is compared with, the
 // ratio, and the target it is held against.
@@ -27,12 +38,22 @@ struct Row {
 class Table {
  public:
   void Add(Row row);
+  // The row with the ranges of its figure and of its baseline (Range_Text).
+  void Add(Row row, std::string spread, std::string baseline_spread = {});
+  // The commit and machine the run is on, printed above the Markdown table.
+  void Set_Heading(std::string heading) { heading_ = std::move(heading); }
   void Note(const std::string& text);  // a line printed under the table
   void Print() const;                  // plain text and a Markdown copy
 
  private:
-  std::vector<Row> rows_;
+  struct Entry {
+    Row row;
+    std::string spread;           // the figure's range and sample count ("" for one figure)
+    std::string baseline_spread;  // the same for what it is compared with
+  };
+  std::vector<Entry> rows_;
   std::vector<std::string> notes_;
+  std::string heading_;
 };
 
 // Where the bench finds the programs it measures (set from the command line).
@@ -47,10 +68,18 @@ struct Paths {
   Data_Files files;          // the program's files in the user's data folder
 };
 
+// A clean fixture: the list, the history and the drives file (with their
+// temporary files) gone from the data folder, the password file kept.
+void Clean_Data_Files(const Paths& paths);
+// The drives file of the list just written, as the program's first fill of
+// it leaves it: what every later start of a user finds beside the list.
+void Learn_Drives(const Paths& paths);
+
 std::string Narrow(const std::wstring& text);  // UTF-8, for printing
 std::string Fixed(double value, int decimals);
 // Deletes a file or a whole folder tree.
 void Remove_Tree(const std::wstring& path);
+
 
 // A process started and watched until a visible top-level window of class
 // `window_class` belongs to it.
@@ -80,13 +109,22 @@ struct Opened_Main {
   std::string failure;
 };
 Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password);
+// Waits until the gate `gate` shows is painted and at rest, puts the password
+// in its box and posts Enter to it; returns Now() at the Enter (negative,
+// with `failure` set, when the gate was not ready).
+double Answer_Gate(const Launched& gate, const std::wstring& password, std::string& failure);
+// A visible top-level window of `window_class` of process `pid`, other than `except`.
+HWND Visible_Window_Of(DWORD pid, const wchar_t* window_class, HWND except = nullptr);
 // A click on button `id` of `form` as the mouse makes it: the pointer comes
-// over the button, a move, a press and a release.
-void Click_Button(HWND form, int id);
+// over the button (its hover face drawn), then a press and a release.
+// Returns Now() at the press (negative: no such button).
+double Click_Button(HWND form, int id);
 HWND Child_With_Id(HWND parent, int id);
 // Waits until the thread of `window` has handled everything before (and
 // repainted `window`); false after `timeout_seconds`.
 bool Wait_Settled(HWND window, double timeout_seconds = 60);
+// Settled, a pause as a person's, settled again: shown and idle.
+bool Wait_Idle(HWND window, double pause_seconds = 0.3);
 
 // The exe the user gets: the stripped release file when it was made.
 const std::wstring& Shipped_Exe(const Paths& paths);
@@ -113,6 +151,29 @@ std::string Read_All(const std::wstring& path);
 // when the bytes are no such image.
 std::optional<std::vector<std::string>> Imported_Dlls(const std::string& image);
 
+// The lists' fixtures: record i of a list under `root` is a folder in a group
+// of a hundred; the even ones exist disguised (every one with `all`). The
+// folders are made once, for the largest count asked.
+std::wstring Record_Path(const std::wstring& root, int i);
+bool Make_Folders(const std::wstring& root, int count, bool all = false);
+// Records 0..count-1 under `root` as plain folders (a history's entries).
+bool Make_Plain_Folders(const std::wstring& root, int count);
+// The list (or history) file of records 0..count-1, as the program writes it.
+std::string List_Bytes(const std::wstring& root, int count);
+bool Write_List(const std::wstring& list, const std::string& bytes);
+double Time(const std::function<void()>& step);
+// A plain list box like List_Folder (same styles and font), on a hidden
+// window of its own: the floor of the list's fill.
+struct Plain_List {
+  HWND host;
+  HWND list;
+  Plain_List();
+  ~Plain_List();
+  Plain_List(const Plain_List&) = delete;
+  Plain_List& operator=(const Plain_List&) = delete;
+  void Fill(const std::vector<std::wstring>& items) const;
+};
+
 // Sections; each adds its rows (or a note saying why it could not run).
 void Bench_Startup(const Paths& paths, int runs, Table& table);
 void Bench_Lists(const Paths& paths, const std::vector<int>& sizes, Table& table);
@@ -120,8 +181,10 @@ void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table
 void Bench_Footprint(const Paths& paths, Table& table);
 void Bench_Password(const Paths& paths, Table& table);
 void Bench_Idle(const Paths& paths, Table& table);
-void Bench_Session(const Paths& paths, int runs, Table& table);  // Enter -> main window, the exit
+void Bench_Session(const Paths& paths, int runs, const std::vector<int>& sizes, Table& table);  // Enter, the exit
 void Bench_Scale(const Paths& paths, int runs, Table& table);    // exe size and start-up at 96 and 144 dpi
+void Bench_History(const Paths& paths, Table& table);  // the history's refill, 10,000 entries
+void Bench_Release_All(const Paths& paths, const std::vector<int>& sizes, Table& table);
 void Bench_Volumes(const Paths& paths, Table& table);  // the list's fill with volumes known
 
 }  // namespace tavrin::bench

@@ -228,19 +228,44 @@ Session_Cpu Read_Session_Cpu(const std::wstring& exe_name) {
   return cpu;
 }
 
-namespace {
+bool Wait_Idle(HWND window, double pause_seconds) {
+  if (!Wait_Settled(window)) return false;
+  ::Sleep(static_cast<DWORD>(pause_seconds * 1000));
+  return Wait_Settled(window);
+}
 
-HWND Main_Window_Of(DWORD pid) {
-  for (HWND w = ::FindWindowExW(nullptr, nullptr, Tavr_Main::kClass, nullptr); w;
-       w = ::FindWindowExW(nullptr, w, Tavr_Main::kClass, nullptr)) {
+double Answer_Gate(const Launched& gate, const std::wstring& password, std::string& failure) {
+  const HWND entry = Child_With_Id(gate.window, Pass_Toch::kId_Pass_W);
+  if (!entry) {
+    failure = "no password box in the gate";
+    return -1;
+  }
+  // A person reads the gate before typing: it is painted and its thread at
+  // rest (the work it posts itself once shown done) before the first key.
+  if (!Wait_Idle(gate.window) || !Wait_Settled(entry)) {
+    failure = "the gate did not settle";
+    return -1;
+  }
+  ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
+  if (!Wait_Idle(gate.window, 0.1)) {
+    failure = "the gate did not settle after the password";
+    return -1;
+  }
+  const double start = Now();
+  ::PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  ::PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
+  return start;
+}
+
+HWND Visible_Window_Of(DWORD pid, const wchar_t* window_class, HWND except) {
+  for (HWND w = ::FindWindowExW(nullptr, nullptr, window_class, nullptr); w;
+       w = ::FindWindowExW(nullptr, w, window_class, nullptr)) {
     DWORD owner = 0;
     ::GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && ::IsWindowVisible(w)) return w;
+    if (owner == pid && w != except && ::IsWindowVisible(w)) return w;
   }
   return nullptr;
 }
-
-}  // namespace
 
 Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
   Opened_Main run{Launch_Until_Visible(exe, L"", Pass_Toch::kClass), nullptr, 0, 0, {}};
@@ -248,18 +273,11 @@ Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
     run.failure = run.program.failure;
     return run;
   }
-  const HWND entry = Child_With_Id(run.program.window, Pass_Toch::kId_Pass_W);
-  if (!entry) {
-    run.failure = "no password box in the gate";
-    return run;
-  }
-  ::SendMessageW(entry, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
-  const double start = Now();
+  const double start = Answer_Gate(run.program, password, run.failure);
+  if (start < 0) return run;
   run.enter_start = start;
-  ::PostMessageW(entry, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-  ::PostMessageW(entry, WM_KEYUP, VK_RETURN, 0xC01C0001);
-  while (!run.main && Now() - start < 30) {
-    run.main = Main_Window_Of(run.program.process.dwProcessId);
+  while (!run.main && Now() - start < 60) {
+    run.main = Visible_Window_Of(run.program.process.dwProcessId, Tavr_Main::kClass);
     if (!run.main && ::WaitForSingleObject(run.program.process.hProcess, 1) == WAIT_OBJECT_0) break;
   }
   run.enter_seconds = Now() - start;
@@ -267,21 +285,24 @@ Opened_Main Open_Main(const std::wstring& exe, const std::wstring& password) {
   return run;
 }
 
-void Click_Button(HWND main, int id) {
-  const HWND button = Child_With_Id(main, id);
-  if (!button) return;
+double Click_Button(HWND form, int id) {
+  const HWND button = Child_With_Id(form, id);
+  if (!button) return -1;
   RECT rc{};
   ::GetWindowRect(button, &rc);
+  // The pointer comes over the button and its hover face is drawn before
+  // the press, as under a person's hand.
   ::SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
   const LPARAM centre = MAKELPARAM((rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2);
   ::PostMessageW(button, WM_MOUSEMOVE, 0, centre);
+  Wait_Idle(form, 0.1);
+  const double start = Now();
   ::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, centre);
   ::PostMessageW(button, WM_LBUTTONUP, 0, centre);
+  return start;
 }
 
 namespace {
-
-void Click_Exit(HWND main) { Click_Button(main, 3); }
 
 // The pointer brought to rest on button `id` of `form`, with the move the
 // button sees as it comes.
@@ -455,64 +476,132 @@ void Idle_Faces(const Paths& paths, Table& table) {
 
 }  // namespace
 
-void Bench_Session(const Paths& paths, int runs, Table& table) {
+namespace {
+
+// From the click on 終了 (`start`) until the window is off the screen and
+// until the process has ended; negative figures: not within a minute.
+struct Exit_Times {
+  double gone = -1;
+  double ended = -1;
+};
+Exit_Times Watch_Exit(HWND window, HANDLE process, double start) {
+  Exit_Times t;
+  while (Now() - start < 60) {
+    if (t.gone < 0 && !(::IsWindow(window) && ::IsWindowVisible(window))) t.gone = Now() - start;
+    if (::WaitForSingleObject(process, t.gone < 0 ? 1 : 60000) == WAIT_OBJECT_0) {
+      t.ended = Now() - start;
+      if (t.gone < 0) t.gone = t.ended;
+      break;
+    }
+  }
+  return t;
+}
+
+std::string Ms_Range(const std::vector<double>& seconds, int decimals = 1) {
+  return Range_Text(Spread_Of(seconds), 1000, decimals, "ms");
+}
+
+}  // namespace
+
+void Bench_Session(const Paths& paths, int runs, const std::vector<int>& sizes, Table& table) {
   const std::wstring password = L"ベンチ";
+  Clean_Data_Files(paths);
   if (!Store_Password(password, paths.files.pass)) {
     table.Note("Enter and exit not measured: cannot store the password file");
     return;
   }
   const std::wstring& exe = Shipped_Exe(paths);
-  // The password check alone, in this process, as the reference of Enter.
-  std::vector<double> checks, enters, exits, floor_exits;
-  for (int i = 0; i < runs; ++i) {
-    const double start = Now();
-    if (!Check_Password(password, paths.files.pass)) {
-      table.Note("Enter and exit not measured: the stored password is refused");
-      ::DeleteFileW(paths.files.pass.c_str());
-      return;
+  // The exit with no list and with lists of the sizes asked (the list
+  // benchmark's folders, half of them there), each round on a list written
+  // anew with no drives file or history left by another round.
+  std::vector<int> exit_sizes = {0};
+  for (const int n : sizes)
+    if (n > 0) exit_sizes.push_back(n);
+  const std::wstring root = paths.work + L"\\lists";
+  if (exit_sizes.size() > 1 && !Make_Folders(root, *std::max_element(exit_sizes.begin(), exit_sizes.end()))) {
+    table.Note("the exit with a list not measured: cannot create the disguised folders");
+    exit_sizes.resize(1);
+  }
+  std::vector<double> floor_gone, floor_ended;
+  for (const int n : exit_sizes) {
+    const std::string bytes = n > 0 ? List_Bytes(root, n) : std::string();
+    const int rounds = n >= 100000 ? std::max(3, runs / 2) : runs;
+    std::vector<double> checks, enters, gone, ended;
+    std::string wrong;
+    for (int i = 0; i < rounds; ++i) {
+      Clean_Data_Files(paths);
+      if (n > 0) {
+        Write_List(paths.files.list, bytes);
+        Learn_Drives(paths);
+      }
+      if (n == 0) {
+        // The password check alone, in this process, as the reference of Enter.
+        const double start = Now();
+        if (!Check_Password(password, paths.files.pass)) {
+          table.Note("Enter and exit not measured: the stored password is refused");
+          ::DeleteFileW(paths.files.pass.c_str());
+          return;
+        }
+        checks.push_back(Now() - start);
+      }
+      Opened_Main opened = Open_Main(exe, password);
+      if (!opened.failure.empty()) {
+        wrong = opened.failure;
+        continue;
+      }
+      // Up to the main window painted, as the user sees it.
+      if (!Wait_Settled(opened.main)) {
+        wrong = "the main window did not settle";
+        continue;
+      }
+      if (n == 0) enters.push_back(Now() - opened.enter_start);
+      if (!Wait_Idle(opened.main)) continue;
+      const double start = Click_Button(opened.main, 3);
+      const Exit_Times t = Watch_Exit(opened.main, opened.program.process.hProcess, start);
+      if (t.ended >= 0) {
+        gone.push_back(t.gone);
+        ended.push_back(t.ended);
+      } else {
+        wrong = "the program did not end within a minute of the click";
+      }
+      opened.program.End();
+      if (n != 0) continue;
+      // The floor of an exit: the same click on the minimal program's push
+      // button, which destroys its window and ends it.
+      Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/exit-button", L"Tavrin.Bench_Minimal");
+      if (floor.failure.empty() && Wait_Idle(floor.window)) {
+        const double close_start = Click_Button(floor.window, 3);
+        const Exit_Times f = Watch_Exit(floor.window, floor.process.hProcess, close_start);
+        if (f.ended >= 0) {
+          floor_gone.push_back(f.gone);
+          floor_ended.push_back(f.ended);
+        }
+      }
+      floor.End();
     }
-    checks.push_back(Now() - start);
-    Opened_Main opened = Open_Main(exe, password);
-    if (!opened.failure.empty()) {
-      table.Note("Enter and exit run " + std::to_string(i) + " failed: " + opened.failure);
-      continue;
+    Clean_Data_Files(paths);
+    if (!wrong.empty()) table.Note("the exit with " + std::to_string(n) + " records: " + wrong);
+    if (n == 0 && !enters.empty()) {
+      const double check = Median(checks);
+      const double enter = Median(enters);
+      table.Add({"Enter on the right password -> main window painted, no list", Fixed(enter * 1000, 0) + " ms",
+                 "one password check " + Fixed(check * 1000, 0) + " ms", enter / check, "<= the check + 50 ms",
+                 enter <= check + 0.050},
+                Ms_Range(enters, 0), Ms_Range(checks, 0));
     }
-    // Up to the main window painted, as the user sees it.
-    if (Wait_Settled(opened.main)) enters.push_back(Now() - opened.enter_start);
-    Pump_For(0.3);  // settled
-    const double exit_start = Now();
-    Click_Exit(opened.main);
-    if (::WaitForSingleObject(opened.program.process.hProcess, 30000) == WAIT_OBJECT_0)
-      exits.push_back(Now() - exit_start);
-    opened.program.End();
-    // The floor of an exit: the same click on the minimal program's push
-    // button, which destroys its window and ends it.
-    Launched floor = Launch_Until_Visible(paths.minimal_exe, L"/exit-button", L"Tavrin.Bench_Minimal");
-    if (floor.failure.empty()) {
-      Pump_For(0.3);
-      const double close_start = Now();
-      Click_Exit(floor.window);
-      if (::WaitForSingleObject(floor.process.hProcess, 30000) == WAIT_OBJECT_0)
-        floor_exits.push_back(Now() - close_start);
-    }
-    floor.End();
+    if (gone.empty() || floor_gone.empty()) continue;
+    const std::string list = n == 0 ? "no list" : std::to_string(n) + " records (half gone, pruned)";
+    const double g = Median(gone), e = Median(ended), fg = Median(floor_gone), fe = Median(floor_ended);
+    table.Add({"click on 終了 -> window gone, " + list, Fixed(g * 1000, 1) + " ms",
+               "the push button that quits, its window gone " + Fixed(fg * 1000, 1) + " ms", g / fg, "<= 50 ms",
+               g <= 0.050},
+              Ms_Range(gone), Ms_Range(floor_gone));
+    table.Add({"click on 終了 -> process ended, " + list, Fixed(e * 1000, 1) + " ms",
+               "the push button that quits, ended " + Fixed(fe * 1000, 1) + " ms", e / fe, "(the files written)",
+               std::nullopt},
+              Ms_Range(ended), Ms_Range(floor_ended));
   }
   ::DeleteFileW(paths.files.pass.c_str());
-  if (enters.empty()) return;
-  const double check = Median(checks);
-  const double enter = Median(enters);
-  table.Add({"Enter on the right password -> main window painted (median of " + std::to_string(enters.size()) + ")",
-             Fixed(enter * 1000, 0) + " ms", "one password check " + Fixed(check * 1000, 0) + " ms", enter / check,
-             "<= the check + 50 ms", enter <= check + 0.050});
-  if (!exits.empty() && !floor_exits.empty()) {
-    const double exit = Median(exits);
-    const double floor_exit = Median(floor_exits);
-    table.Add({"click on 終了 -> process ended (median of " + std::to_string(exits.size()) + ")",
-               Fixed(exit * 1000, 1) + " ms", "minimal program ending " + Fixed(floor_exit * 1000, 1) + " ms",
-               exit / floor_exit, "(a few ms)", std::nullopt});
-  } else if (!exits.empty()) {
-    table.Note("the exit's floor not measured: the minimal program's button did not end it");
-  }
 }
 
 void Bench_Idle(const Paths& paths, Table& table) {

@@ -4,7 +4,8 @@
 //
 //   tavrin_bench --tavrin EXE --minimal EXE --floor EXE [--release EXE] [--work DIR]
 //                [--runs N] [--sizes 1000,10000,100000] [--only NAME,...]
-//                [--rescue-sizes 10000[,100000]]
+//                [--rescue-sizes 10000[,100000]] [--release-all-sizes 1000,10000]
+//                [--commit TEXT]    (named above the table: what was measured)
 //                [--baseline EXE]   (an earlier build, for the display-scale figures)
 #include <windows.h>
 
@@ -39,6 +40,8 @@ int wmain(int argc, wchar_t** argv) {
   // The default run stays under ten minutes: the search of 100,000 folders
   // is asked for by name.
   std::vector<int> rescue_sizes = {10000};
+  std::vector<int> release_all_sizes = {1000, 10000};
+  std::wstring commit;
   std::set<std::wstring> only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::wstring key = argv[i];
@@ -56,6 +59,11 @@ int wmain(int argc, wchar_t** argv) {
     } else if (key == L"--rescue-sizes") {
       rescue_sizes.clear();
       for (const auto& s : tavrin::Split_At(value, L',')) rescue_sizes.push_back(_wtoi(s.c_str()));
+    } else if (key == L"--release-all-sizes") {
+      release_all_sizes.clear();
+      for (const auto& s : tavrin::Split_At(value, L',')) release_all_sizes.push_back(_wtoi(s.c_str()));
+    } else if (key == L"--commit") {
+      commit = value;
     } else if (key == L"--only") {
       for (const auto& s : tavrin::Split_At(value, L',')) only.insert(s);
     } else {
@@ -81,8 +89,28 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
 
-  auto wanted = [&](const wchar_t* name) { return only.empty() || only.count(name) > 0; };
+  // Every section starts on a clean fixture: nothing one leaves (a drives
+  // file learnt by a list, a history) reaches the next.
+  auto wanted = [&](const wchar_t* name) {
+    const bool yes = only.empty() || only.count(name) > 0;
+    if (yes) Clean_Data_Files(paths);
+    return yes;
+  };
   Table table;
+  {
+    SYSTEM_INFO si{};
+    ::GetNativeSystemInfo(&si);
+    std::string heading = "Measured on commit " + (commit.empty() ? std::string("(not named)") : Narrow(commit));
+    using Wine_Version = const char*(__cdecl*)();
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto wine = ntdll ? reinterpret_cast<Wine_Version>(
+                                  reinterpret_cast<void*>(::GetProcAddress(ntdll, "wine_get_version")))
+                            : nullptr;
+    heading += std::string(", ") + (wine ? "Wine " + std::string(wine()) : std::string("Windows")) + ", " +
+               std::to_string(si.dwNumberOfProcessors) + " CPUs; program " + Narrow(Shipped_Exe(paths)) +
+               ". Each figure is the median of its N samples, its range beside it.";
+    table.Set_Heading(heading);
+  }
   if (wanted(L"startup")) {
     std::printf("start-up (%d runs each, interleaved)\n", runs);
     Bench_Startup(paths, runs, table);
@@ -94,7 +122,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (wanted(L"session")) {
     std::printf("Enter to the main window, and the exit\n");
-    Bench_Session(paths, 5, table);
+    Bench_Session(paths, 5, sizes, table);
+  }
+  if (wanted(L"history")) {
+    std::printf("the history's refill\n");
+    Bench_History(paths, table);
+  }
+  if (wanted(L"releaseall")) {
+    std::printf("release-all\n");
+    Bench_Release_All(paths, release_all_sizes, table);
   }
   if (wanted(L"idle")) {
     std::printf("idle main window\n");
@@ -126,7 +162,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   table.Print();
 
-  for (const std::wstring& file : {f.list, f.list_temp, f.history, f.pass}) ::DeleteFileW(file.c_str());
+  Clean_Data_Files(paths);
+  ::DeleteFileW(f.pass.c_str());
   Remove_Tree(paths.work);
   return 0;
 }

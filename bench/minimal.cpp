@@ -15,6 +15,7 @@
 // "/exit-button" a push button (id 3) whose click destroys the window and
 // ends the program (the floor of a click on the program's exit button); that
 // window is shown as the program shows its own, without activating it first.
+// "/none" ends before any window (the floor of a process's start alone).
 #include <windows.h>
 
 #include <cwchar>
@@ -53,6 +54,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
   const bool timers = command_line && std::wcscmp(command_line, L"/timers") == 0;
   const bool own_timers = command_line && std::wcscmp(command_line, L"/own-timers") == 0;
   const bool exit_button = command_line && std::wcscmp(command_line, L"/exit-button") == 0;
+  // The process alone: loaded, started and ended before any window.
+  if (command_line && std::wcscmp(command_line, L"/none") == 0) return 0;
   for (wchar_t* name = timers || own_timers || exit_button ? nullptr : command_line; name && *name;) {
     wchar_t* comma = name;
     while (*comma && *comma != L',') ++comma;

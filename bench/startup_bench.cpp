@@ -18,6 +18,7 @@
 #include "skin/frame.h"
 #include "skin/picture_box.h"
 #include "startup/dll_search.h"
+#include "startup/startup.h"
 #include "startup/take_over.h"
 
 namespace tavrin::bench {
@@ -99,7 +100,7 @@ constexpr const char* kStart_Steps[] = {
     "single-instance mutex",
     "data folder found",
     "take-over of earlier files checked",
-    "hidden main form made",
+    "main form made, without its window (made once the gate is painted)",
     "password file looked for",
     "the gate's font made and its text measured (taken ahead of the gate here, to be timed alone)",
     "the gate's skin pictures loaded (likewise)",
@@ -109,8 +110,12 @@ constexpr const char* kStart_Steps[] = {
     "gate painted: its six windows, each skinned part from its own memory picture",
 };
 constexpr int kStep_Count = static_cast<int>(sizeof(kStart_Steps) / sizeof(kStart_Steps[0]));
-// Timed in the same child after the steps, apart from their sum: what one
-// child window costs Wine to make, the gate's panels and buttons being five.
+// Timed in the same child after the steps, apart from their sum: the main
+// form's window with its controls, made from the gate's loop after its first
+// paint (the start figure does not wait for it), and what one child window
+// costs Wine to make, the gate's panels and buttons being five.
+constexpr const char* kForm_Window_Step =
+    "after the gate painted: the main form's window and its controls, made from the gate's loop";
 constexpr const char* kChild_Window_Step = "one more child window made on the gate, as its panels and buttons are";
 // The same for the floor (bench/minimal.cpp as bench_floor): its window with
 // the text box, its showing, its paint.
@@ -169,7 +174,7 @@ int Run_Floor_Steps() {
 // The start's steps as Main takes them, up to the gate painted; the gate is
 // then destroyed without its modal loop.
 int Run_Start_Steps() {
-  double times[kStep_Count + 1] = {};
+  double times[kStep_Count + 2] = {};
   int step = 0;
   double at = Now();
   const auto done = [&] {
@@ -185,11 +190,9 @@ int Run_Start_Steps() {
   done();
   const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
   done();
-  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
-  if (!form) return 0;
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Create(files));
   form->On_QueryUnload = nullptr;
   form->On_End_Program = nullptr;
-  Cmd_Style(form->Hwnd(), true, true);
   done();
   tavr_b::Pass_Accepted = false;
   tavr_b::Pass_FileExists = Pass_File_Present(files.pass) || !take_over.older_pass.empty();
@@ -220,14 +223,18 @@ int Run_Start_Steps() {
     ::UpdateWindow(gate.Hwnd());
     if (gate.Pass_W()) ::SetFocus(gate.Pass_W());
     done();
+    if (!form->Make_Window()) return 0;
+    form->Create_Controls();
+    Cmd_Style(form->Hwnd(), true, true);
+    done();
     if (!gate.Parts().pic_c) return 0;
     at = Now();
     if (!Picture_Box::Create(gate.Parts().pic_c->Hwnd(), 0x7F00, 0, 0, Scale(101, gate.Dpi()), Scale(25, gate.Dpi())))
       return 0;
-    times[kStep_Count] = Now() - at;
+    times[kStep_Count + 1] = Now() - at;
   }
   form->Unload();
-  return Write_Steps(times, kStep_Count + 1);
+  return Write_Steps(times, kStep_Count + 2);
 }
 // A folder path for the command-line mode's start (the gate comes before any
 // look at it).
@@ -261,6 +268,25 @@ std::optional<DWORD> Run_Self(const Paths& paths, const wchar_t* mode) {
   return code;
 }
 
+// Seconds from CreateProcess to the end of `exe` (negative: it did not
+// start or end within a minute).
+double Run_Until_Exit(const std::wstring& exe, const std::wstring& arguments) {
+  std::wstring command_line = L"\"" + exe + L"\"";
+  if (!arguments.empty()) command_line += L" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  const double start = Now();
+  if (!::CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return -1;
+  const bool ended = ::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+  const double seconds = Now() - start;
+  if (!ended) ::TerminateProcess(pi.hProcess, 1);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return ended ? seconds : -1;
+}
+
 }  // namespace
 
 std::optional<int> Run_Child_Mode(const std::wstring& mode) {
@@ -291,9 +317,9 @@ std::optional<int> Run_Child_Mode(const std::wstring& mode) {
 
 namespace {
 
-// The medians of a step mode's figures over fresh processes; empty when no
-// child gave them.
-std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int count) {
+// A step mode's figures over fresh processes, each step's samples; empty
+// when no child gave them.
+std::vector<std::vector<double>> Step_Samples(const Paths& paths, const wchar_t* mode, int count) {
   std::vector<std::vector<double>> samples(static_cast<size_t>(count));
   for (int i = 0; i < 7; ++i) {
     ::DeleteFileW(Steps_File().c_str());
@@ -307,11 +333,17 @@ std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int co
     for (int s = 0; s < count; ++s) samples[static_cast<size_t>(s)].push_back(values[static_cast<size_t>(s)]);
   }
   ::DeleteFileW(Steps_File().c_str());
+  if (samples[0].empty()) samples.clear();
+  return samples;
+}
+
+std::vector<double> Medians_Of(const std::vector<std::vector<double>>& samples) {
   std::vector<double> medians;
-  if (samples[0].empty()) return medians;
   for (const auto& s : samples) medians.push_back(Median(s));
   return medians;
 }
+
+std::string Step_Range(const std::vector<double>& samples) { return Range_Text(Spread_Of(samples), 1000, 2, "ms"); }
 
 // Each step of the start before the gate is on screen, the median of seven
 // fresh processes, beside the floor's two steps measured the same way. The
@@ -319,8 +351,10 @@ std::vector<double> Step_Medians(const Paths& paths, const wchar_t* mode, int co
 // which the floor's first window pays as well: what the start does beyond
 // its floor is the start's steps less the floor's.
 void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
-  const std::vector<double> steps = Step_Medians(paths, kChild_Start_Steps, kStep_Count + 1);
-  const std::vector<double> floor = Step_Medians(paths, kChild_Floor_Steps, kFloor_Step_Count);
+  const auto step_samples = Step_Samples(paths, kChild_Start_Steps, kStep_Count + 2);
+  const auto floor_samples = Step_Samples(paths, kChild_Floor_Steps, kFloor_Step_Count);
+  const std::vector<double> steps = Medians_Of(step_samples);
+  const std::vector<double> floor = Medians_Of(floor_samples);
   if (steps.empty() || floor.empty()) {
     table.Note("the start's steps not measured: the child processes gave no figures");
     return;
@@ -331,15 +365,20 @@ void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
     const double t = steps[static_cast<size_t>(s)];
     sum += t;
     table.Add({std::string("start step ") + std::to_string(s + 1) + ": " + kStart_Steps[s], Fixed(t * 1000, 2) + " ms",
-               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt});
+               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt},
+              Step_Range(step_samples[static_cast<size_t>(s)]));
   }
-  table.Add({kChild_Window_Step, Fixed(steps[static_cast<size_t>(kStep_Count)] * 1000, 2) + " ms",
-             "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms",
-             steps[static_cast<size_t>(kStep_Count)] / floor_sum, "(explains)", std::nullopt});
+  for (int extra = 0; extra < 2; ++extra) {
+    const double t = steps[static_cast<size_t>(kStep_Count + extra)];
+    table.Add({extra == 0 ? kForm_Window_Step : kChild_Window_Step, Fixed(t * 1000, 2) + " ms",
+               "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt},
+              Step_Range(step_samples[static_cast<size_t>(kStep_Count + extra)]));
+  }
   for (int s = 0; s < kFloor_Step_Count; ++s)
     table.Add({std::string("floor step ") + std::to_string(s + 1) + ": " + kFloor_Steps[s],
                Fixed(floor[static_cast<size_t>(s)] * 1000, 2) + " ms", "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms",
-               floor[static_cast<size_t>(s)] / floor_sum, "(explains)", std::nullopt});
+               floor[static_cast<size_t>(s)] / floor_sum, "(explains)", std::nullopt},
+              Step_Range(floor_samples[static_cast<size_t>(s)]));
   table.Add({"start steps up to the gate painted, less the floor's (7 fresh processes each)",
              Fixed((sum - floor_sum) * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
              beyond > 0 ? (sum - floor_sum) / beyond : 0, "(explains)", std::nullopt});
@@ -401,18 +440,23 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
   if (program.empty()) return;
   const double p = Median(program);
   const double r = Median(ratios);
-  table.Add({"start-up to gate shown, " + which + " (median of " + std::to_string(program.size()) + ")",
-             Fixed(p * 1000, 1) + " ms", "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", r,
-             "<= 1.05x", r <= 1.05});
+  const std::string floor_range = Range_Text(Spread_Of(floor), 1000, 1, "ms");
+  // The ratio is the median of the rounds' ratios (each round starts the
+  // floor and the program one after the other).
+  table.Add({"start-up to gate shown, " + which + " (ratio: median of the rounds')", Fixed(p * 1000, 1) + " ms",
+             "window + text box (program's manifest) " + Fixed(Median(floor) * 1000, 1) + " ms", r, "<= 1.05x",
+             r <= 1.05},
+            Range_Text(Spread_Of(program), 1000, 1, "ms"), floor_range);
   if (!command_line.empty()) {
     const double cr = Median(command_line_ratios);
-    table.Add({"start-up to gate shown, command-line mode (median of " + std::to_string(command_line.size()) + ")",
-               Fixed(Median(command_line) * 1000, 1) + " ms",
-               "manifest and one text box " + Fixed(Median(floor) * 1000, 1) + " ms", cr, "<= 1.05x", cr <= 1.05});
+    table.Add({"start-up to gate shown, command-line mode", Fixed(Median(command_line) * 1000, 1) + " ms",
+               "window + text box " + Fixed(Median(floor) * 1000, 1) + " ms", cr, "<= 1.05x", cr <= 1.05},
+              Range_Text(Spread_Of(command_line), 1000, 1, "ms"), floor_range);
   }
   table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
              "bare minimal program " + Fixed(Median(bare) * 1000, 1) + " ms", Median(bare_ratios), "(explains)",
-             std::nullopt});
+             std::nullopt},
+            Range_Text(Spread_Of(program), 1000, 1, "ms"), Range_Text(Spread_Of(bare), 1000, 1, "ms"));
   const std::vector<double> floor_over_bare = [&] {
     std::vector<double> v;
     for (std::size_t i = 0; i < floor.size(); ++i) v.push_back(floor[i] / bare[i]);
@@ -426,10 +470,40 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
     table.Add({"start-up to gate shown", Fixed(p * 1000, 1) + " ms",
                "bare program loading the same DLLs " + Fixed(d * 1000, 1) + " ms", p / d, "(explains)", std::nullopt});
   }
+  // The process alone, before any window: the program ends at once while a
+  // copy runs (this bench holds the instance object), the floors end at
+  // their first line. What the start costs before its first window that the
+  // floor's does not.
+  {
+    Kernel_Handle held(::CreateMutexW(nullptr, TRUE, kInstance_Mutex));
+    std::vector<double> program_alone, floor_alone;
+    if (held && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+      for (int i = 0; i < runs; ++i) {
+        const double f = Run_Until_Exit(paths.floor_exe, L"/none");
+        const double t = Run_Until_Exit(program_exe, L"");
+        if (f > 0 && t > 0) {
+          floor_alone.push_back(f);
+          program_alone.push_back(t);
+        }
+      }
+    }
+    if (!program_alone.empty()) {
+      const double t = Median(program_alone), f = Median(floor_alone);
+      table.Add({"process start to end before any window (the program: a copy already runs)",
+                 Fixed(t * 1000, 1) + " ms", "the floor ending at its first line " + Fixed(f * 1000, 1) + " ms", t / f,
+                 "(explains)", std::nullopt},
+                Range_Text(Spread_Of(program_alone), 1000, 1, "ms"), Range_Text(Spread_Of(floor_alone), 1000, 1, "ms"));
+      table.Add({"the same, the program beyond the floor", Fixed((t - f) * 1000, 1) + " ms",
+                 "start-up beyond the floor " + Fixed((p - Median(floor)) * 1000, 1) + " ms",
+                 p > Median(floor) ? (t - f) / (p - Median(floor)) : 0, "(explains)", std::nullopt});
+    } else {
+      table.Note("the process alone not measured: the instance object is held, or a start failed");
+    }
+  }
   // The hidden main form before the gate, and its controls made after it,
   // each sample in a fresh process.
   const double beyond = p - Median(floor);
-  for (const auto& [mode, name] : {std::pair{kChild_Main_Form_Load, "load of the hidden main form before the gate"},
+  for (const auto& [mode, name] : {std::pair{kChild_Main_Form_Load, "the main form's window alone, as a process's first window"},
                                    std::pair{kChild_Main_Form_Controls, "its controls, made after the gate"}}) {
     std::vector<double> loads;
     for (int i = 0; i < 7; ++i)
@@ -439,9 +513,10 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
       continue;
     }
     const double l = Median(loads);
-    table.Add({std::string(name) + " (median of " + std::to_string(loads.size()) + " fresh processes)",
-               Fixed(l * 1000, 1) + " ms", "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms",
-               beyond > 0 ? l / beyond : 0, "(explains)", std::nullopt});
+    table.Add({std::string(name) + " (fresh processes)", Fixed(l * 1000, 1) + " ms",
+               "start-up beyond the floor " + Fixed(beyond * 1000, 1) + " ms", beyond > 0 ? l / beyond : 0,
+               "(explains)", std::nullopt},
+              Range_Text(Spread_Of(loads), 1000, 1, "ms"));
   }
   Bench_Start_Steps(paths, beyond, table);
 }

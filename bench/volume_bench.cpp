@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-std::wstring Record_Path(const std::wstring& root, int i) {
-  wchar_t name[64];
-  std::swprintf(name, 64, L"\\g%04d\\フォルダ_%06d", i / 100, i);
-  return root + name;
-}
-
 bool Write_File(const std::wstring& file, const std::string& bytes) {
   File_Handle h(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD put = 0;

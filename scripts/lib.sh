@@ -7,6 +7,9 @@ TAVRIN_BUILD_DIR="${TAVRIN_BUILD_DIR:-$TAVRIN_ROOT/build}"
 # LANG=ja_JP.UTF-8 is set by tavrin_packages once the locale exists: set
 # before, every program started meanwhile (apt, perl) warns of it.
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Wine's menu builder would write start-menu entries into the Unix home
+# (~/.config/menus, ~/.local/share/applications) for every prefix made.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 export WINEARCH=win64
 
 tavrin_log() { printf '[tavrin] %s\n' "$*" >&2; }
@@ -180,9 +183,26 @@ tavrin_prefix() {
       </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.tavrin-ready"
   fi
+  # The tests' and the benchmark's prefixes keep nothing of the Unix home.
+  [ "${2:-}" = persistent ] && tavrin_profile_of_its_own "$WINEPREFIX"
   # Wine's services start with the first program of a session: start them
   # here, detached, before any test runner owns the output.
   wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+# A new prefix's Desktop, Documents, Downloads, Music, Pictures and Videos
+# are links to the Unix home ($HOME itself when it has no such folders):
+# whatever empties or renames a folder through one of them (a test's clean-up
+# that recurses, the program under test) would act on the home. They become
+# plain folders of the prefix. $2, when given, runs the commands as another
+# account (the standard user's prefix).
+tavrin_profile_of_its_own() {
+  local prefix="$1" as="${2:-}" link
+  for link in "$prefix"/drive_c/users/*/*; do
+    if $as test -L "$link"; then
+      $as rm -f "$link" && $as mkdir -p "$link"
+    fi
+  done
 }
 
 # A tiny RAM disk as drive T: of $WINEPREFIX, mounted at $1 (when this user

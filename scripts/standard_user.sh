@@ -45,6 +45,7 @@ tavrin_as_user() {
   home="$(getent passwd "$TAVRIN_USER" | cut -d: -f6)"
   $TAVRIN_USER_SUDO runuser -u "$TAVRIN_USER" -- env -u XAUTHORITY HOME="$home" USER="$TAVRIN_USER" \
     LOGNAME="$TAVRIN_USER" WINEPREFIX="$TAVRIN_USER_PREFIX" WINEARCH="$WINEARCH" WINEDEBUG="$WINEDEBUG" \
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES" \
     DISPLAY="$DISPLAY" LANG="${LANG:-C.UTF-8}" "$@" </dev/null >/dev/null 2>&1
 }
 
@@ -72,6 +73,8 @@ tavrin_standard_user_prefix() {
   tavrin_as_user wineboot -i || true
   tavrin_as_user wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /t REG_SZ /d IPAPGothic /f || true
   tavrin_as_user wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS PGothic' /t REG_SZ /d IPAPGothic /f || true
+  # The account's shell folders become its prefix's own, as in the tests' prefixes.
+  tavrin_profile_of_its_own "$TAVRIN_USER_PREFIX" "$TAVRIN_USER_SUDO runuser -u $TAVRIN_USER --"
   $TAVRIN_USER_SUDO chown root:root "$TAVRIN_USER_PREFIX/drive_c"
   $TAVRIN_USER_SUDO chmod 755 "$TAVRIN_USER_PREFIX/drive_c"
   tavrin_as_user wineboot || true

@@ -101,7 +101,8 @@ fi
 tavrin_test_cleanup "$run_dir"
 
 tavrin_packages
-tavrin_build
+# The Wine 10 run tests the build made outside its root.
+[ -n "${TAVRIN_SKIP_BUILD:-}" ] || tavrin_build
 export TAVRIN_ARTIFACTS="${TAVRIN_ARTIFACTS:-$TAVRIN_BUILD_DIR/artifacts}"
 mkdir -p "$TAVRIN_ARTIFACTS"
 rm -f "$TAVRIN_ARTIFACTS"/shard-*.log
@@ -134,7 +135,7 @@ if [ -n "${TAVRIN_EXPECT_TESTS:-}" ]; then
     exit 1
   fi
 fi
-times_file="$TAVRIN_BUILD_DIR/test-times.txt"
+times_file="${TAVRIN_TEST_TIMES:-$TAVRIN_BUILD_DIR/test-times.txt}"
 cores="$(nproc)"
 mem_mib="$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)"
 disk_mib="$(df -Pm "$run_dir" | awk 'NR == 2 {print $4}')"
@@ -197,15 +198,14 @@ while IFS=$'\t' read -r k user est nums names; do
   tavrin_log "  shard $k (${displays[k - 1]}, about $((est / 60)) min $((est % 60)) s): $names"
 done <"$run_dir/plan"
 
-# Each shard's prefix, tiny drive and, where needed, standard user's prefix.
-# The first prefix is made, the others copied from it (a few seconds less
-# of wineboot each, and less load), before their servers start.
+# Each shard's prefix and tiny drive. The first prefix is made, the others
+# copied from it (a few seconds less of wineboot each, and less load),
+# before their servers start.
 shard_dir() { echo "$run_dir/shard-$1"; }
 export DISPLAY="${displays[0]}"
 tavrin_prefix "$(shard_dir 1)/wineprefix" persistent
 WINEPREFIX="$(shard_dir 1)/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
 WINEPREFIX="$(shard_dir 1)/wineprefix" wineserver -w </dev/null >/dev/null 2>&1 || true
-user_jobs=()
 while IFS=$'\t' read -r k user est nums names; do
   dir="$(shard_dir "$k")"
   mkdir -p "$dir/ctest"
@@ -224,9 +224,11 @@ while IFS=$'\t' read -r k user est nums names; do
       [ -n "${TAVRIN_TINY_DRIVE:-}" ] && echo "export TAVRIN_TINY_DRIVE='$TAVRIN_TINY_DRIVE'"
     } >"$dir/env"
   )
+  # The account's prefix is this shard's alone: planned in a subshell, so
+  # that no other shard inherits it.
   if [ "$user" = 1 ]; then
-    tavrin_standard_user_plan "$dir"
-    {
+    (
+      tavrin_standard_user_plan "$dir"
       echo "export TAVRIN_USER='$TAVRIN_USER'"
       if [ -n "${TAVRIN_USER_PREFIX:-}" ]; then
         echo "$TAVRIN_USER_PREFIX" >"$dir/user_prefix"
@@ -234,27 +236,23 @@ while IFS=$'\t' read -r k user est nums names; do
       else
         echo "export TAVRIN_USER_SKIP='$TAVRIN_USER_SKIP'"
       fi
-    } >>"$dir/env"
-    if [ -n "${TAVRIN_USER_PREFIX:-}" ]; then
-      (
-        export DISPLAY="${displays[k - 1]}"
-        tavrin_standard_user_prefix ||
-          { tavrin_log "the standard user's Wine prefix could not be made"; exit 1; }
-      ) &
-      user_jobs+=($!)
-    fi
+    ) >>"$dir/env"
   fi
 done <"$run_dir/plan"
-for job in "${user_jobs[@]}"; do wait "$job" || true; done
 
 # One ctest per shard, in a session of its own (so that a kill reaches the
 # tests under it); each test's result line shows as it comes, named by shard.
+# A shard with the standard-user test first makes the account's prefix
+# (while the others start).
 started=$SECONDS
 shard_jobs=()
 while IFS=$'\t' read -r k user est nums names; do
   dir="$(shard_dir "$k")"
   (
     source "$dir/env"
+    if [ -n "${TAVRIN_USER_PREFIX:-}" ]; then
+      tavrin_standard_user_prefix || tavrin_log "shard $k: the standard user's Wine prefix could not be made"
+    fi
     setsid bash -c 'echo $$ >"$1/ctest.pgid"; shift; exec "$@"' _ "$dir" \
       ctest --test-dir "$dir/ctest" --output-on-failure --output-junit "$dir/junit.xml" \
       "${ctest_args[@]}" -I "0,0,0,$nums" </dev/null 2>&1 |

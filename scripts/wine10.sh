@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The suite under a later Wine: scripts/test.sh run inside a Debian trixie
-# root (Wine 10, trixie's MinGW-w64), as root. The root is made once with
-# mmdebstrap (about 30 s and 1.5 GB) in build/wine10/root and kept for later
-# runs (delete build/wine10 to make it anew); the build inside goes to
-# build/wine10/build. The run has a mount namespace of its own, so the
+# The suite under a later Wine: the machine's own build (its MinGW-w64, as
+# the release is built), tested by scripts/test.sh inside a Debian trixie
+# root with Wine 10, as root. The root is made once with mmdebstrap (about
+# 30 s and 2 GB) in build/wine10/root and kept for later runs (delete
+# build/wine10 to make it anew); the run's shards, artifacts and times are
+# in build/wine10 too. The run has a mount namespace of its own, so the
 # mounts it makes (/proc, /dev, /sys, /tmp, the source tree) end with it,
 # however it ends. Arguments are ctest's, variables as for scripts/test.sh
 # (TAVRIN_SHARDS for the number of shards); scripts/test.sh --wine10 calls
@@ -42,22 +43,28 @@ if [ ! -f "$top/root-ready" ]; then
   touch "$top/root-ready"
 fi
 
-# The tests the machine's own build has, for the count: the run inside must
-# have every one of them.
-expect=""
-if [ -f "$TAVRIN_BUILD_DIR/CTestTestfile.cmake" ]; then
-  mkdir -p "$top/build"
-  expect="$top/build/expected-tests.txt"
-  (cd "$TAVRIN_BUILD_DIR" && ctest --show-only=json-v1 "$@") |
-    python3 -c 'import json,sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))' >"$expect"
-fi
-
-mkdir -p "$top/build"
+# The build, here; inside only its tests run (the run checks it has every
+# one of the selected tests).
+tavrin_packages
+tavrin_build
+# The tests name the programs the build found here (Python, Wine, bash) by
+# their paths here: inside, each path leads to the root's own program.
+for tool in TAVRIN_PYTHON TAVRIN_WINE TAVRIN_BASH; do
+  path="$(sed -n "s/^$tool:[A-Z]*=//p" "$TAVRIN_BUILD_DIR/CMakeCache.txt")"
+  [ -n "$path" ] || continue
+  if [ ! -e "$fs$path" ] && [ ! -L "$fs$path" ]; then
+    mkdir -p "$fs$(dirname "$path")"
+    ln -s "/usr/bin/$(basename "$path")" "$fs$path"
+  fi
+done
+expect="$top/expected-tests.txt"
+(cd "$TAVRIN_BUILD_DIR" && ctest --show-only=json-v1 "$@") |
+  python3 -c 'import json,sys; print("\n".join(t["name"] for t in json.load(sys.stdin)["tests"]))' >"$expect"
 # The source tree, the build folder and /tmp (the X servers' locks and
 # sockets, shared with the machine's other runs) at the same paths inside.
 exec unshare --mount --propagation private bash -c '
   set -euo pipefail
-  fs="$1" src="$2" build="$3" expect="$4"; shift 4
+  fs="$1" src="$2" build="$3" expect="$4" top="$5"; shift 5
   mount --rbind /dev "$fs/dev"
   mount -t proc proc "$fs/proc"
   mount --rbind /sys "$fs/sys"
@@ -69,6 +76,8 @@ exec unshare --mount --propagation private bash -c '
   echo "[tavrin] $(chroot "$fs" wine --version 2>/dev/null || echo "no Wine") in $fs" >&2
   exec chroot "$fs" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     TERM="${TERM:-dumb}" CI="${CI:-}" TAVRIN_BUILD_DIR="$build" TAVRIN_EXPECT_TESTS="$expect" \
+    TAVRIN_SKIP_BUILD=1 TAVRIN_TEST_DIR="$top/test-run" TAVRIN_ARTIFACTS="$top/artifacts" \
+    TAVRIN_TEST_TIMES="$top/test-times.txt" \
     ${TAVRIN_DISPLAY:+TAVRIN_DISPLAY="$TAVRIN_DISPLAY"} ${TAVRIN_DISPLAYS:+TAVRIN_DISPLAYS="$TAVRIN_DISPLAYS"} \
     ${TAVRIN_SHARDS:+TAVRIN_SHARDS="$TAVRIN_SHARDS"} bash "$src/scripts/test.sh" "$@"
-' _ "$fs" "$TAVRIN_ROOT" "$top/build" "$expect" "$@"
+' _ "$fs" "$TAVRIN_ROOT" "$TAVRIN_BUILD_DIR" "$expect" "$top" "$@"

@@ -179,14 +179,20 @@ std::wstring Released_Name(std::wstring_view path) {
   return std::wstring(path.substr(0, start + marker));
 }
 
-bool Path_Exists(const std::wstring& path) {
-  if (path.empty() || path.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return false;
+bool Path_Exists(const std::wstring& path) { return Existing_Attributes(path).has_value(); }
+
+std::optional<DWORD> Existing_Attributes(const std::wstring& path) {
+  auto visible = [](DWORD attrs) -> std::optional<DWORD> {
+    if (attrs & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) return std::nullopt;
+    return attrs;
+  };
+  if (path.empty() || path.find_first_of(std::wstring_view(L"*?\0", 3)) != std::wstring::npos) return std::nullopt;
   if (!(Is_Drive_Path(path) && path.size() == 3) && path.back() != L'\\' && path.size() < MAX_PATH - 12) {
     // The common case, a plain name of ordinary length, asked as it stands
     // (a long list asks this once per record).
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
-    return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return visible(data.dwFileAttributes);
   }
   std::wstring name = path;
   const bool root = Is_Drive_Path(path) && path.size() == 3;
@@ -200,17 +206,18 @@ bool Path_Exists(const std::wstring& path) {
     // entry the directory search would (short names included), at a fraction
     // of its cost.
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(Long_Form(name).c_str(), GetFileExInfoStandard, &data)) return false;
-    return (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    if (!::GetFileAttributesExW(Long_Form(name).c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return visible(data.dwFileAttributes);
   }
   WIN32_FIND_DATAW fd{};
   Find_Handle find(::FindFirstFileExW(name.c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr, 0));
-  if (!find) return false;
+  if (!find) return std::nullopt;
+  // A drive root is there when it holds a visible entry; it is a folder.
   do {
     const std::wstring_view entry = fd.cFileName;
-    if (entry != L"." && entry != L".." && Visible(fd)) return true;
+    if (entry != L"." && entry != L".." && Visible(fd)) return DWORD{FILE_ATTRIBUTE_DIRECTORY};
   } while (::FindNextFileW(find.Get(), &fd));
-  return false;
+  return std::nullopt;
 }
 
 bool File_Exists(const std::wstring& path) {

@@ -33,6 +33,9 @@ std::wstring Released_Name(std::wstring_view path);
 // that is neither hidden nor system. `*` and `?` are never wildcards (such a
 // path does not exist). A drive root exists when it holds such an entry.
 bool Path_Exists(const std::wstring& path);
+// The attributes of the entry Path_Exists finds at `path` (a drive root's
+// are FILE_ATTRIBUTE_DIRECTORY); nothing where it finds none.
+std::optional<DWORD> Existing_Attributes(const std::wstring& path);
 // True when the path (one trailing backslash removed) opens as a file for reading.
 bool File_Exists(const std::wstring& path);
 // True when the file system reports attributes for the path (any attributes).

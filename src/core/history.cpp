@@ -32,8 +32,12 @@ std::vector<std::wstring> Existing_History(const Data_Files& files) {
   if (!records) return out;
   for (const Record& r : *records) {
     // A record that names a file, or of which no full folder path can be
-    // made, is not offered.
-    if (r.text && Path_Exists(*r.text) && Canonical_Folder(*r.text).fault == Path_Fault::None)
+    // made, is not offered. Judged on the text and the one attribute query
+    // the fill makes anyway: the names on disk are looked up when a record
+    // is picked, not for each of a long history.
+    if (!r.text) continue;
+    const std::optional<DWORD> attrs = Existing_Attributes(*r.text);
+    if (attrs && (*attrs & FILE_ATTRIBUTE_DIRECTORY) && Form_Fault(*r.text) == Path_Fault::None)
       out.push_back(*r.text);
   }
   return out;

@@ -171,21 +171,32 @@ void Open_Web_Address(HWND owner, const std::wstring& address) {
 }
 
 Tavr_Main* Tavr_Main::Load(Data_Files files, bool controls) {
-  if (!Register_Class(kClass, 0, nullptr, nullptr)) return nullptr;
-  auto* form = new Tavr_Main();
-  form->files_ = std::move(files);
-  // Never shown: it only keeps the form out of the task bar.
-  form->owner_.Reset(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                       ::GetModuleHandleW(nullptr), nullptr));
-  HWND hwnd = ::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Tavrin", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth,
-                                kPanel_Height + kStrip_Height, form->owner_.Get(), nullptr,
-                                ::GetModuleHandleW(nullptr), form);
-  if (!hwnd) {
+  Tavr_Main* form = Create(std::move(files));
+  if (!form->Make_Window()) {
     delete form;
     return nullptr;
   }
   if (controls) form->Create_Controls();
   return form;
+}
+
+Tavr_Main* Tavr_Main::Create(Data_Files files) {
+  auto* form = new Tavr_Main();
+  form->files_ = std::move(files);
+  return form;
+}
+
+bool Tavr_Main::Make_Window() {
+  if (window_made_) return hwnd_ != nullptr;
+  if (!Register_Class(kClass, 0, nullptr, nullptr)) return false;
+  // Never shown: it only keeps the form out of the task bar.
+  owner_.Reset(::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr));
+  if (!::CreateWindowExW(WS_EX_CONTROLPARENT, kClass, L"Tavrin", WS_POPUP | WS_CLIPCHILDREN, 0, 0, kWidth,
+                         kPanel_Height + kStrip_Height, owner_.Get(), nullptr, ::GetModuleHandleW(nullptr), this))
+    return false;
+  window_made_ = true;
+  return true;
 }
 
 Tavr_Main::~Tavr_Main() {
@@ -340,12 +351,16 @@ void Tavr_Main::Prepare_Window() {
   Set_Icons();
   Drag_On = 0;
   if (strip_) strip_->Set_Drag_On(0);
+  // On the monitor of the pointer, at the largest scale up to the monitor's
+  // at which the window fits its work area.
+  const RECT work = Work_Area_Of(nullptr);
+  if (const int dpi = Layout_Dpi_For(work); dpi != dpi_) Layout(dpi);
   const int width = pic_c_ ? pic_c_->Width() : Scale(kWidth, dpi_);
   const int height = (pic_c_ ? pic_c_->Height() : Scale(kPanel_Height, dpi_)) + Scale(kStrip_Height, dpi_);
-  // Centred horizontally, at a third of the free height, on the monitor of
-  // the pointer; a window larger than the work area starts at its corner
-  // (C++ division truncates toward zero, which would put it above the top).
-  const RECT work = Work_Area_Of(nullptr);
+  // Centred horizontally, at a third of the free height; a window larger
+  // than the work area (only ever at the design's own size) starts at its
+  // corner (C++ division truncates toward zero, which would put it above
+  // the top).
   const POINT place = Keep_Inside(POINT{work.left + (work.right - work.left - width) / 2,
                                         work.top + (work.bottom - work.top - height) / 3},
                                   width, height, work);
@@ -398,6 +413,11 @@ void Tavr_Main::Set_List_Extent() {
   List_Extent = Scale(extent, dpi_);
   for (HWND list : {list_folder_, list_rireki_})
     if (list) ::SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(List_Extent), 0);
+}
+
+SIZE Tavr_Main::Size_At(int dpi, const RECT&) const {
+  const RECT c = Px(kPic_C, dpi);
+  return SIZE{c.right - c.left, c.bottom - c.top + Scale(kStrip_Height, dpi)};
 }
 
 void Tavr_Main::Layout(int dpi) {

@@ -149,6 +149,13 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Loads the form over the program's files: creates the window, not shown,
   // and its controls unless `controls` is false (see Create_Controls).
   static Tavr_Main* Load(Data_Files files, bool controls = true);
+  // The form over the program's files without its window yet: the start
+  // makes the window (Make_Window) once the gate is on screen, so that the
+  // gate is the process's first window.
+  static Tavr_Main* Create(Data_Files files);
+  // Creates the form's window, not shown, once; false when it cannot be made.
+  bool Make_Window();
+  bool Has_Window() const { return hwnd_ != nullptr; }
   // Creates the window's controls, panels, pictures and fonts, once. The
   // start makes them only for the window mode, once the gate is on screen;
   // until then the hidden form works without them.
@@ -208,7 +215,7 @@ class Tavr_Main : public Form<Tavr_Main> {
   void End_Session();
   // True once the form's window is gone: a command back from a nested loop
   // (a dialog, the browser, the search) then returns at once.
-  bool Gone() const { return hwnd_ == nullptr; }
+  bool Gone() const { return window_made_ && hwnd_ == nullptr; }
 
   // The Click event of the Cmd array.
   void Cmd_Click(int index);
@@ -271,6 +278,7 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Places, sizes, fonts and pictures of every control anew for `dpi` (a
   // move to a monitor of another scale).
   void Layout(int dpi) override;
+  SIZE Size_At(int dpi, const RECT& work) const override;
   // The controls are deleted after WM_DESTROY: whatever still runs (a
   // command back from a nested loop) finds none of them (window_base.h).
   void Forget_Controls() override;
@@ -306,6 +314,7 @@ class Tavr_Main : public Form<Tavr_Main> {
   bool unloading_ = false;
   bool controls_made_ = false;
   bool closed_ = false;  // the closing step has run
+  bool window_made_ = false;
   bool custom_pointers_ = false;  // the hand pointer over List_Folder and lbl_URL
   int dpi_ = 96;
   bool prepared_ = false;  // the window preparation has run

@@ -147,8 +147,9 @@ bool Tavr_Rescue::Load(std::vector<std::wstring> roots, std::vector<std::wstring
                                       ::GetModuleHandleW(nullptr), this);
   if (!hwnd) return false;
   Create_Controls();
-  // Placed for the system's dpi; a monitor of another scale places it anew.
-  const int dpi = Window_Dpi(hwnd_);
+  // Placed for the system's dpi; a monitor of another scale, or a work area
+  // too small for the window at it, places it anew.
+  const int dpi = Layout_Dpi_For(Work_Area_Of(Opening_Window()));
   const bool other_dpi = dpi != dpi_;
   Layout(dpi);
   if (other_dpi) {
@@ -232,6 +233,8 @@ void Tavr_Rescue::Layout(int dpi) {
                    Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
+
+SIZE Tavr_Rescue::Size_At(int dpi, const RECT&) const { return SIZE{Scale(kWidth, dpi), Scale(kHeight, dpi)}; }
 
 void Tavr_Rescue::Forget_Controls() {
   pic_c_ = nullptr;

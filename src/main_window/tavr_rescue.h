@@ -83,6 +83,7 @@ class Tavr_Rescue : public Form<Tavr_Rescue>, private Access_Source {
   bool Create_Controls();
   // Places, sizes and fonts of every control for `dpi` (the design scaled).
   void Layout(int dpi) override;
+  SIZE Size_At(int dpi, const RECT& work) const override;
   // The controls go with the window; what they showed stays readable.
   void Forget_Controls() override;
   // ｷｬﾝｾﾙ, which Enter and Space press.

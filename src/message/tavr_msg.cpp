@@ -26,12 +26,13 @@ void Move_Button(Command* button, int left, int top) {
   if (button) ::SetWindowPos(button->Hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The lines of a message: a CR ends each but the last.
-int Line_Count(const std::wstring& text) {
-  int lines = 1;
-  for (wchar_t c : text)
-    if (c == L'\r') ++lines;
-  return lines;
+// The widest the label may be in `work`: the dialog, its margins included,
+// no wider than the work area (never narrower than its design room).
+int Wrap_Width(int dpi, const RECT& work) {
+  const int margins = Scale(kLbl_Left, dpi) + Scale(kLbl_Right_Margin, dpi);
+  const int room = static_cast<int>(work.right - work.left) - margins;
+  const int design_room = Scale(Tavr_Msg::kMin_Width, dpi) - margins;
+  return room > design_room ? room : design_room;
 }
 
 }  // namespace
@@ -56,7 +57,8 @@ bool Tavr_Msg::Load() {
                                       WS_POPUP | WS_CLIPCHILDREN, 0, 0, kMin_Width, kHeight, nullptr, nullptr,
                                       ::GetModuleHandleW(nullptr), this);
   if (!hwnd) return false;
-  dpi_ = Window_Dpi(hwnd);
+  // The largest scale up to the monitor's at which it fits where it opens.
+  dpi_ = Layout_Dpi_For(Work_Area_Of(Opening_Window()));
   Create_Controls();
   Run_Load_Steps();
   return true;
@@ -124,35 +126,34 @@ void Tavr_Msg::Layout(int dpi) {
       pic_c_->Image(img_0_).bitmap = kind == 0 ? pic_c_->Image(img_0_).bitmap : img_[static_cast<size_t>(kind)];
   }
 
-  // 3. The label takes the text and sizes itself to it.
+  // 3. The label takes the text and sizes itself to it, its lines broken
+  //    where they would pass the width the work area leaves it. The work
+  //    area is the monitor's of the window it opens over (its own once
+  //    shown).
+  const RECT work = Work_Area_Of(loading ? Opening_Window() : hwnd_);
+  const Shape shape = Shape_At(dpi, work);
   const int lbl_left = Scale(kLbl_Left, dpi), lbl_top = Scale(kLbl_Top, dpi);
+  label_size_ = shape.label;
   if (pic_c_ && lbl_msg_ >= 0) {
-    pic_c_->Label(lbl_msg_).font = Ui_Font_For(dpi);
+    Label_Item& label = pic_c_->Label(lbl_msg_);
+    label.font = Ui_Font_For(dpi);
+    label.wrap_width = shape.wrap_width;
     pic_c_->Set_Label_Text(lbl_msg_, tavr_b::Msg_Text);
     label_size_ = pic_c_->Measure_Label(lbl_msg_);
     pic_c_->Label(lbl_msg_).rect = RECT{lbl_left, lbl_top, lbl_left + label_size_.cx, lbl_top + label_size_.cy};
   }
 
-  // 4. The panel widens to the label. Its design height holds three lines;
-  //    each further line makes it taller by a line, the buttons staying
-  //    below the text.
-  int width = label_size_.cx + lbl_left + Scale(kLbl_Right_Margin, dpi);
-  if (width < Scale(kMin_Width, dpi)) width = Scale(kMin_Width, dpi);
-  const int lines = Line_Count(tavr_b::Msg_Text);
-  const int line_height = lines > 0 ? label_size_.cy / lines : 0;
-  int extra = lines > kDesign_Lines ? (lines - kDesign_Lines) * line_height : 0;
+  // 4. The panel widens to the label; the text's lines past three make it
+  //    taller (Shape_At).
+  const int width = shape.size.cx, height = shape.size.cy, extra = shape.extra;
   const int cmd_top = Scale(kCmd_Top, dpi);
-  if (lbl_top + label_size_.cy > cmd_top + extra) extra = lbl_top + label_size_.cy - cmd_top;
-  const int height = Scale(kHeight, dpi) + extra;
   if (pic_c_) pic_c_->Resize(width, height);
 
   // 5. The window takes the panel's size.
   ::SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-  // 6. Centred, a third down, on the monitor of the window it opens over
-  //    (its own once shown); a window wider than the work area starts at
-  //    its left edge.
-  const RECT work = Work_Area_Of(loading ? Opening_Window() : hwnd_);
+  // 6. Centred, a third down, in that work area; a window wider than it
+  //    starts at its left edge.
   const int screen_width = work.right - work.left;
   if (loading) {
     const POINT place = Dialog_Place(width, height, work);
@@ -178,6 +179,27 @@ void Tavr_Msg::Layout(int dpi) {
       ::SetWindowPos(button->Hwnd(), nullptr, 0, 0, Scale(kCmd_Width, dpi), Scale(kCmd_Height, dpi),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+Tavr_Msg::Shape Tavr_Msg::Shape_At(int dpi, const RECT& work) {
+  Shape shape;
+  shape.wrap_width = Wrap_Width(dpi, work);
+  const Text_Extent text = Measure_Text(Ui_Font_For(dpi), tavr_b::Msg_Text, shape.wrap_width);
+  shape.label = text.size;
+  const int lbl_left = Scale(kLbl_Left, dpi), lbl_top = Scale(kLbl_Top, dpi);
+  int width = text.size.cx + lbl_left + Scale(kLbl_Right_Margin, dpi);
+  if (width < Scale(kMin_Width, dpi)) width = Scale(kMin_Width, dpi);
+  // The design height holds three lines; each further line makes the
+  // dialog taller by a line, the buttons staying below the text.
+  const int line_height = text.lines > 0 ? text.size.cy / text.lines : 0;
+  int extra = text.lines > kDesign_Lines ? (text.lines - kDesign_Lines) * line_height : 0;
+  const int cmd_top = Scale(kCmd_Top, dpi);
+  if (lbl_top + text.size.cy > cmd_top + extra) extra = lbl_top + text.size.cy - cmd_top;
+  shape.extra = extra;
+  shape.size = SIZE{width, Scale(kHeight, dpi) + extra};
+  return shape;
+}
+
+SIZE Tavr_Msg::Size_At(int dpi, const RECT& work) const { return Shape_At(dpi, work).size; }
 
 void Tavr_Msg::Show_Modal() {
   if (!hwnd_) return;

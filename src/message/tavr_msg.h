@@ -27,7 +27,10 @@ class Tavr_Msg : public Form<Tavr_Msg>, private Access_Source {
   static constexpr int kId_Cmd_CAN = 1002;
   // Design sizes and places, pixels at 96 dpi; every one is scaled by the
   // window's dpi / 96. A text of more than three lines makes the dialog
-  // taller by its extra lines.
+  // taller by its extra lines; a line wider than the work area allows goes
+  // on over the next ones. Where the dialog at its monitor's dpi is larger
+  // than the work area, it is laid out at the largest dpi at which it fits
+  // (see Form).
   static constexpr int kMin_Width = 253;
   static constexpr int kHeight = 93;
   static constexpr int kDesign_Lines = 3;
@@ -68,6 +71,17 @@ class Tavr_Msg : public Form<Tavr_Msg>, private Access_Source {
   // Steps 2 to 5 and 7 of the load for `dpi`: icon, label, panel and window
   // size, buttons. Run again when the window's dpi changes.
   void Layout(int dpi) override;
+  // The dialog's size at `dpi` in `work`, and what gives it: the label's
+  // size with its lines broken at `wrap_width`, and the height its lines
+  // past three add.
+  struct Shape {
+    SIZE size{0, 0};
+    SIZE label{0, 0};
+    int wrap_width = 0;
+    int extra = 0;
+  };
+  static Shape Shape_At(int dpi, const RECT& work);
+  SIZE Size_At(int dpi, const RECT& work) const override;
   void Forget_Controls() override;
   HWND First_Focus() const override;
   Access_Source* Reader_Source() override { return this; }

@@ -4,7 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "shared/dpi.h"
 #include "shared/ui.h"
@@ -26,6 +28,9 @@ inline constexpr int kId_Cmd_CAN = 1002;
 // has finished raising it (the handler may destroy the button's form).
 inline constexpr UINT kMsg_Commit = WM_APP + 0x201;
 inline constexpr UINT kMsg_Cancel = WM_APP + 0x202;
+// Posted to the dialog as it is shown: runs the work given to Show_Modal
+// from its loop, once the dialog is on screen and painted.
+inline constexpr UINT kMsg_While_Waiting = WM_APP + 0x203;
 
 // The controls a password dialog is built from.
 struct Parts {
@@ -74,8 +79,13 @@ template <class Derived>
 class Pass_Dialog : public Form<Derived>, private Access_Source {
  public:
   // Shows the loaded dialog, focus in its first box, and waits until it is unloaded.
-  void Show_Modal() {
+  // `while_waiting`, when given, runs once from the dialog's own loop after
+  // its first paint: work the program needs only later, kept off the time
+  // until the dialog is seen.
+  void Show_Modal(std::function<void()> while_waiting = {}) {
     if (!this->hwnd_) return;
+    while_waiting_ = std::move(while_waiting);
+    if (while_waiting_) ::PostMessageW(this->hwnd_, pass_form::kMsg_While_Waiting, 0, 0);
     Show_Modal_Dialog(this->hwnd_, this->First_Focus());
   }
   // Closing animation back to the load point, then the window goes.
@@ -97,6 +107,9 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
   virtual void Scrub_Boxes() = 0;
   void Forget_Controls() override { parts_ = pass_form::Parts{}; }
   Access_Source* Reader_Source() override { return this; }
+  SIZE Size_At(int dpi, const RECT&) const override {
+    return SIZE{Scale(Derived::kWidth, dpi), Scale(Derived::kHeight, dpi)};
+  }
   long Role(long child) const override { return child == CHILDID_SELF ? ROLE_SYSTEM_DIALOG : 0; }
   std::optional<std::wstring> Name(long) const override { return std::nullopt; }
 
@@ -160,6 +173,9 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
       case WM_CLOSE:
         Unload();
         return 0;
+      case pass_form::kMsg_While_Waiting:
+        if (auto work = std::exchange(while_waiting_, {})) work();
+        return 0;
       default:
         return this->Default(msg, wp, lp);
     }
@@ -172,6 +188,7 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
  private:
   short anim_x_ = 0;
   short anim_y_ = 0;
+  std::function<void()> while_waiting_;
 };
 
 }  // namespace tavrin

@@ -58,8 +58,9 @@ bool Pass_Henko::Load() {
     Name_For_Reader(new2_, second.text);
   }
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Henko", kButtons_Top, parts_);
-  // Made for the system's dpi; a monitor of another scale lays it out anew.
-  if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {
+  // Made for the system's dpi; a monitor of another scale, or a work area
+  // too small for the dialog at it, lays it out anew.
+  if (const int dpi = Layout_Dpi_For(Work_Area_Of(Opening_Window())); dpi != dpi_) {
     Layout(dpi);
     const RECT r = Scale(RECT{0, 0, kWidth, kHeight}, dpi);
     const POINT place = Dialog_Place(r.right, r.bottom);

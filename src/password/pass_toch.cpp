@@ -1,5 +1,7 @@
 #include "password/pass_toch.h"
 
+#include <utility>
+
 #include "message/tavr_msg.h"
 #include "password/pass_store.h"
 #include "shared/codepage.h"
@@ -40,8 +42,9 @@ bool Pass_Toch::Load() {
   // The box is read with the dialog's title.
   Name_For_Reader(pass_w_, title_);
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", kButtons_Top, parts_);
-  // Made for the system's dpi; a monitor of another scale lays it out anew.
-  if (const int dpi = Window_Dpi(hwnd_); dpi != dpi_) {
+  // Made for the system's dpi; a monitor of another scale, or a work area
+  // too small for the dialog at it, lays it out anew.
+  if (const int dpi = Layout_Dpi_For(Work_Area_Of(Opening_Window())); dpi != dpi_) {
     Layout(dpi);
     const RECT r = Scale(RECT{0, 0, kWidth, kHeight}, dpi);
     const POINT place = Dialog_Place(r.right, r.bottom);
@@ -124,10 +127,11 @@ void Pass_Toch::Switch_To_Check() {
   if (parts_.pic_c) parts_.pic_c->Set_Label_Text(pass_form::kLabel_Title, title_);
 }
 
-void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass) {
+void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass,
+                    std::function<void()> while_waiting) {
   Pass_Toch gate(pass_file, older_pass);
   if (!gate.Load()) return;
-  gate.Show_Modal();
+  gate.Show_Modal(std::move(while_waiting));
 }
 
 }  // namespace tavrin

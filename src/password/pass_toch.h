@@ -75,7 +75,9 @@ class Pass_Toch : public Pass_Dialog<Pass_Toch> {
 };
 
 // Loads the gate for Pass_FileExists over `pass_file` (or `older_pass`, see
-// Pass_Toch) and shows it modally.
-void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass = {});
+// Pass_Toch) and shows it modally; `while_waiting` runs from its loop once it
+// is on screen (see Pass_Dialog::Show_Modal).
+void Show_Pass_Toch(const std::wstring& pass_file, const std::wstring& older_pass = {},
+                    std::function<void()> while_waiting = {});
 
 }  // namespace tavrin

@@ -72,6 +72,23 @@ int Metric_For_Dpi(int index, int dpi) {
 HFONT Ui_Font_For(int dpi) { return dpi == System_Dpi() ? Ui_Font() : Font_For(dpi, false); }
 HFONT Ui_Font_Underlined_For(int dpi) { return dpi == System_Dpi() ? Ui_Font_Underlined() : Font_For(dpi, true); }
 
+int Fitting_Dpi(int monitor_dpi, const RECT& work, const std::function<SIZE(int)>& size_at) {
+  const auto fits = [&](int dpi) {
+    const SIZE s = size_at(dpi);
+    return s.cx <= work.right - work.left && s.cy <= work.bottom - work.top;
+  };
+  int low = monitor_dpi < kDesign_Dpi ? monitor_dpi : kDesign_Dpi;
+  int high = monitor_dpi;
+  if (high <= low || fits(high)) return high;
+  if (!fits(low)) return low;
+  // `low` fits and `high` does not: a window grows with its dpi.
+  while (high - low > 1) {
+    const int mid = low + (high - low) / 2;
+    (fits(mid) ? low : high) = mid;
+  }
+  return low;
+}
+
 void Take_Suggested_Rect(HWND window, LPARAM lp) {
   const RECT* r = reinterpret_cast<const RECT*>(lp);
   if (!r) return;

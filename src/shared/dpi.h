@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
 namespace tavrin {
 
 inline constexpr int kDesign_Dpi = 96;
@@ -29,6 +31,13 @@ int Metric_For_Dpi(int index, int dpi);
 // program's life, one per dpi).
 HFONT Ui_Font_For(int dpi);
 HFONT Ui_Font_Underlined_For(int dpi);
+
+// The dpi a window is laid out at on a monitor of `monitor_dpi` whose work
+// area is `work`, `size_at(dpi)` giving the window's size at a dpi: the
+// monitor's own when the window fits there, else the largest dpi at which it
+// fits, but never below the design's 96 (nor above the monitor's): a window
+// whose design is larger than the work area stays at its design size.
+int Fitting_Dpi(int monitor_dpi, const RECT& work, const std::function<SIZE(int)>& size_at);
 
 // The dpi a WM_DPICHANGED carries, and the window moved to the rectangle it
 // suggests.

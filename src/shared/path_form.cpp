@@ -137,25 +137,30 @@ std::optional<std::wstring> Final_Path(const std::wstring& path) {
   return Final_Path_Of(h.Get());
 }
 
-Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source source) {
-  Canonical_Path_Form out{given, Path_Fault::Unsound};
-  if (given.empty() || given.find(L'\0') != std::wstring::npos) return out;
+namespace {
+
+// The text's part of the canonical form: everything but the names on disk.
+// Leaves `out.fault` Unsound or Device_Path when no form can be made, else
+// sets it to None with `out.path` the full path, trimmed, each level sound.
+void Canonical_Text(const std::wstring& given, Path_Source source, Canonical_Path_Form& out) {
+  out = Canonical_Path_Form{given, Path_Fault::Unsound};
+  if (given.empty() || given.find(L'\0') != std::wstring::npos) return;
   const std::optional<std::wstring> plain = Reduce_Device_Path(given);
   if (!plain) {
     out.fault = Path_Fault::Device_Path;
-    return out;
+    return;
   }
   std::wstring path = *plain;
   for (wchar_t& c : path)
     if (c == L'/') c = L'\\';
   // No folder name holds these; a colon past the drive's names a stream.
-  if (path.find_first_of(L"*?\"<>|") != std::wstring::npos) return out;
-  if (path.find(L':', 2) != std::wstring::npos) return out;
+  if (path.find_first_of(L"*?\"<>|") != std::wstring::npos) return;
+  if (path.find(L':', 2) != std::wstring::npos) return;
   // A stored record read against whatever the current folder is would name
   // another folder with every start.
-  if (source == Path_Source::Stored && Root_Length(path) == 0) return out;
+  if (source == Path_Source::Stored && Root_Length(path) == 0) return;
   std::optional<std::wstring> full = Full_Path(path);
-  if (!full || Root_Length(*full) == 0 || Is_Device_Path(*full)) return out;
+  if (!full || Root_Length(*full) == 0 || Is_Device_Path(*full)) return;
   path = std::wstring(Without_Trailing_Separators(*full));
   const size_t root = Root_Length(path);
   if (Is_Drive_Path(path) && path[0] >= L'a' && path[0] <= L'z') path[0] = static_cast<wchar_t>(path[0] - L'a' + L'A');
@@ -164,16 +169,41 @@ Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source sour
   // no folder the plain form can reach.
   while (path.size() > root && Ends_Trimmed(path)) path.pop_back();
   path = std::wstring(Without_Trailing_Separators(path));
-  if (path.size() > root && path.back() == L'\\') return out;
+  if (path.size() > root && path.back() == L'\\') return;
+  for (size_t start = root; start < path.size();) {
+    size_t end = path.find(L'\\', start);
+    if (end == std::wstring::npos) end = path.size();
+    const std::wstring_view level = std::wstring_view(path).substr(start, end - start);
+    if (level.empty() || level == L"." || level == L".." || Ends_Trimmed(level)) return;
+    start = end + 1;
+  }
+  out.path = std::move(path);
+  out.fault = Path_Fault::None;
+}
+
+}  // namespace
+
+Path_Fault Form_Fault(const std::wstring& given, Path_Source source) {
+  Canonical_Path_Form out;
+  Canonical_Text(given, source, out);
+  return out.fault;
+}
+
+Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source source) {
+  Canonical_Path_Form out;
+  Canonical_Text(given, source, out);
+  if (out.fault != Path_Fault::None) return out;
+  std::wstring path = std::move(out.path);
+  out.path = given;
+  const size_t root = Root_Length(path);
   // Each level as the folder has it on disk, from the root down, as far as
-  // the levels exist.
+  // the levels exist (every level's text is sound: Canonical_Text).
   size_t start = root;
   bool found_all = true;
   while (start < path.size()) {
     size_t end = path.find(L'\\', start);
     if (end == std::wstring::npos) end = path.size();
     const std::wstring_view level = std::wstring_view(path).substr(start, end - start);
-    if (level.empty() || level == L"." || level == L".." || Ends_Trimmed(level)) return out;
     if (found_all) {
       if (const auto name = Name_On_Disk(path.substr(0, end))) {
         path.replace(start, level.size(), *name);

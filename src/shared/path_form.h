@@ -78,5 +78,9 @@ struct Canonical_Path_Form {
 // the name and letter case the folder has on disk (short names expanded to
 // long ones). Levels below the first one missing keep their text.
 Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source source = Path_Source::Stored);
+// Why `given` has no canonical form, judged on its text alone, without a
+// look at the disk (a file is not seen here): what Canonical_Folder's fault
+// would be for a path that names a folder or nothing.
+Path_Fault Form_Fault(const std::wstring& given, Path_Source source = Path_Source::Stored);
 
 }  // namespace tavrin

@@ -1,8 +1,16 @@
 // What every form of the program (the main window, the gate, the change
 // dialog, the message dialog, the search window) does the same way, so that
 // a form gets it by being one:
-// - WM_DPICHANGED: laid out anew for the new scale (Layout), moved to the
-//   rectangle the system suggests, and kept inside that monitor's work area.
+// - The scale: a form is laid out at its monitor's dpi when it fits the
+//   monitor's work area there, else at the largest dpi at which it fits,
+//   never below its 96-dpi design (Fitting_Dpi, Layout_Dpi_For). It is
+//   laid out again whenever that answer may change: at WM_DPICHANGED
+//   (moved to the rectangle the system suggests, or only to its corner when
+//   the form is laid out smaller than it), when the form comes onto another
+//   monitor (a drag, a move of the system's), and when the display or its
+//   work area changes; each time it is kept inside the work area. So a form
+//   made smaller on a small monitor is back at its full scale as soon as it
+//   stands on one large enough.
 // - WM_DESTROY: the reader's object cut off and the pointers to the
 //   controls cleared (Forget_Controls; the controls are deleted after this,
 //   see window_base.h).
@@ -45,18 +53,77 @@ class Form : public Window_Base<Derived> {
   // What the form says of itself to a reader; null leaves the standard
   // object (a plain window).
   virtual Access_Source* Reader_Source() { return nullptr; }
+  // The form's window size when laid out at `dpi` (in the work area `work`,
+  // for a form that wraps its text to it).
+  virtual SIZE Size_At(int dpi, const RECT& work) const = 0;
+
+  // The dpi of the monitor the form stands on: the one the last
+  // WM_DPICHANGED told, else the window's.
+  int Monitor_Dpi() const { return monitor_dpi_ ? monitor_dpi_ : Window_Dpi(this->hwnd_); }
+  // The dpi to lay the form out at in `work` on its monitor.
+  int Layout_Dpi_For(const RECT& work) const {
+    return Fitting_Dpi(Monitor_Dpi(), work, [this, &work](int dpi) { return Size_At(dpi, work); });
+  }
+  // Laid out again for the work area it stands in, when the scale that fits
+  // there is not the one it has; kept inside that work area.
+  void Refit() {
+    const HWND hwnd = this->hwnd_;
+    if (!hwnd || refitting_) return;
+    refitting_ = true;
+    const int dpi = Layout_Dpi_For(Work_Area_Of(hwnd));
+    if (dpi != static_cast<const Derived*>(this)->Dpi()) {
+      Layout(dpi);
+      ::InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    Keep_On_Monitor(hwnd);
+    monitor_ = ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+    refitting_ = false;
+  }
 
   // The messages above; true when `msg` was one of them, `result` then
   // holding its answer. A form calls it first from its Handle_Message.
   bool Form_Message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     const HWND hwnd = this->hwnd_;
     switch (msg) {
-      case WM_DPICHANGED:
-        Layout(Dpi_Of_Change(wp));
-        Take_Suggested_Rect(hwnd, lp);
+      case WM_DPICHANGED: {
+        monitor_dpi_ = Dpi_Of_Change(wp);
+        // For the monitor the form stands on, whose dpi this is (the
+        // suggested rectangle, at the full scale, may reach past it).
+        const int dpi = Layout_Dpi_For(Work_Area_Of(hwnd));
+        refitting_ = true;
+        Layout(dpi);
+        // The suggested size only when laid out at the monitor's dpi, which
+        // the system reckons with; else its place alone.
+        if (dpi == monitor_dpi_) {
+          Take_Suggested_Rect(hwnd, lp);
+        } else if (const RECT* suggested = reinterpret_cast<const RECT*>(lp)) {
+          ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         Keep_On_Monitor(hwnd);
+        monitor_ = ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+        refitting_ = false;
         result = 0;
         return true;
+      }
+      case WM_WINDOWPOSCHANGED: {
+        // Onto another monitor: the scale that fits there. A hidden form is
+        // placed by its own load, which lays it out for where it opens.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+        if (!refitting_ && pos && !(pos->flags & SWP_NOMOVE)) {
+          const HMONITOR monitor = ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+          const bool moved_over = monitor_ && monitor != monitor_ && ::IsWindowVisible(hwnd);
+          monitor_ = monitor;
+          if (moved_over) Refit();
+        }
+        return false;
+      }
+      case WM_DISPLAYCHANGE:
+        if (::IsWindowVisible(hwnd)) Refit();
+        return false;
+      case WM_SETTINGCHANGE:
+        if (wp == SPI_SETWORKAREA && ::IsWindowVisible(hwnd)) Refit();
+        return false;
       case WM_DESTROY:
         access_.Disconnect();
         last_focus_ = nullptr;
@@ -117,6 +184,9 @@ class Form : public Window_Base<Derived> {
 
  private:
   HWND last_focus_ = nullptr;
+  int monitor_dpi_ = 0;
+  HMONITOR monitor_ = nullptr;
+  bool refitting_ = false;
 };
 
 }  // namespace tavrin

@@ -130,20 +130,56 @@ std::vector<std::wstring> Split_Lines(const std::wstring& text) {
 
 }  // namespace
 
-SIZE Picture_Box::Measure_Label(int index) const {
-  const Label_Item& label = labels_.at(static_cast<size_t>(index));
-  Window_Dc screen(nullptr);
-  Selected_Object font(screen.Get(), Label_Font(label));
+std::vector<std::wstring> Drawn_Lines(HDC dc, const std::wstring& text, int wrap_width) {
+  std::vector<std::wstring> drawn;
+  for (auto& line : Split_Lines(text)) {
+    std::wstring rest = std::move(line);
+    while (wrap_width > 0 && rest.size() > 1) {
+      int fit = 0;
+      SIZE s{0, 0};
+      if (!::GetTextExtentExPointW(dc, rest.c_str(), static_cast<int>(rest.size()), wrap_width, &fit, nullptr, &s) ||
+          fit >= static_cast<int>(rest.size()))
+        break;
+      size_t cut = fit > 0 ? static_cast<size_t>(fit) : 1;
+      const size_t separator = rest.find_last_of(L"\\/ 、。", cut - 1);
+      if (separator != std::wstring::npos && separator + 1 >= (cut + 1) / 2) cut = separator + 1;
+      // A character of two code units stays whole.
+      if (IS_LOW_SURROGATE(rest[cut]) && cut > 1) --cut;
+      drawn.push_back(rest.substr(0, cut));
+      rest.erase(0, cut);
+    }
+    drawn.push_back(std::move(rest));
+  }
+  return drawn;
+}
+
+namespace {
+
+Text_Extent Measure_In(HDC dc, const std::wstring& text, int wrap_width) {
   TEXTMETRICW tm{};
-  ::GetTextMetricsW(screen.Get(), &tm);
-  SIZE total{0, 0};
-  for (const auto& line : Split_Lines(label.text)) {
+  ::GetTextMetricsW(dc, &tm);
+  Text_Extent total;
+  for (const auto& line : Drawn_Lines(dc, text, wrap_width)) {
     SIZE s{0, 0};
-    if (!line.empty()) ::GetTextExtentPoint32W(screen.Get(), line.c_str(), static_cast<int>(line.size()), &s);
-    total.cx = std::max(total.cx, s.cx);
-    total.cy += tm.tmHeight;
+    if (!line.empty()) ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &s);
+    total.size.cx = std::max(total.size.cx, s.cx);
+    total.size.cy += tm.tmHeight;
+    ++total.lines;
   }
   return total;
+}
+
+}  // namespace
+
+Text_Extent Measure_Text(HFONT font, const std::wstring& text, int wrap_width) {
+  Window_Dc screen(nullptr);
+  Selected_Object selected(screen.Get(), font);
+  return Measure_In(screen.Get(), text, wrap_width);
+}
+
+SIZE Picture_Box::Measure_Label(int index) const {
+  const Label_Item& label = labels_.at(static_cast<size_t>(index));
+  return Measure_Text(Label_Font(label), label.text, label.wrap_width).size;
 }
 
 void Picture_Box::Fit_Label(int index, bool width) {
@@ -188,7 +224,7 @@ void Picture_Box::Paint(HDC dc) const {
     ::GetTextMetricsW(dc, &tm);
     const UINT align = (label.centred ? DT_CENTER : DT_LEFT) | DT_NOPREFIX | DT_SINGLELINE | DT_TOP;
     RECT line_rc = rc;
-    for (const auto& line : Split_Lines(label.text)) {
+    for (const auto& line : Drawn_Lines(dc, label.text, label.wrap_width)) {
       if (label.enabled) {
         ::SetTextColor(dc, label.colour);
         ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &line_rc, align);

@@ -28,7 +28,21 @@ struct Label_Item {
   bool visible = true;
   bool enabled = true;     // false: drawn in the disabled-text style
   bool announced = true;   // read to a screen reader (false: a window over it speaks for it)
+  int wrap_width = 0;      // a line wider than this many pixels goes on over the next ones (0: never)
 };
+
+// The lines `text` is drawn in with the font selected into `dc`: its lines
+// (a CR ends one), each one wider than `wrap_width` pixels broken where it
+// passes it, after the last separator (a backslash, slash, space, 、 or 。)
+// of the part that fits when that keeps at least half of it; 0 breaks none.
+std::vector<std::wstring> Drawn_Lines(HDC dc, const std::wstring& text, int wrap_width);
+// The drawn lines of `text` in `font`: the widest one's width, their
+// height, and how many.
+struct Text_Extent {
+  SIZE size{0, 0};
+  int lines = 0;
+};
+Text_Extent Measure_Text(HFONT font, const std::wstring& text, int wrap_width);
 
 struct Image_Item {
   RECT rect{};             // pixels, in the panel; the picture is stretched to it
@@ -66,7 +80,8 @@ class Picture_Box : public Window_Base<Picture_Box>, private Access_Source {
   // with Announce_Label at its own pace).
   void Set_Label_Text(int index, std::wstring text, bool announce = true);
   void Announce_Label(int index);
-  // Measures `text` in the label's font: widest line and lines' height.
+  // Measures the label's text in its font, broken as drawn: widest line and
+  // lines' height.
   SIZE Measure_Label(int index) const;
   // Gives the label at least the room its text measures (and its border):
   // taller downward, and with `width` wider to the right.

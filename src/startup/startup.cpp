@@ -69,19 +69,35 @@ void Bring_Running_Copy_Forward() {
 }  // namespace
 
 bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std::wstring& older_pass) {
-  Cmd_Style(form.Hwnd(), true, true);
   tavr_b::Pass_Accepted = false;
   // Registered is what is there, not what opens: a password file held by
   // another program must not bring up registration, and neither must an
   // earlier version's one that is not taken over yet.
   tavr_b::Pass_FileExists = Pass_File_Present(form.Files().pass) || !older_pass.empty();
-  // The window's controls are not needed before the gate: in the window mode
-  // they are made from the gate's loop once it is on screen, while it waits
-  // for the password; the command-line mode never makes them.
-  if (command_line.empty() && !form.Has_Controls()) ::PostMessageW(form.Hwnd(), Tavr_Main::kMsg_Make_Controls, 0, 0);
-  Show_Pass_Toch(form.Files().pass, older_pass);
+  // The gate is the first window the user waits for: the form's window (and
+  // in the window mode its controls) is made from the gate's loop once the
+  // gate is painted, while it waits for the password. The command-line mode
+  // never makes the controls. From then on the hidden form is there as
+  // before: it answers a second start and the end of the session.
+  const bool window_mode = command_line.empty();
+  const auto make_window = [&form, window_mode] {
+    if (form.Has_Window() || !form.Make_Window()) return;
+    if (window_mode) form.Create_Controls();
+    Cmd_Style(form.Hwnd(), true, true);
+  };
+  Show_Pass_Toch(form.Files().pass, older_pass, make_window);
   // A form closed while the gate was up has had its closing step.
   if (form.Gone()) return false;
+  // A gate that could not be shown, or that closed before its loop ran: the
+  // window alone (the window mode's controls follow below).
+  if (!form.Has_Window()) {
+    if (!form.Make_Window()) {
+      // Nothing can be shown; the closing step still runs.
+      if (form.On_QueryUnload) form.On_QueryUnload();
+      return false;
+    }
+    Cmd_Style(form.Hwnd(), true, true);
+  }
   if (!tavr_b::Pass_Accepted) {
     form.Unload();
     return false;
@@ -132,8 +148,7 @@ int Main() {
   const Take_Over_Result take_over = Take_Over_Earlier_Files(files, Earlier_Places());
   if (!take_over.failures.empty()) Show_Notice(Take_Over_Notice(take_over.failures), kMsg_Error);
   if (!take_over.passed_over.empty()) Show_Notice(Passed_Over_Notice(take_over.passed_over), kMsg_Warning);
-  std::unique_ptr<Tavr_Main> form(Tavr_Main::Load(files, false));
-  if (!form) return 1;
+  std::unique_ptr<Tavr_Main> form(Tavr_Main::Create(files));
   form->On_QueryUnload = [&files = form->Files()] { Closing_Step(files); };
   if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) return 0;
 

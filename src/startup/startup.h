@@ -14,9 +14,9 @@ inline constexpr const wchar_t* kInstance_Mutex = L"Local\\Tavrin.Instance.5F3C2
 // and lives as long as it does. Returns the process exit code.
 int Main();
 
-// The load of the main form: styles its buttons, shows the password gate,
-// then runs the command-line mode for a non-empty `command_line` or prepares
-// and shows the window. True when the window is shown (window mode); false
+// The load of the main form: shows the password gate (the form's window is
+// made, its buttons styled, while the gate waits), then runs the command-line
+// mode for a non-empty `command_line` or prepares and shows the window. True when the window is shown (window mode); false
 // when the run's work is done and the form has been unloaded.
 // The form's files (Tavr_Main::Files) are the ones it reads and writes;
 // `older_pass`, when given, is an earlier version's password file not yet

@@ -177,12 +177,12 @@ TEST_F(Rename_Check_Test, AParentSwappedFromOutsideNeverRedirectsTheRename) {
   const std::wstring victim = t.Make(L"pp\\" + Last_Level(data));
   const std::wstring script = t.Path() + L"\\swap.sh";
   const auto unix = [](const std::wstring& p) { return Unix_Name(p); };
-  Write_Bytes(script, Cp932(L"cd \"" + unix(t.Path()) + L"\" || exit 1\ni=0\n: > started\n"
+  Write_Bytes(script, Cp932(L"cd \"" + unix(t.Path()) + L"\" || exit 1\n: > started\n"
                             L"while [ ! -e stop ]; do\n"
+                            L"  sleep \"$1\"\n"
                             L"  mv pp pp_real && ln -s \"" + unix(data_parent) + L"\" pp\n"
-                            L"  sleep 0.00$((i % 7)); i=$((i + 1))\n"
+                            L"  sleep \"$1\"\n"
                             L"  rm -f pp 2>/dev/null; [ -d pp_real ] && mv pp_real pp\n"
-                            L"  sleep 0.00$((i % 5))\n"
                             L"done\n: > stopped\n"));
   const auto names_in = [](const std::wstring& folder) {
     std::vector<std::wstring> out;
@@ -200,7 +200,10 @@ TEST_F(Rename_Check_Test, AParentSwappedFromOutsideNeverRedirectsTheRename) {
   int disguised = 0, told_failed = 0, undone = 0, wrong = 0;
   for (int i = 0; i < kTries; ++i) {
     for (const wchar_t* f : {L"started", L"stop", L"stopped"}) Delete_File(t.Path() + L"\\" + f);
-    ASSERT_TRUE(Run_Unix(L"Z:\\bin\\sh \"" + unix(script) + L"\""));
+    // Swapped as fast as the shell can, or with pauses the disguise may
+    // fall into.
+    const wchar_t* pause = i % 3 == 0 ? L"0" : i % 3 == 1 ? L"0.03" : L"0.5";
+    ASSERT_TRUE(Run_Unix(L"Z:\\bin\\sh \"" + unix(script) + L"\" " + pause));
     ASSERT_TRUE(Wait_For([&] { return Exists(t.Path() + L"\\started"); }));
     Told told;
     const Disguise_Result result = Disguise_Folder(Test_Files(), victim, told.Fn());

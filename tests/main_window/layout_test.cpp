@@ -1,7 +1,9 @@
 // The prepared main window: every control at its place with its look.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "main_fixture.h"
 #include "shared/dpi.h"
@@ -440,6 +442,114 @@ TEST_F(Main_Window_Test, TheWindowOpensOnThePointersMonitorWithItsStripInsideThe
     EXPECT_EQ(wr.top, c.place.y) << "pointer at " << c.pointer.x;
   }
   ::SetCursorPos(before.x, before.y);
+}
+
+// Every visible window under `parent` (at any depth) with its screen rectangle.
+void Visible_Children(HWND parent, std::vector<std::pair<HWND, RECT>>& out) {
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    out.emplace_back(child, r);
+    Visible_Children(child, out);
+  }
+}
+
+// At 288 dpi on a 1366 x 768 monitor the window is laid out at the largest
+// scale at which it fits the work area: every control inside it. Dragged
+// onto a larger monitor it is back at the full scale of 288 dpi; back on the
+// small one, smaller again.
+TEST_F(Main_Window_Test, AtAScaleTooLargeForItsMonitorTheWindowFitsAndGrowsBackOnALargerOne) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  const RECT small_work{0, 0, 1366, 728}, large_work{1366, 0, 1366 + 3840, 2160 - 40};
+  Monitor_Layout monitors({{{0, 0, 1366, 768}, small_work}, {{1366, 0, 1366 + 3840, 2160}, large_work}});
+  ASSERT_TRUE(monitors.Active());
+  POINT before{};
+  ::GetCursorPos(&before);
+  ::SetCursorPos(600, 400);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND form = f->Hwnd();
+  const auto full = [](int dpi) { return SIZE{Scale(573, dpi), Twips_To_Px(5955, dpi) + Scale(20, dpi)}; };
+  const auto inside = [](const RECT& r, const RECT& work) {
+    return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+  };
+  const auto check_fitted = [&](const char* where) {
+    SCOPED_TRACE(where);
+    RECT wr{};
+    ::GetWindowRect(form, &wr);
+    const int dpi = f->Dpi();
+    EXPECT_GT(dpi, 96);
+    EXPECT_LT(dpi, 288);
+    EXPECT_TRUE(inside(wr, small_work)) << wr.left << ", " << wr.top << " - " << wr.right << ", " << wr.bottom;
+    EXPECT_EQ(wr.right - wr.left, full(dpi).cx);
+    EXPECT_EQ(wr.bottom - wr.top, full(dpi).cy);
+    // The largest: at one more dpi the design is taller than the work area.
+    EXPECT_GT(full(dpi + 1).cy, small_work.bottom - small_work.top);
+    std::vector<std::pair<HWND, RECT>> children;
+    Visible_Children(form, children);
+    EXPECT_GT(children.size(), 10u);
+    for (const auto& [child, r] : children) EXPECT_TRUE(inside(r, wr)) << ::GetDlgCtrlID(child);
+    for (int i : {0, 1, 2, 3, 5, 6, 7}) EXPECT_EQ(f->Cmd(i)->Dpi(), dpi) << i;
+  };
+  // The system tells of 288 dpi and suggests the design's full size there.
+  const RECT suggested{10, 10, 10 + full(288).cx, 10 + full(288).cy};
+  ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(288, 288), reinterpret_cast<LPARAM>(&suggested));
+  Pump_Messages();
+  check_fitted("on the small monitor");
+  // Onto the large monitor by the caption strip, as a drag moves it.
+  ::SetWindowPos(form, nullptr, 1600, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump_Messages();
+  RECT wr{};
+  ::GetWindowRect(form, &wr);
+  EXPECT_EQ(f->Dpi(), 288);
+  EXPECT_EQ(wr.right - wr.left, full(288).cx);
+  EXPECT_EQ(wr.bottom - wr.top, full(288).cy);
+  EXPECT_TRUE(inside(wr, large_work));
+  // And back.
+  ::SetWindowPos(form, nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump_Messages();
+  check_fitted("back on the small monitor");
+  ::SetCursorPos(before.x, before.y);
+}
+
+// The display changes under the window (a smaller resolution, a task bar
+// grown): it is laid out again for the work area it now has, and back at
+// its full scale once the work area is large enough again.
+TEST_F(Main_Window_Test, AChangeOfTheDisplayLaysTheWindowOutForTheWorkAreaItNowHas) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  const SIZE full{Scale(573, 192), Twips_To_Px(5955, 192) + Scale(20, 192)};
+  auto monitors = std::make_unique<Monitor_Layout>(std::vector<Fake_Monitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}});
+  ASSERT_TRUE(monitors->Active());
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND form = f->Hwnd();
+  const RECT suggested{100, 100, 100 + full.cx, 100 + full.cy};
+  ::SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+  Pump_Messages();
+  EXPECT_EQ(f->Dpi(), 192);
+  // 1366 x 768 now, the task bar 40 rows.
+  monitors.reset();
+  monitors = std::make_unique<Monitor_Layout>(std::vector<Fake_Monitor>{{{0, 0, 1366, 768}, {0, 0, 1366, 728}}});
+  ASSERT_TRUE(monitors->Active());
+  ::SendMessageW(form, WM_DISPLAYCHANGE, 32, MAKELPARAM(1366, 768));
+  Pump_Messages();
+  RECT wr{};
+  ::GetWindowRect(form, &wr);
+  EXPECT_LT(f->Dpi(), 192);
+  EXPECT_GT(f->Dpi(), 96);
+  EXPECT_TRUE(wr.left >= 0 && wr.top >= 0 && wr.right <= 1366 && wr.bottom <= 728)
+      << wr.left << ", " << wr.top << " - " << wr.right << ", " << wr.bottom;
+  // The task bar hidden, then the large display back.
+  monitors.reset();
+  monitors = std::make_unique<Monitor_Layout>(std::vector<Fake_Monitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}});
+  ASSERT_TRUE(monitors->Active());
+  ::SendMessageW(form, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+  Pump_Messages();
+  ::GetWindowRect(form, &wr);
+  EXPECT_EQ(f->Dpi(), 192);
+  EXPECT_EQ(wr.right - wr.left, full.cx);
+  EXPECT_EQ(wr.bottom - wr.top, full.cy);
 }
 
 }  // namespace

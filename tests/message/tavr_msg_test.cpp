@@ -356,13 +356,22 @@ TEST(Tavr_Msg, Widens_To_Its_Text_And_Places_Buttons) {
       ASSERT_TRUE(made.has_value()) << "no text of width " << c.label_width;
       text = *made;
     }
-    const int width = std::max(253, c.label_width + 60);
-    const bool fits = sw > width;
+    // A text wider than the screen allows goes on over a second line, the
+    // dialog no wider than the screen.
+    const bool wrapped = c.label_width > sw - 60;
     for (short kind : {kMsg_Error, kMsg_Question}) {
       SCOPED_TRACE("kind " + std::to_string(kind));
       const Seen s = Show_And_Read(text, kind);
-      EXPECT_EQ(s.label.cx, c.label_width);
-      EXPECT_EQ(s.label.cy, Line_Height());
+      if (wrapped) {
+        EXPECT_LE(s.label.cx, sw - 60);
+        EXPECT_GT(s.label.cx, (sw - 60) / 2);
+        EXPECT_EQ(s.label.cy, 2 * Line_Height());
+      } else {
+        EXPECT_EQ(s.label.cx, c.label_width);
+        EXPECT_EQ(s.label.cy, Line_Height());
+      }
+      const int width = std::max(253, static_cast<int>(s.label.cx) + 60);
+      const bool fits = sw > width;
       EXPECT_EQ(s.window.right - s.window.left, width);
       EXPECT_EQ(s.window.bottom - s.window.top, 93);
       EXPECT_EQ(s.window.left, sw < width ? 0 : (sw - width) / 2);
@@ -684,6 +693,71 @@ TEST(Tavr_Msg, Dpi_Change_Takes_The_Suggested_Rectangle_And_Lays_Out_At_The_New_
   EXPECT_EQ(after.can.top, 84);
   EXPECT_EQ(after.ok.left, (width - 293) / 2);
   EXPECT_EQ(after.can.left, after.ok.left + 150);
+}
+
+// At 288 dpi on a 1366 x 768 monitor a notice of long paths is laid out at
+// the largest scale at which it fits the work area, each path broken within
+// the width it allows: the whole dialog, its text and its button inside it.
+// Moved onto a larger monitor it is back at the monitor's full scale.
+TEST(Tavr_Msg, A_Notice_Too_Large_For_Its_Monitor_Fits_Its_Work_Area_And_Grows_Back_On_A_Larger_One) {
+  ASSERT_EQ(Screen_Dpi_X(), 96);
+  const RECT small_work{0, 0, 1366, 728}, large_work{1366, 0, 1366 + 3840, 2160 - 40};
+  test::Monitor_Layout monitors({{{0, 0, 1366, 768}, small_work}, {{1366, 0, 1366 + 3840, 2160}, large_work}});
+  ASSERT_TRUE(monitors.Active());
+  ::SetCursorPos(600, 400);
+  std::wstring text = L"一覧にあるﾌｫﾙﾀﾞを使っているﾌﾟﾛｸﾞﾗﾑがあります。";
+  for (int i = 0; i < 8; ++i)
+    text += L"\rC:\\Users\\利用者\\ドキュメント\\とても長い名前のフォルダ " + std::to_wstring(i) +
+            L"\\その下のもっと長い名前のフォルダ\\いちばん下の偽装したフォルダ";
+  text += L"\rほか 3 個";
+  struct Seen_At {
+    RECT window{}, ok{}, label{};
+    int dpi = 0;
+    std::wstring name;
+  };
+  const auto read = [](HWND dialog) {
+    Seen_At seen;
+    Tavr_Msg* msg = Tavr_Msg::From_Hwnd(dialog);
+    ::GetWindowRect(dialog, &seen.window);
+    ::GetWindowRect(msg->Cmd_OK()->Hwnd(), &seen.ok);
+    seen.label = msg->Pic_C()->Label(0).rect;
+    ::MapWindowPoints(msg->Pic_C()->Hwnd(), HWND_DESKTOP, reinterpret_cast<POINT*>(&seen.label), 2);
+    seen.dpi = msg->Dpi();
+    return seen;
+  };
+  Seen_At small, large;
+  Show_And_Read(text, kMsg_Error, [&](HWND dialog, Seen&) {
+    // The system suggests the dialog's rectangle at three times its size.
+    RECT now{};
+    ::GetWindowRect(dialog, &now);
+    const RECT suggested{now.left, now.top, now.left + 3 * (now.right - now.left), now.top + 3 * (now.bottom - now.top)};
+    ::SendMessageW(dialog, WM_DPICHANGED, MAKEWPARAM(288, 288), reinterpret_cast<LPARAM>(&suggested));
+    small = read(dialog);
+    // Dragged onto the large monitor: the system's dpi there is the same.
+    ::SetWindowPos(dialog, nullptr, 1500, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    test::Pump_Messages();
+    large = read(dialog);
+  });
+  const auto inside = [](const RECT& r, const RECT& work) {
+    return r.left >= work.left && r.top >= work.top && r.right <= work.right && r.bottom <= work.bottom;
+  };
+  EXPECT_LT(small.dpi, 288);
+  EXPECT_GT(small.dpi, 96);
+  EXPECT_TRUE(inside(small.window, small_work));
+  EXPECT_TRUE(inside(small.ok, small_work));
+  EXPECT_TRUE(inside(small.label, small.window));
+  EXPECT_LT(small.ok.top, small.window.bottom);
+  EXPECT_GE(small.ok.top, small.label.bottom) << "the button stands below the text";
+  // Its text broken: more lines than it has, each within the dialog.
+  Window_Dc screen(nullptr);
+  Selected_Object font(screen.Get(), Ui_Font_For(small.dpi));
+  TEXTMETRICW tm{};
+  ::GetTextMetricsW(screen.Get(), &tm);
+  EXPECT_GT(small.label.bottom - small.label.top, 10 * tm.tmHeight);
+  EXPECT_EQ(large.dpi, 288);
+  EXPECT_TRUE(inside(large.window, large_work));
+  EXPECT_TRUE(inside(large.ok, large_work));
+  EXPECT_GT(large.window.right - large.window.left, small.window.right - small.window.left);
 }
 
 // ---- where it opens, where the focus is, what a reader hears ---------------

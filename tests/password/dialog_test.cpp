@@ -554,6 +554,38 @@ TEST_F(Pass_Dialog_Test, Escape_Or_Cancel_Leaves_The_Gate_Unpassed) {
   }
 }
 
+// The start gives the gate the main form's window to make: it runs once,
+// from the gate's loop, with the gate on screen and painted.
+TEST_F(Pass_Dialog_Test, Work_Given_To_The_Gate_Runs_Once_After_Its_First_Paint) {
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "check" : "register");
+    Clean();
+    if (file) {
+      ASSERT_TRUE(Store_Password(L"pw", test::Test_Files().pass, 1000));
+    }
+    tavr_b::Pass_FileExists = file;
+    tavr_b::Pass_Accepted = false;
+    int runs = 0;
+    bool shown = false, painted = false;
+    Script script;
+    Type_Then(script, "leave", Free(Pass_Toch::kClass), Gate_Box, L"typed",
+              [] { Post_Key(Gate()->Pass_W(), VK_ESCAPE); });
+    script.Start();
+    Show_Pass_Toch(test::Test_Files().pass, {}, [&] {
+      ++runs;
+      const Pass_Toch* gate = Gate();
+      shown = gate && ::IsWindowVisible(gate->Hwnd());
+      painted = gate && gate->Parts().pic_c && !::GetUpdateRect(gate->Hwnd(), nullptr, FALSE) &&
+                !::GetUpdateRect(gate->Parts().pic_c->Hwnd(), nullptr, FALSE);
+    });
+    EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(shown) << "the work ran before the gate was on screen";
+    EXPECT_TRUE(painted) << "the work ran before the gate's first paint";
+    EXPECT_FALSE(tavr_b::Pass_Accepted);
+  }
+}
+
 TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores) {
   ASSERT_TRUE(Store_Password(L"old", test::Test_Files().pass, 1000));
   std::vector<std::pair<std::wstring, std::wstring>> boxes;

@@ -67,6 +67,8 @@ TEST(Path_Form, EverySpellingOfAFolderComesToOneForm) {
     const Canonical_Path_Form form = Canonical_Folder(row.given);
     EXPECT_EQ(form.path, row.canonical);
     EXPECT_EQ(form.fault, row.fault);
+    // The text alone tells every fault but a file's.
+    EXPECT_EQ(Form_Fault(row.given), row.fault == Path_Fault::File ? Path_Fault::None : row.fault);
   }
   // The command line is read against the current folder.
   wchar_t old[MAX_PATH] = {};

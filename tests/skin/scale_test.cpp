@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "shared/dpi.h"
 #include "shared/handles.h"
 #include "skin/command.h"
 #include "skin/frame.h"
+#include "skin/picture_box.h"
 #include "skin/scaled_pictures.h"
 #include "skin/skin_host.h"
 #include "support/test_support.h"
@@ -52,6 +54,83 @@ Pixels Read(HBITMAP bitmap) {
 }
 
 constexpr COLORREF Hex(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The main window's design (573 x 417 at 96 dpi, its panel in twips).
+SIZE Main_Window_At(int dpi) { return SIZE{Scale(573, dpi), Twips_To_Px(5955, dpi) + Scale(20, dpi)}; }
+
+bool Fits(SIZE s, const RECT& work) { return s.cx <= work.right - work.left && s.cy <= work.bottom - work.top; }
+
+// The scale a window is laid out at: its monitor's where it fits; else the
+// largest below it that fits; never below the design's own.
+TEST(Skin_Scale, A_Window_Takes_The_Largest_Scale_That_Fits_Its_Work_Area) {
+  struct Case {
+    int monitor_dpi;
+    RECT work;
+    int low, high;  // the answer lies between, both included
+  };
+  const Case cases[] = {
+      {96, {0, 0, 1920, 1080}, 96, 96},
+      {144, {0, 0, 1920, 1080}, 144, 144},
+      {192, {0, 0, 1920, 1080}, 192, 192},
+      {288, {0, 0, 1920, 1080}, 97, 287},    // 1719 x 1251 at 288
+      {288, {0, 0, 1366, 728}, 97, 287},
+      {288, {1920, -40, 3286, 728}, 97, 287},  // a second monitor, left of its corner
+      {192, {0, 0, 1366, 728}, 97, 191},
+      {144, {0, 0, 800, 560}, 97, 143},
+      {288, {0, 0, 500, 300}, 96, 96},       // not even the design fits: its own size
+      {72, {0, 0, 1920, 1080}, 72, 72},      // a monitor below the design's dpi
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.monitor_dpi << " dpi in " << c.work.right - c.work.left << " x "
+                                    << c.work.bottom - c.work.top);
+    const int dpi = Fitting_Dpi(c.monitor_dpi, c.work, &Main_Window_At);
+    EXPECT_GE(dpi, c.low);
+    EXPECT_LE(dpi, c.high);
+    if (dpi > 96 || c.monitor_dpi <= 96) {
+      EXPECT_TRUE(Fits(Main_Window_At(dpi), c.work));
+    }
+    // The largest: one more dpi would not fit.
+    if (dpi < c.monitor_dpi) {
+      EXPECT_FALSE(Fits(Main_Window_At(dpi + 1), c.work));
+    }
+  }
+}
+
+// A line wider than the room is broken: after a path's separator when that
+// keeps at least half the room, else where it passes the room; every
+// character kept, in order, no drawn line wider than the room.
+TEST(Skin_Scale, A_Long_Line_Goes_On_Over_The_Next_Ones_Within_Its_Width) {
+  Window_Dc screen(nullptr);
+  Selected_Object font(screen.Get(), Ui_Font_For(288));
+  const auto width = [&](const std::wstring& line) {
+    SIZE s{0, 0};
+    ::GetTextExtentPoint32W(screen.Get(), line.c_str(), static_cast<int>(line.size()), &s);
+    return static_cast<int>(s.cx);
+  };
+  const std::wstring path = L"C:\\Users\\利用者\\とても長いフォルダの名前\\その下のフォルダ\\偽装したいフォルダ";
+  const std::wstring unbroken(60, L'偽');
+  const std::wstring text = L"次のﾌｫﾙﾀﾞ:\r" + path + L"\r" + unbroken;
+  const int room = width(path) / 3;
+  ASSERT_GT(room, width(L"偽偽"));
+  const std::vector<std::wstring> lines = Drawn_Lines(screen.Get(), text, room);
+  ASSERT_GT(lines.size(), 5u);
+  std::wstring joined;
+  for (const std::wstring& line : lines) {
+    EXPECT_LE(width(line), room);
+    EXPECT_FALSE(line.empty());
+    joined += line;
+  }
+  EXPECT_EQ(joined, L"次のﾌｫﾙﾀﾞ:" + path + unbroken);
+  EXPECT_EQ(lines[0], L"次のﾌｫﾙﾀﾞ:");
+  // The path's first piece ends at a separator.
+  EXPECT_EQ(lines[1].back(), L'\\');
+  // Unbroken: not broken at all; a room of zero breaks nothing.
+  EXPECT_EQ(Drawn_Lines(screen.Get(), text, 0).size(), 3u);
+  EXPECT_EQ(Drawn_Lines(screen.Get(), path, width(path)).size(), 1u);
+  const Text_Extent extent = Measure_Text(Ui_Font_For(288), text, room);
+  EXPECT_EQ(extent.lines, static_cast<int>(lines.size()));
+  EXPECT_LE(extent.size.cx, room);
+}
 
 TEST(Skin_Scale, At_96_Dpi_The_Embedded_Pictures_Serve) {
   for (Skin_Picture p : {Skin_Picture::Strip, Skin_Picture::Texture, Skin_Picture::Title_Plate,

@@ -285,7 +285,9 @@ TEST_F(Start_Modules, TheMainFormsControlsAreMadeOnlyForTheWindow) {
     HWND form = nullptr;
     int at_gate = -1, after = -1;
     if (Pump_Until([&] { return (gate = Gate_Of(pi.dwProcessId)) != nullptr; }, 30000)) {
-      form = Window_Of(pi.dwProcessId, Tavr_Main::kClass, false);
+      // The form's window is made from the gate's loop once the gate is on
+      // screen, while it waits for the password.
+      Pump_Until([&] { return (form = Window_Of(pi.dwProcessId, Tavr_Main::kClass, false)) != nullptr; }, 30000);
       at_gate = form ? Child_Count(form) : -1;
       // A first password registered, as a user does it.
       HWND box = nullptr;
@@ -314,7 +316,7 @@ TEST_F(Start_Modules, TheMainFormsControlsAreMadeOnlyForTheWindow) {
     ::CloseHandle(pi.hProcess);
     ::DeleteFileW(files.pass.c_str());
     ASSERT_NE(gate, nullptr) << "the gate did not appear";
-    ASSERT_NE(form, nullptr) << "no hidden main form beside the gate";
+    ASSERT_NE(form, nullptr) << "no hidden main form made while the gate waits";
     // In the window mode they may be made by now, while the gate waits.
     if (!window_mode) {
       EXPECT_EQ(at_gate, 0) << "children of the main form at the gate";

@@ -9,6 +9,7 @@
 
 #include "shared/codepage.h"
 #include "shared/handles.h"
+#include "shared/path_form.h"
 #include "shared/tavr_b.h"
 
 namespace tavrin::test {
@@ -39,13 +40,35 @@ std::wstring Temp_Folder::Make(const std::wstring& name) const {
   return full;
 }
 
+namespace {
+
+// True when the folder at `path` is reached through a link (a junction, a
+// symbolic link, or under Wine a Unix symbolic link, which shows as a plain
+// folder): what it opens is not the entry of that name in its parent. Also
+// true when that cannot be told.
+bool Reached_Through_Link(const std::wstring& path, DWORD attrs) {
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  const std::wstring parent = Parent_Of(path);
+  if (parent.empty()) return false;  // a drive root
+  const std::optional<std::wstring> self = Final_Path(path);
+  const std::optional<std::wstring> above = Final_Path(parent);
+  if (!self || !above) return true;
+  std::wstring expected = *above;
+  if (expected.back() != L'\\') expected += L'\\';
+  return !Same_Path_Text(*self, expected + Last_Level(path));
+}
+
+}  // namespace
+
 void Remove_Tree(const std::wstring& path) {
   const DWORD attrs = ::GetFileAttributesW(path.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) return;
-  // A link goes itself, never what it leads to: a link a killed run left
-  // in a test folder may lead to the build's or the system's folders.
-  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
-    if (!::RemoveDirectoryW(path.c_str())) ::DeleteFileW(path.c_str());
+  if ((attrs & FILE_ATTRIBUTE_DIRECTORY) && Reached_Through_Link(path, attrs)) {
+    // Never into a link: emptying it would empty the folder it leads to
+    // (the prefix's drive C, the data folder, the Unix home). The link
+    // itself goes where the system removes links; a Unix one stays for the
+    // test that made it.
+    ::RemoveDirectoryW(path.c_str());
     return;
   }
   ::SetFileAttributesW(path.c_str(), attrs & FILE_ATTRIBUTE_DIRECTORY ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);

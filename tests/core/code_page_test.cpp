@@ -29,10 +29,14 @@ TEST_F(Code_Page, AJapaneseFolderIsRecordedInShiftJisFoundAndReleased) {
   for (const wchar_t c : t.Path()) folder_bytes += static_cast<char>(c);  // C:\tavrin_test\...: ASCII
   const std::string record = "\"" + folder_bytes + "\\" + sjis + "\"\r\n";
 
-  ASSERT_EQ(Disguise_Folder(Test_Files(), a), Disguise_Result::Disguised);
+  // What the core tells, shown with a failure: the reason a rename failed.
+  std::string told;
+  const Tell_Fn tell = [&told](const std::wstring& notice) { told += " [" + Cp932(notice) + "]"; };
+
+  ASSERT_EQ(Disguise_Folder(Test_Files(), a, tell), Disguise_Result::Disguised) << told;
   EXPECT_EQ(List_Bytes(), record);
-  EXPECT_EQ(Listed_Folders(Test_Files()), std::vector<std::wstring>{a});
-  EXPECT_EQ(Release_Listed(Test_Files(), a), kRelease_Renamed);
+  EXPECT_EQ(Listed_Folders(Test_Files(), tell), std::vector<std::wstring>{a}) << told;
+  EXPECT_EQ(Release_Listed(Test_Files(), a, tell), kRelease_Renamed) << told;
   EXPECT_TRUE(Exists(a));
   EXPECT_EQ(List_Bytes(), "");
 
@@ -44,7 +48,9 @@ TEST_F(Code_Page, AJapaneseFolderIsRecordedInShiftJisFoundAndReleased) {
   Write_Bytes(Test_Files().list, record);
   ASSERT_TRUE(::MoveFileW(a.c_str(), Disguised(a).c_str()));
   EXPECT_EQ(Listed_Folders(Test_Files()), std::vector<std::wstring>{a});
-  EXPECT_EQ(Release_ByPath(Test_Files(), Disguised(a), [](const std::wstring&) { return true; }), kRelease_Renamed);
+  EXPECT_EQ(Release_ByPath(Test_Files(), Disguised(a), [](const std::wstring&) { return true; }, tell),
+            kRelease_Renamed)
+      << told;
   EXPECT_TRUE(Exists(a));
 }
 

@@ -25,7 +25,7 @@ struct Told {
 // `subst` makes, the local analogue of a mapped network drive).
 class Mapped_Drive {
  public:
-  explicit Mapped_Drive(const std::wstring& target) {
+  explicit Mapped_Drive(const std::wstring& target) : target_(target) {
     // The system's drive mask may lag behind a link just made: letters
     // this program handed out are not taken again.
     static unsigned handed_out = 0;
@@ -54,7 +54,7 @@ class Mapped_Drive {
       return;
     }
     Run_Unix(L"Z:\\bin\\rm " + link_);
-    Wait_For([this] { return ::GetFileAttributesW(Root().c_str()) == INVALID_FILE_ATTRIBUTES; });
+    if (!Wait_Drive_Gone(Root(), target_)) ADD_FAILURE() << "drive " << Cp932(Root()) << " still shown";
   }
   Mapped_Drive(const Mapped_Drive&) = delete;
   Mapped_Drive& operator=(const Mapped_Drive&) = delete;
@@ -62,6 +62,7 @@ class Mapped_Drive {
   std::wstring Root() const { return std::wstring{letter_, L':', L'\\'}; }
 
  private:
+  std::wstring target_;
   wchar_t letter_ = 0;
   std::wstring link_;
   bool made_ = false;
@@ -229,13 +230,18 @@ TEST_F(Guard_Test, AGuardedFolderMadeAfterTheLookUpIsStillRefused) {
   EXPECT_EQ(Identity_Refusal(other, nullptr, program, data), Refusal::None);
   ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
   EXPECT_EQ(Identity_Refusal(data, nullptr, program, data), Refusal::Data_Folder);
+  const std::optional<Folder_Identity> before = Identity_Of_Path(data);
+  const std::wstring final_before = Final_Path(data).value_or(L"");
   // Made anew: another folder at the same path.
   Remove_Tree(data);
   ASSERT_TRUE(::CreateDirectoryW(data.c_str(), nullptr));
   const std::wstring short_data = Short_Path(data);
   ASSERT_FALSE(short_data.empty());
   EXPECT_NE(short_data, data);
-  EXPECT_EQ(Identity_Refusal(short_data, nullptr, program, data), Refusal::Data_Folder);
+  const std::optional<Folder_Identity> after = Identity_Of_Path(data);
+  EXPECT_EQ(Identity_Refusal(short_data, nullptr, program, data), Refusal::Data_Folder)
+      << "same identity " << (before && after && Same_Folder(*before, *after)) << ", final path before ["
+      << Cp932(final_before) << "], now [" << Cp932(Final_Path(short_data).value_or(L"")) << "]";
 }
 
 // The folder's parent is swapped for a link just after the judgement, to a

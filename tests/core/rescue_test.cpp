@@ -280,7 +280,7 @@ TEST_F(Rescue_Test, AnEmptyDriveRootIsSearchedNotUnreadable) {
   empty.Make(L"d" + kSuffix);
   const Rescue_Result one = Find_Disguised({root}, {});
   ASSERT_TRUE(Run_Unix(L"Z:\\bin\\rm " + link));
-  Wait_For([&] { return ::GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; });
+  EXPECT_TRUE(Wait_Drive_Gone(root, empty.Path()));
   EXPECT_EQ(result.unreadable, 0u);
   EXPECT_TRUE(result.found.empty());
   EXPECT_EQ(one.found, std::vector<std::wstring>{root + L"d"});

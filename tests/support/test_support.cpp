@@ -443,6 +443,29 @@ bool Wait_For(const std::function<bool()>& done) {
   return done();
 }
 
+bool Wait_Drive_Gone(const std::wstring& root, const std::wstring& target) {
+  const auto final_path = [](const std::wstring& path) {
+    std::wstring out;
+    const File_Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return out;
+    wchar_t buf[MAX_PATH + 8] = {};
+    const DWORD n = ::GetFinalPathNameByHandleW(h.Get(), buf, MAX_PATH + 8, VOLUME_NAME_DOS);
+    if (n > 0 && n < MAX_PATH + 8) out.assign(buf, n);
+    return out;
+  };
+  // "\\?\M:\..." while the letter is still known.
+  const std::wstring shown = L"\\\\?\\" + root;
+  return Wait_For([&] {
+    if (::GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const std::wstring now = final_path(target);
+    return now.size() < shown.size() ||
+           ::CompareStringOrdinal(now.c_str(), static_cast<int>(shown.size()), shown.c_str(),
+                                  static_cast<int>(shown.size()), TRUE) != CSTR_EQUAL;
+  });
+}
+
 bool Run_Unix(const std::wstring& command_line) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);

@@ -76,6 +76,14 @@ std::wstring Unix_Name(const std::wstring& path);
 
 // Waits up to five seconds for a condition that another process brings about.
 bool Wait_For(const std::function<bool()>& done);
+// After the link of drive `root` ("M:\") onto the folder `target` was
+// removed: waits until this process no longer sees the drive either. Wine
+// keeps each process's drive roots (device and inode) for up to a second;
+// meanwhile `target`, and a new folder that takes the inode of a deleted
+// `target`, are still shown through the removed letter, and with another
+// volume serial (none): the final paths and identities that the guard and
+// the rename's check compare would change under the next test's feet.
+bool Wait_Drive_Gone(const std::wstring& root, const std::wstring& target);
 // Runs a program of the Unix side (Wine starts such a file as it is); its
 // end is not waited for, since Wine cannot tell it.
 bool Run_Unix(const std::wstring& command_line);

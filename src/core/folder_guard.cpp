@@ -173,6 +173,38 @@ bool Moved_Since_Look_Up(const Guarded_Identities& g, const std::wstring& path,
   return false;
 }
 
+// The levels above the candidates' parents seen in one run of judgements
+// (a release of many folders), by path: see Judgement_Run.
+}  // namespace
+
+struct Run_Levels {
+  std::vector<Seen_Level> seen;
+};
+
+namespace {
+
+Run_Levels*& Current_Run() {
+  thread_local Run_Levels* run = nullptr;
+  return run;
+}
+
+// Add_Seen, the identities at `path` taken from the run's earlier look-up
+// when one of its judgements has already opened it.
+void Add_Seen_In_Run(Run_Levels& run, std::vector<Folder_Identity>& out, std::vector<Seen_Level>& seen,
+                     const std::wstring& path) {
+  for (const Seen_Level& level : run.seen) {
+    if (!Same_Path_Text(level.path, path)) continue;
+    out.insert(out.end(), level.identities.begin(), level.identities.end());
+    for (const Seen_Level& s : seen)
+      if (Same_Path_Text(s.path, path)) return;
+    seen.push_back(level);
+    return;
+  }
+  const size_t before = seen.size();
+  Add_Seen(out, seen, path);
+  if (seen.size() > before) run.seen.push_back(seen.back());
+}
+
 }  // namespace
 
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
@@ -197,16 +229,25 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
 
   // Every folder above the candidate, under each of its spellings, and its
   // roots, each opened once.
-  std::vector<std::wstring> above, own_roots;
+  std::vector<std::wstring> above, parents, own_roots;
   for (const std::wstring& spelling : spellings) {
     std::vector<std::wstring> levels = Levels(spelling);
     if (levels.empty()) continue;
     Add_Unique(own_roots, levels.back());
+    if (levels.size() > 1) Add_Unique(parents, levels[1]);
     for (size_t i = 1; i < levels.size(); ++i) Add_Unique(above, std::move(levels[i]));
   }
   std::vector<Seen_Level> levels{{path, at_path}};
   std::vector<Folder_Identity> self_and_above = self;
-  for (const std::wstring& level : above) Add_Seen(self_and_above, levels, level);
+  for (const std::wstring& level : above) {
+    bool parent = false;
+    for (const std::wstring& p : parents) parent = parent || Same_Path_Text(p, level);
+    if (Run_Levels* run = Current_Run(); run && !parent) {
+      Add_Seen_In_Run(*run, self_and_above, levels, level);
+    } else {
+      Add_Seen(self_and_above, levels, level);
+    }
+  }
   std::vector<Folder_Identity> own_root_ids;
   for (const std::wstring& root : own_roots) {
     bool known = false;
@@ -266,6 +307,15 @@ void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_
   } catch (...) {
     // No thread: the first judgement looks them up itself.
   }
+}
+
+Judgement_Run::Judgement_Run() : levels_(new Run_Levels) {
+  if (!Current_Run()) Current_Run() = levels_;
+}
+
+Judgement_Run::~Judgement_Run() {
+  if (Current_Run() == levels_) Current_Run() = nullptr;
+  delete levels_;
 }
 
 void Set_After_Judgement(std::function<void(const std::wstring& path)> action) {

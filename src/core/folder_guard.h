@@ -32,6 +32,27 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
 // judgement while it runs waits for it.
 void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_folder);
 
+// While one lives (on the thread of the judgements), the folders above the
+// candidates' parents are opened once for the run: a release of many
+// folders in one parent does not open the same levels for each. Only those
+// levels are kept; the candidate, its parent (here and at the rename,
+// through their handles) and every other spelling of the candidate are
+// looked at anew by each judgement. A level taken over from the run names
+// what was at its path moments ago: a folder put there since (a link to
+// another place, say) is seen through the candidate's final path, which is
+// asked of its own handle each time and judged level by level.
+struct Run_Levels;
+class Judgement_Run {
+ public:
+  Judgement_Run();
+  ~Judgement_Run();
+  Judgement_Run(const Judgement_Run&) = delete;
+  Judgement_Run& operator=(const Judgement_Run&) = delete;
+
+ private:
+  Run_Levels* levels_;
+};
+
 // Run between the judgement of a folder and its rename, with the path
 // judged: empty in the program; a test puts another folder at the path there
 // to see that the folder judged is the folder renamed.

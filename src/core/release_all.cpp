@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "core/record_file.h"
 #include "core/volumes.h"
 
@@ -70,20 +71,25 @@ Release_All_Result Release_All(const Data_Files& files, const std::vector<std::w
   // Every folder renamed back first, its records kept: a folder still
   // disguised is listed at every moment of the run.
   std::vector<std::wstring> released, gone_records;
-  for (const std::wstring& folder : distinct) {
-    std::vector<std::wstring> told;
-    std::optional<std::wstring> remove;
-    const int state = Release_From_Records(
-        files, *records, folder, [&told](const std::wstring& notice) { told.push_back(notice); }, remove);
-    if (state == kRelease_Renamed) {
-      released.push_back(folder);
-      if (remove) gone_records.push_back(std::move(*remove));
-      if (const auto& action = After_Each_Release()) action(folder);
-    } else if (!told.empty()) {
-      result.failures.push_back(Without_Headline(told.front()));
-    } else {
-      // Its record went from the list meanwhile (another editor).
-      result.failures.push_back(Not_Listed_Text(folder));
+  {
+    // The folders above the folders' parents, shared by most of them, opened
+    // once for the run.
+    const Judgement_Run run;
+    for (const std::wstring& folder : distinct) {
+      std::vector<std::wstring> told;
+      std::optional<std::wstring> remove;
+      const int state = Release_From_Records(
+          files, *records, folder, [&told](const std::wstring& notice) { told.push_back(notice); }, remove);
+      if (state == kRelease_Renamed) {
+        released.push_back(folder);
+        if (remove) gone_records.push_back(std::move(*remove));
+        if (const auto& action = After_Each_Release()) action(folder);
+      } else if (!told.empty()) {
+        result.failures.push_back(Without_Headline(told.front()));
+      } else {
+        // Its record went from the list meanwhile (another editor).
+        result.failures.push_back(Not_Listed_Text(folder));
+      }
     }
   }
   records.reset();

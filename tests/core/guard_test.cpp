@@ -219,6 +219,46 @@ TEST_F(Guard_Test, AJudgementAfterTheFirstOpensOnlyTheCandidateAndItsLevels) {
   EXPECT_EQ(Identity_Refusal(other_data, nullptr, program, other_data), Refusal::Data_Folder);
 }
 
+// In a run of judgements the levels above the candidates' parents are
+// opened once; a level put in place since (a link into the Windows folder)
+// is still seen through the candidate's own final path, and the candidate
+// and its parent are opened by each judgement.
+TEST_F(Guard_Test, ARunOpensTheSharedLevelsOnceAndStillSeesALinkPutAboveSince) {
+  const std::wstring data = Test_Files().folder;
+  const std::wstring program = Program_Folder();
+  const std::wstring place = L"C:\\ProgramData\\tavrin_run_" + std::to_wstring(::GetCurrentProcessId());
+  struct Removed {
+    std::wstring path;
+    ~Removed() { Remove_Tree(path); }
+  } removed{place};
+  Remove_Tree(place);
+  for (const wchar_t* p : {L"", L"\\a", L"\\a\\b", L"\\a\\b\\x", L"\\a\\b\\y"})
+    ASSERT_TRUE(::CreateDirectoryW((place + p).c_str(), nullptr));
+  Wait_For([&] { return Final_Path(place + L"\\a\\b\\x").value_or(L"") == place + L"\\a\\b\\x"; });
+  ASSERT_EQ(Identity_Refusal(data, nullptr, program, data), Refusal::Data_Folder);
+
+  size_t alone = Look_Opens();
+  EXPECT_EQ(Identity_Refusal(place + L"\\a\\b\\x", nullptr, program, data), Refusal::None);
+  alone = Look_Opens() - alone;
+  {
+    const Judgement_Run run;
+    EXPECT_EQ(Identity_Refusal(place + L"\\a\\b\\x", nullptr, program, data), Refusal::None);
+    size_t second = Look_Opens();
+    EXPECT_EQ(Identity_Refusal(place + L"\\a\\b\\y", nullptr, program, data), Refusal::None);
+    second = Look_Opens() - second;
+    // The candidate and its parent, not the four levels above them again.
+    EXPECT_LE(second + 4, alone) << second << " opens in the run, " << alone << " alone";
+
+    // The level above the parent, seen by the run, now a link into the
+    // Windows folder: the candidate under it lies within the system folder.
+    ASSERT_TRUE(::MoveFileW((place + L"\\a").c_str(), (place + L"\\a_was").c_str()));
+    const Folder_Link into_windows(place + L"\\a", L"C:\\windows\\system32");
+    ASSERT_TRUE(into_windows.Made());
+    ASSERT_NE(::GetFileAttributesW((place + L"\\a\\drivers\\etc").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Identity_Refusal(place + L"\\a\\drivers\\etc", nullptr, program, data), Refusal::Windows_Folder);
+  }
+}
+
 // A guarded folder that was not there at the look-up, or was made anew
 // since, is known by the judgement that meets its path, under any of its
 // spellings: the identities are looked up again.

@@ -150,7 +150,11 @@ int Main() {
   if (!take_over.passed_over.empty()) Show_Notice(Passed_Over_Notice(take_over.passed_over), kMsg_Warning);
   std::unique_ptr<Tavr_Main> form(Tavr_Main::Create(files));
   form->On_QueryUnload = [&files = form->Files()] { Closing_Step(files); };
-  if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) return 0;
+  if (!Tavr_Main_Load(*form, command_line, take_over.older_pass)) {
+    // A form whose window could never be made ends as a failure; one that
+    // was shown and closed, or whose command has run, as a success.
+    return form->Has_Window() || form->Gone() ? 0 : 1;
+  }
 
   MSG msg;
   while (::IsWindow(form->Hwnd())) {

@@ -129,14 +129,14 @@ std::optional<bool> Holds_Entry(HANDLE parent, const std::wstring& name, const F
 }
 
 // After the rename: the parent judged holds the folder judged under the new
-// name. Asked of the parent's handle where the system lists it, so that a
-// parent swapped for a link while this looks cannot make a rename that did
-// what was meant seem astray (nor one that went astray seem right); by path
-// where it cannot.
+// name. The new path leading to both, by identity, shows it at once. When
+// it does not, a parent swapped for a link while this looks may be the
+// reason, not the rename: the parent's handle is asked for its listing
+// (read whole, so only then), which no path changes.
 bool Renamed_As_Meant(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
                       const std::wstring& new_path) {
-  if (const std::optional<bool> held = Holds_Entry(parent, Last_Level(new_path), self)) return *held;
-  return In_Parent(folder, parent, self, par, new_path);
+  if (In_Parent(folder, parent, self, par, new_path)) return true;
+  return Holds_Entry(parent, Last_Level(new_path), self).value_or(false);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/disguise.h"
-#include "core/folder_guard.h"
 #include "core/history.h"
 #include "main_window/focus_ring.h"
 #include "main_window/path_field.h"
@@ -1048,15 +1047,6 @@ LRESULT Tavr_Main::Handle_Message(UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     }
-    case kMsg_Make_Controls:
-      // The gate is on screen and waits for the password: the guard's
-      // look-up is made meanwhile, off this thread, for the first release.
-      Prepare_Guard(Program_Folder(), files_.folder);
-      if (!controls_made_) {
-        Create_Controls();
-        Cmd_Style(hwnd_, true, true);
-      }
-      return 0;
     case WM_CLOSE:
       Exit_Program();
       return 0;

@@ -139,9 +139,6 @@ class Tavr_Main : public Form<Tavr_Main> {
   // Posted to the form to leave the program once the handler that asked
   // for it (a button's or the exit image's) has returned.
   static constexpr UINT kMsg_Exit = WM_APP + 0x201;
-  // Posted to the form to make its controls (Create_Controls) and initialise
-  // their buttons, from whatever message loop runs next.
-  static constexpr UINT kMsg_Make_Controls = WM_APP + 0x202;
   // Posted by a second start: the window in wParam (this thread's front
   // window) is made the foreground window.
   static constexpr UINT kMsg_Come_Forward = WM_APP + 0x203;

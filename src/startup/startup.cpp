@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "core/disguise.h"
+#include "core/folder_guard.h"
 #include "main_window/tavr_main.h"
 #include "message/tavr_msg.h"
 #include "password/pass_store.h"
 #include "password/pass_toch.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
+#include "shared/own_path.h"
 #include "shared/tavr_b.h"
 #include "shared/ui.h"
 #include "skin/frame.h"
@@ -81,7 +83,12 @@ bool Tavr_Main_Load(Tavr_Main& form, const std::wstring& command_line, const std
   // before: it answers a second start and the end of the session.
   const bool window_mode = command_line.empty();
   const auto make_window = [&form, window_mode] {
-    if (form.Has_Window() || !form.Make_Window()) return;
+    if (form.Has_Window()) return;
+    // The gate waits for the password: the guard's look-up is made
+    // meanwhile, off this thread, so that the first release or disguise
+    // (either mode) does not wait for it.
+    Prepare_Guard(Program_Folder(), form.Files().folder);
+    if (!form.Make_Window()) return;
     if (window_mode) form.Create_Controls();
     Cmd_Style(form.Hwnd(), true, true);
   };

@@ -115,6 +115,47 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::InvalidateRect(list, nullptr, TRUE);
 }
 
+// Brings the unsorted `list`, which holds `shown`, to `items`. When they
+// differ only in a few entries between a common start and end (a refill
+// after one release or disguise), only those are removed and inserted: the
+// whole list is neither rebuilt nor redrawn, which under Wine costs more
+// than the thousands of adds themselves (turning the redraw back on). It is
+// left as a whole fill leaves it: no entry selected, the caret and the view
+// at the top. `shown` becomes what the list now holds.
+void Refill_List(HWND list, std::vector<std::wstring>& shown, std::vector<std::wstring> items) {
+  constexpr size_t kFew = 32;
+  size_t start = 0;
+  while (start < shown.size() && start < items.size() && shown[start] == items[start]) ++start;
+  size_t end = 0;
+  while (end < shown.size() - start && end < items.size() - start &&
+         shown[shown.size() - 1 - end] == items[items.size() - 1 - end])
+    ++end;
+  const size_t gone = shown.size() - start - end;
+  const size_t come = items.size() - start - end;
+  bool edited = !shown.empty() && gone + come <= kFew &&
+                ::SendMessageW(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(shown.size());
+  if (edited) {
+    for (size_t i = 0; edited && i < gone; ++i)
+      edited = ::SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(start), 0) != LB_ERR;
+    for (size_t i = 0; edited && i < come; ++i)
+      edited = ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(start + i),
+                              reinterpret_cast<LPARAM>(items[start + i].c_str())) >= 0;
+  }
+  if (edited) {
+    ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    if (!items.empty()) ::SendMessageW(list, LB_SETCARETINDEX, 0, FALSE);
+    ::SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+  } else {
+    Fill_List(list, items);
+  }
+  // A list that does not hold what was asked (an add refused) is filled
+  // whole the next time.
+  if (::SendMessageW(list, LB_GETCOUNT, 0, 0) == static_cast<LRESULT>(items.size()))
+    shown = std::move(items);
+  else
+    shown.clear();
+}
+
 // The failures a command tells while it changes the lists, held until the
 // lists have been refilled: the window behind the notice shows the result.
 class Told_After_Refill {
@@ -480,7 +521,8 @@ void Tavr_Main::Layout(int dpi) {
 }
 
 void Tavr_Main::Load_FolderList() {
-  if (list_folder_) Fill_List(list_folder_, Listed_Folders(files_, Show_Error_Notice, Show_Information_Notice));
+  if (list_folder_)
+    Refill_List(list_folder_, shown_folders_, Listed_Folders(files_, Show_Error_Notice, Show_Information_Notice));
   if (Command* c = Cmd(kCmd_Disguise)) c->Set_Enabled(false);
   if (Command* c = Cmd(kCmd_Release)) c->Set_Enabled(false);
 }
@@ -965,6 +1007,7 @@ void Tavr_Main::Forget_Controls() {
   Unname_List(list_folder_);
   Unname_List(list_rireki_);
   list_folder_ = nullptr;
+  shown_folders_.clear();
   list_rireki_ = nullptr;
   custom_pointers_ = false;
 }

@@ -302,6 +302,7 @@ class Tavr_Main : public Form<Tavr_Main> {
   Caption_Strip* strip_ = nullptr;
   std::array<Command*, 8> cmd_{};
   HWND list_folder_ = nullptr;
+  std::vector<std::wstring> shown_folders_;  // what List_Folder holds, in its order
   HWND list_rireki_ = nullptr;
   HWND path_field_ = nullptr;
   // The focus rings of the Path field, List_Rireki and List_Folder.

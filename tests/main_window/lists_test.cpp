@@ -105,6 +105,46 @@ TEST_F(Main_Window_Test, ListFolderShowsListedDisguisedFoldersInFileOrderWithDup
   EXPECT_EQ(f.Items(f->List_Folder()), std::vector<std::wstring>{y});
 }
 
+// A refill after one release changes only that entry and leaves the list
+// as a whole fill does: what the file lists and is there, nothing selected,
+// the view and the caret at the top. A list changed on disk since in many
+// places is filled whole.
+TEST_F(Main_Window_Test, ARefillAfterAReleaseLeavesTheListAsAWholeFillDoes) {
+  std::vector<std::wstring> paths;
+  std::string bytes;
+  for (int i = 0; i < 60; ++i) {
+    paths.push_back(temp.Path() + L"\\f" + std::to_wstring(i));
+    ASSERT_TRUE(::CreateDirectoryW((paths.back() + kSuffix).c_str(), nullptr));
+    bytes += Record_Line(paths.back());
+  }
+  Write_Bytes(Test_Files().list, bytes);
+  Main_Form f;
+  ASSERT_TRUE(f);
+  const HWND list = f->List_Folder();
+  ASSERT_EQ(f.Items(list), paths);
+  ::SendMessageW(list, LB_SETTOPINDEX, 50, 0);
+  Release_Through_Window(f, paths[55]);
+  EXPECT_TRUE(Exists(paths[55]));
+  paths.erase(paths.begin() + 55);
+  EXPECT_EQ(f.Items(list), paths);
+  EXPECT_EQ(f.Selected(list), LB_ERR);
+  EXPECT_EQ(::SendMessageW(list, LB_GETTOPINDEX, 0, 0), 0);
+  EXPECT_EQ(::SendMessageW(list, LB_GETCARETINDEX, 0, 0), 0);
+
+  std::vector<std::wstring> half;
+  bytes.clear();
+  for (size_t i = 0; i < paths.size(); i += 2) {
+    half.push_back(paths[i]);
+    bytes += Record_Line(paths[i]);
+  }
+  Write_Bytes(Test_Files().list, bytes);
+  const std::wstring added = temp.Make(L"added");
+  Disguise_Through_Window(f, added);
+  half.push_back(added);
+  EXPECT_EQ(f.Items(list), half);
+  EXPECT_EQ(f.Selected(list), LB_ERR);
+}
+
 // The system's window colours set for the length of a test, then put back.
 class System_Colours {
  public:
@@ -158,9 +198,10 @@ TEST_F(Main_Window_Test, BothListsAreWhiteWithBlackTextWhateverTheSystemColours)
   }
 }
 
-// What a list's window procedure is at each add of its fills, read from
+// What a list's window procedure is at each add of its fills (and each
+// insertion or removal of a refill that changes a few entries), read from
 // inside the fill: a hook on the messages this thread's windows are sent sees
-// every LB_ADDSTRING before the list does, and changes no procedure itself.
+// every such message before the list does, and changes no procedure itself.
 class Add_Watch {
  public:
   Add_Watch() {
@@ -186,7 +227,9 @@ class Add_Watch {
  private:
   static LRESULT CALLBACK Seen(int code, WPARAM wp, LPARAM lp) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lp);
-    if (code == HC_ACTION && watch_ && message && message->message == LB_ADDSTRING) {
+    if (code == HC_ACTION && watch_ && message &&
+        (message->message == LB_ADDSTRING || message->message == LB_INSERTSTRING ||
+         message->message == LB_DELETESTRING)) {
       const bool own =
           ::GetWindowLongPtrW(message->hwnd, GWLP_WNDPROC) == static_cast<LONG_PTR>(::GetClassLongPtrW(message->hwnd, GCLP_WNDPROC));
       Adds& adds = watch_->adds_[message->hwnd];
@@ -222,7 +265,8 @@ TEST_F(Main_Window_Test, NothingStandsBetweenEitherListAndTheAddsOfItsFills) {
   for (HWND list : {f->List_Folder(), f->List_Rireki()}) {
     SCOPED_TRACE(list == f->List_Folder() ? "List_Folder" : "List_Rireki");
     const Add_Watch::Adds adds = watch.Of(list);
-    EXPECT_GE(adds.own_procedure + adds.other, 4) << "every fill was seen";
+    // List_Folder: its fill's add, the disguise's insertion, the release's removal.
+    EXPECT_GE(adds.own_procedure + adds.other, 3) << "every fill was seen";
     EXPECT_EQ(adds.other, 0) << "a procedure of the program's stood between the list and its adds";
   }
   // The hook itself leaves a list's procedure as it is.

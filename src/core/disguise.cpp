@@ -279,8 +279,8 @@ int Release_From_Records(const Data_Files& files, const std::vector<Record>& rec
 }
 
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell) {
-  auto records = Read_Record_File(files.list, Disguised_Exists);
-  if (!records) {
+  auto kept = Read_Records_Kept(files.list, Disguised_Exists);
+  if (!kept) {
     // No list file: nothing was ever disguised from here. One that is there
     // but cannot be read leaves the folder disguised, and the user must know.
     const DWORD error = ::GetLastError();
@@ -288,13 +288,13 @@ int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tel
     return kRelease_Nothing;
   }
   std::optional<std::wstring> remove;
-  const int state = Release_From_Records(files, *records, entry, tell, remove);
+  const int state = Release_From_Records(files, **kept, entry, tell, remove);
   if (remove) {
     // The records just read are the list: it is rewritten from them, as
     // Remove_ListEntry would after a read of its own.
     const std::wstring& gone = *remove;
-    const Rewrite_Result removed = Rewrite_Records(
-        files, *records, [&gone](const Record& kept) { return kept.text != gone && kept.other != gone; });
+    const Rewrite_Result removed = Rewrite_Kept_Records(
+        files, std::move(*kept), [&gone](const Record& r) { return r.text != gone && r.other != gone; });
     if (removed != Rewrite_Result::Rewritten) {
       DWORD error = ::GetLastError();
       if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
@@ -350,14 +350,14 @@ Rewrite_Result Remove_ListEntry(const Data_Files& files, const std::wstring& ent
 
 std::vector<std::wstring> Listed_Folders(const Data_Files& files, const Tell_Fn& tell, const Tell_Fn& told_moved) {
   std::vector<std::wstring> out;
-  auto records = Read_Record_File(files.list, Disguised_Exists);
+  const auto records = Read_Records_Kept(files.list, Disguised_Exists);
   if (!records) {
     // No list file: nothing disguised yet.
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) Tell(tell, List_Unreadable_Text(files.list, error));
     return out;
   }
-  return Listed_With_Volumes(files, *records, told_moved);
+  return Listed_With_Volumes(files, **records, told_moved);
 }
 
 }  // namespace tavrin

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <mutex>
 
 #include "shared/codepage.h"
 #include "shared/file_bytes.h"
@@ -102,8 +104,14 @@ Record Converted(std::wstring text, std::string fallback) {
   return r;
 }
 
+// What a parse found out about its records beyond the records themselves.
+struct Parse_Notes {
+  bool probed = false;    // a record reads in two encodings: its folder decides which
+  bool reshaped = false;  // a record is written back in other bytes than it was read in
+};
+
 // A value of a file without a byte-order mark (or of a UTF-8 one, `utf8_file`).
-Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exists) {
+Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exists, Parse_Notes& notes) {
   // A NUL would cut the path short in every later system call: no such path.
   if (raw.size() > static_cast<size_t>(INT_MAX) || raw.find('\0') != std::string_view::npos) {
     return Record{std::string(raw), std::nullopt, std::nullopt};
@@ -119,6 +127,7 @@ Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exi
   if (ansi && utf8 && *ansi != *utf8) {
     // Both readings decode: the one whose folder is there wins, the code page
     // when neither or both are.
+    notes.probed = true;
     if (exists && !exists(*ansi) && exists(*utf8)) {
       Record r = Converted(std::move(*utf8), std::string(raw));
       r.other = std::move(ansi);
@@ -127,7 +136,10 @@ Record Make_Record(std::string_view raw, bool utf8_file, const Folder_Probe& exi
     return Record{std::string(raw), std::move(ansi), std::move(utf8)};
   }
   if (ansi) return Record{std::string(raw), std::move(ansi), std::nullopt};
-  if (utf8) return Converted(std::move(*utf8), std::string(raw));
+  if (utf8) {
+    notes.reshaped = true;
+    return Converted(std::move(*utf8), std::string(raw));
+  }
   return Record{std::string(raw), std::nullopt, std::nullopt};
 }
 
@@ -173,9 +185,13 @@ Record_Encoding Encoding_Of(std::string_view bytes) {
   return Record_Encoding::Ansi;
 }
 
-std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& exists) {
+namespace {
+
+std::vector<Record> Parse_Noting(std::string_view bytes, const Folder_Probe& exists, Parse_Notes& notes) {
   std::vector<Record> records;
   const Record_Encoding encoding = Encoding_Of(bytes);
+  // Every write puts code page 932 back, without a mark.
+  notes.reshaped = encoding != Record_Encoding::Ansi;
   if (encoding == Record_Encoding::Utf16_Le || encoding == Record_Encoding::Utf16_Be) {
     const std::wstring units = Utf16_Units(bytes.substr(2), encoding == Record_Encoding::Utf16_Be);
     For_Each_Value(std::wstring_view(units), [&](std::wstring_view value) { records.push_back(Make_Wide_Record(value)); });
@@ -183,8 +199,32 @@ std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& ex
   }
   const bool utf8_file = encoding == Record_Encoding::Utf8_Bom;
   if (utf8_file) bytes.remove_prefix(3);
-  For_Each_Value(bytes, [&](std::string_view value) { records.push_back(Make_Record(value, utf8_file, exists)); });
+  For_Each_Value(bytes, [&](std::string_view value) { records.push_back(Make_Record(value, utf8_file, exists, notes)); });
   return records;
+}
+
+// The list's records as last read or written, with the bytes they are read
+// from; any thread may read a list.
+struct Kept_List {
+  std::mutex lock;
+  std::wstring file;
+  std::string bytes;
+  std::shared_ptr<std::vector<Record>> records;
+  bool rereads_as_written = false;
+};
+constexpr size_t kKeep_At_Most = 4u << 20;
+
+// Never destroyed: the process ends without going through a big list.
+Kept_List& Kept() {
+  static auto* kept = new Kept_List;
+  return *kept;
+}
+
+}  // namespace
+
+std::vector<Record> Parse_Records(std::string_view bytes, const Folder_Probe& exists) {
+  Parse_Notes notes;
+  return Parse_Noting(bytes, exists, notes);
 }
 
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, const Folder_Probe& exists) {
@@ -195,6 +235,33 @@ std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, co
     return std::nullopt;
   }
   return Parse_Records(*bytes, exists);
+}
+
+std::optional<Shared_Records> Read_Records_Kept(const std::wstring& file, const Folder_Probe& exists) {
+  DWORD error = 0;
+  auto bytes = Read_File_Bytes(file, error);
+  if (!bytes) {
+    ::SetLastError(error);
+    return std::nullopt;
+  }
+  Kept_List& kept = Kept();
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.records && kept.file == file && kept.bytes == *bytes) return kept.records;
+  Parse_Notes notes;
+  auto records = std::make_shared<std::vector<Record>>(Parse_Noting(*bytes, exists, notes));
+  kept.records.reset();
+  // A reading the probe decided may come out otherwise from the same bytes
+  // once a folder has come or gone: such a list is read anew every time. So
+  // is one past kKeep_At_Most: there its decoding is a small part of a fill's
+  // attribute queries, and kept it would hold tens of megabytes.
+  kept.bytes.clear();
+  if (!notes.probed && bytes->size() <= kKeep_At_Most) {
+    kept.file = file;
+    kept.bytes = std::move(*bytes);
+    kept.records = records;
+    kept.rereads_as_written = !notes.reshaped;
+  }
+  return records;
 }
 
 bool Can_Be_Record(const std::wstring& text) {
@@ -318,6 +385,50 @@ Rewrite_Result Rewrite_Records(const Data_Files& files, const std::vector<Record
   for (const Record& r : records)
     if (keep(r)) Append_Line(out, r.raw);
   return Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
+}
+
+Rewrite_Result Rewrite_Kept_Records(const Data_Files& files, Shared_Records records,
+                                    const std::function<bool(const Record&)>& keep) {
+  if (!records) return Rewrite_Result::List_Unreadable;
+  std::string out;
+  out.reserve(records->size() * 64);
+  std::vector<bool> kept_ones(records->size());
+  for (size_t i = 0; i < records->size(); ++i) {
+    if (!keep((*records)[i])) continue;
+    kept_ones[i] = true;
+    Append_Line(out, (*records)[i].raw);
+  }
+  const Rewrite_Result result = Rewrite_Result_Of(Replace_File(files.list, files.list_temp, out));
+  Kept_List& kept = Kept();
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  // Records of the list's kept read, each written back in the bytes it was
+  // read in: a read of what was written gives the ones kept.
+  if (result != Rewrite_Result::Rewritten) return result;
+  if (kept.records != records || !kept.rereads_as_written || kept.file != files.list) {
+    // What is kept of this list is not what it holds now.
+    if (kept.file == files.list) kept.records.reset();
+    return result;
+  }
+  records.reset();
+  std::vector<Record>& list = *kept.records;
+  if (kept.records.use_count() == 1) {
+    // No one else holds them: the ones that go are taken out in place.
+    size_t put = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (kept_ones[i]) {
+        if (put != i) list[put] = std::move(list[i]);
+        ++put;
+      }
+    list.resize(put);
+  } else {
+    auto written = std::make_shared<std::vector<Record>>();
+    written->reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+      if (kept_ones[i]) written->push_back(list[i]);
+    kept.records = std::move(written);
+  }
+  kept.bytes = std::move(out);
+  return result;
 }
 
 }  // namespace tavrin

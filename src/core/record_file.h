@@ -4,6 +4,7 @@
 // without one, and an unquoted line. Every write puts code page 932 back.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,16 @@ void Append_Line(std::string& out, std::string_view raw);
 // the file cannot be opened or read. Another program's brief hold on the
 // file is waited for.
 std::optional<std::vector<Record>> Read_Record_File(const std::wstring& file, const Folder_Probe& exists = nullptr);
+// The list's records, shared with the copy the program keeps of them.
+using Shared_Records = std::shared_ptr<const std::vector<Record>>;
+// Read_Record_File of a list file, the file read every time: when it holds
+// the very bytes of the program's last read or write of it, the records
+// kept from then are given, not decoded again. Only a list whose records
+// its bytes alone decide is kept (none read through `exists`, which may
+// answer otherwise since), so what is given is what a read gives; and only
+// one of a few megabytes at most.
+std::optional<Shared_Records> Read_Records_Kept(const std::wstring& file, const Folder_Probe& exists = nullptr);
+
 // True when `text` can stand as one record: held by the code page, and
 // without a double quote, CR, LF or NUL, which would break the format.
 bool Can_Be_Record(const std::wstring& text);
@@ -91,5 +102,11 @@ Rewrite_Result Rewrite_List(const Data_Files& files, const std::function<bool(co
 // program writes the list, so nothing can have been added to it meanwhile.
 Rewrite_Result Rewrite_Records(const Data_Files& files, const std::vector<Record>& records,
                                const std::function<bool(const Record&)>& keep);
+// Rewrite_Records over the records Read_Records_Kept gave, the caller's
+// share of them handed over: when each is written back in the bytes it was
+// read in, the ones kept are kept with the bytes written (taken out in place
+// when no one else holds them), so the next read need not decode them.
+Rewrite_Result Rewrite_Kept_Records(const Data_Files& files, Shared_Records records,
+                                    const std::function<bool(const Record&)>& keep);
 
 }  // namespace tavrin

@@ -1,10 +1,12 @@
 // What the disguise, the releases and the rewrite leave in C:\5_TavrFL.dat,
 // byte for byte in CP932, and on the real folders.
+#include <algorithm>
 #include <vector>
 
 #include "core/record_file.h"
 #include "core_fixture.h"
 #include "shared/handles.h"
+#include "shared/text.h"
 
 namespace tavrin::test {
 namespace {
@@ -154,6 +156,78 @@ TEST_F(List_File, ListedFoldersShowsOnlyExistingDisguisedFolders) {
   Write_Bytes(Test_Files().list, bytes);
   EXPECT_EQ(Listed_Folders(Test_Files()), (std::vector<std::wstring>{a, a}));
   EXPECT_EQ(List_Bytes(), bytes);
+}
+
+// The list is kept in memory between its reads, and still every read goes
+// by the file: one edited on disk between the fill and the release (the
+// same size, its time put back) is the one released from and shown.
+TEST_F(List_File, AListEditedOnDiskBetweenTheFillAndTheReleaseIsHonoured) {
+  Temp_Folder t;
+  std::vector<std::wstring> f;
+  for (const wchar_t* name : {L"資料1", L"資料2", L"資料3", L"資料4"})
+    f.push_back(Cut_Before_Marker(t.Make(name + std::wstring(kDisguise_Suffix))));
+  Write_Bytes(Test_Files().list, Record_Line(f[0]) + Record_Line(f[1]) + Record_Line(f[2]));
+  FILETIME written{};
+  {
+    File_Handle h(::CreateFileW(Test_Files().list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h && ::GetFileTime(h.Get(), nullptr, nullptr, &written));
+  }
+  EXPECT_EQ(Listed_Folders(Test_Files()), (std::vector<std::wstring>{f[0], f[1], f[2]}));
+
+  Write_Bytes(Test_Files().list, Record_Line(f[0]) + Record_Line(f[3]) + Record_Line(f[2]));
+  {
+    File_Handle h(::CreateFileW(Test_Files().list.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h && ::SetFileTime(h.Get(), nullptr, nullptr, &written));
+  }
+  EXPECT_EQ(Release_Listed(Test_Files(), f[1]), kRelease_Nothing);
+  EXPECT_TRUE(Exists(Disguised(f[1])));
+  EXPECT_EQ(Release_Listed(Test_Files(), f[3]), kRelease_Renamed);
+  EXPECT_TRUE(Exists(f[3]));
+  EXPECT_EQ(List_Bytes(), Record_Line(f[0]) + Record_Line(f[2]));
+  EXPECT_EQ(Listed_Folders(Test_Files()), (std::vector<std::wstring>{f[0], f[2]}));
+}
+
+// After a release the list shows what a fresh read of the file gives, in
+// every encoding the file may come in: the records kept from the release's
+// own rewrite only where the file reads back as it was written.
+TEST_F(List_File, TheListAfterAReleaseIsWhatAFreshReadGives) {
+  Temp_Folder t;
+  const std::wstring gone = Cut_Before_Marker(t.Make(L"消す" + std::wstring(kDisguise_Suffix)));
+  const std::wstring stays = Cut_Before_Marker(t.Make(L"残す" + std::wstring(kDisguise_Suffix)));
+  // "日本" in UTF-8 reads in code page 932 too, as other characters: its
+  // folder decides. "あ" in UTF-8 is no code page 932 text: it is converted.
+  t.Make(L"日本" + std::wstring(kDisguise_Suffix));
+  t.Make(L"あ" + std::wstring(kDisguise_Suffix));
+  const auto utf8_line = [](const std::wstring& path) { return "\"" + To_Utf8(path).value_or("?") + "\"\r\n"; };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"code page 932", Record_Line(gone) + Record_Line(stays)},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8_line(gone) + utf8_line(stays)},
+      {"UTF-8 read two ways", Record_Line(gone) + utf8_line(t.Path() + L"\\日本") + Record_Line(stays)},
+      {"UTF-8 converted", Record_Line(gone) + utf8_line(t.Path() + L"\\あ") + Record_Line(stays)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_Bytes(Test_Files().list, c.bytes);
+    ASSERT_FALSE(Listed_Folders(Test_Files()).empty());
+    ASSERT_EQ(Release_Listed(Test_Files(), gone), kRelease_Renamed);
+    const auto fresh = Read_Record_File(Test_Files().list, Disguised_Exists);
+    const auto kept = Read_Records_Kept(Test_Files().list, Disguised_Exists);
+    ASSERT_TRUE(fresh && kept);
+    ASSERT_EQ((*kept)->size(), fresh->size());
+    std::vector<std::wstring> shown;
+    for (size_t i = 0; i < fresh->size(); ++i) {
+      EXPECT_EQ((**kept)[i].raw, (*fresh)[i].raw) << i;
+      EXPECT_EQ((**kept)[i].text, (*fresh)[i].text) << i;
+      EXPECT_EQ((**kept)[i].other, (*fresh)[i].other) << i;
+      if ((*fresh)[i].text && Exists(Disguised(*(*fresh)[i].text))) shown.push_back(*(*fresh)[i].text);
+    }
+    EXPECT_EQ(Listed_Folders(Test_Files()), shown);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), stays), shown.end());
+    ASSERT_TRUE(::MoveFileW(gone.c_str(), Disguised(gone).c_str()));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <memory>
+#include <mutex>
 
 #include "core/disguise.h"
 #include "core/record_file.h"
@@ -140,6 +142,43 @@ Volume_Map Read_Volumes(const Data_Files& files) {
   const auto bytes = Read_File_Bytes(Volume_File(files), error);
   return bytes ? Parse_Volumes(*bytes) : Volume_Map{};
 }
+
+namespace {
+
+// The volume file as the last fill of the list read it, with its bytes: a
+// fill that finds the very same bytes takes the lines from here instead of
+// reading each again (any thread may fill a list). A file past
+// kKeep_At_Most is read anew each time: there its lines are a small part of
+// the fill's attribute queries, and kept they would hold tens of megabytes.
+struct Kept_Volumes {
+  std::mutex lock;
+  std::wstring file;
+  std::string bytes;
+  std::shared_ptr<const Volume_Map> map;
+};
+constexpr size_t kKeep_At_Most = 4u << 20;
+
+std::shared_ptr<const Volume_Map> Read_Volumes_Kept(const Data_Files& files) {
+  // Never destroyed: the process ends without going through a big map.
+  static auto* kept = new Kept_Volumes;
+  const std::wstring file = Volume_File(files);
+  DWORD error = 0;
+  auto bytes = Read_File_Bytes(file, error);
+  if (!bytes) return std::make_shared<const Volume_Map>();
+  const std::lock_guard<std::mutex> hold(kept->lock);
+  if (kept->map && kept->file == file && kept->bytes == *bytes) return kept->map;
+  auto map = std::make_shared<const Volume_Map>(Parse_Volumes(*bytes));
+  kept->map.reset();
+  kept->bytes.clear();
+  if (bytes->size() <= kKeep_At_Most) {
+    kept->file = file;
+    kept->bytes = std::move(*bytes);
+    kept->map = map;
+  }
+  return map;
+}
+
+}  // namespace
 
 bool Write_Volumes(const Data_Files& files, const Volume_Map& map, const std::vector<std::wstring>& listed) {
   std::string out;
@@ -319,7 +358,14 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
     disguised.assign(path).append(suffix);
     return Path_Exists(disguised);
   };
-  Volume_Map volumes = Read_Volumes(files);
+  // The volumes as read, and a copy of them only once one changes.
+  const std::shared_ptr<const Volume_Map> read = Read_Volumes_Kept(files);
+  std::optional<Volume_Map> edited;
+  const auto volumes = [&]() -> const Volume_Map& { return edited ? *edited : *read; };
+  const auto edit = [&]() -> Volume_Map& {
+    if (!edited) edited.emplace(*read);
+    return *edited;
+  };
   std::vector<const std::wstring*> shown(records.size(), nullptr);
   std::vector<const std::wstring*> unseen;
   bool changed = false;
@@ -334,9 +380,9 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
     const std::wstring& text = *r.text;
     // A volume known and still at its root costs one look-up; the roots'
     // serials are asked once each.
-    const auto it = volumes.find(text);
-    const bool at_home = it != volumes.end() && mounted.Serial_At(it->second.root) == it->second.serial;
-    if (it != volumes.end() && !at_home) {
+    const auto it = read->find(text);
+    const bool at_home = it != read->end() && mounted.Serial_At(it->second.root) == it->second.serial;
+    if (it != read->end() && !at_home) {
       auto d = decided.find(text);
       if (d == decided.end()) {
         d = decided.emplace(text, Decide_Follow(text, it->second, mounted, shown_at)).first;
@@ -357,10 +403,11 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
   const bool moved_in_list = !moves.empty() && Move_Records(files, moves);
   if (moved_in_list) {
     for (const auto& [from, to] : moved) {
-      const Volume_Place old = volumes[from];
+      Volume_Map& v = edit();
+      const Volume_Place old = v[from];
       const std::wstring to_root = to.substr(0, to.size() - (from.size() - old.root.size()));
-      volumes.erase(from);
-      volumes.insert_or_assign(to, Volume_Place{to_root, old.serial});
+      v.erase(from);
+      v.insert_or_assign(to, Volume_Place{to_root, old.serial});
     }
     for (size_t i = 0; i < records.size(); ++i) {
       const auto it = records[i].text ? moves.find(*records[i].text) : moves.end();
@@ -389,9 +436,9 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
     auto it = by_parent.find(parent);
     if (it == by_parent.end()) it = by_parent.emplace(parent, Volume_Of(parent)).first;
     if (!it->second) continue;
-    const auto known = volumes.find(*text);
-    if (known != volumes.end() && known->second == *it->second) continue;
-    volumes.insert_or_assign(*text, *it->second);
+    const auto known = volumes().find(*text);
+    if (known != volumes().end() && known->second == *it->second) continue;
+    edit().insert_or_assign(*text, *it->second);
     changed = true;
   }
 
@@ -415,7 +462,7 @@ std::vector<std::wstring> Listed_With_Volumes(const Data_Files& files, const std
     }
     // The list is right whether or not this write works: the volumes are
     // learnt again at the next fill.
-    Write_Volumes(files, volumes, listed);
+    Write_Volumes(files, volumes(), listed);
   }
   return out;
 }

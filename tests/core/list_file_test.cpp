@@ -194,8 +194,11 @@ TEST_F(List_File, TheListAfterAReleaseIsWhatAFreshReadGives) {
   Temp_Folder t;
   const std::wstring gone = Cut_Before_Marker(t.Make(L"消す" + std::wstring(kDisguise_Suffix)));
   const std::wstring stays = Cut_Before_Marker(t.Make(L"残す" + std::wstring(kDisguise_Suffix)));
-  // "日本" in UTF-8 reads in code page 932 too, as other characters: its
-  // folder decides. "あ" in UTF-8 is no code page 932 text: it is converted.
+  // "ﾃｽ" in code page 932 reads in UTF-8 too ("ý"), so once a file marked
+  // UTF-8 is written back in the code page its folder decides. "日本" in
+  // UTF-8 reads in code page 932 too, as other characters: its folder
+  // decides. "あ" in UTF-8 is no code page 932 text: it is converted.
+  const std::wstring half_width = Cut_Before_Marker(t.Make(L"ﾃｽ" + std::wstring(kDisguise_Suffix)));
   t.Make(L"日本" + std::wstring(kDisguise_Suffix));
   t.Make(L"あ" + std::wstring(kDisguise_Suffix));
   const auto utf8_line = [](const std::wstring& path) { return "\"" + To_Utf8(path).value_or("?") + "\"\r\n"; };
@@ -204,7 +207,7 @@ TEST_F(List_File, TheListAfterAReleaseIsWhatAFreshReadGives) {
     std::string bytes;
   } cases[] = {
       {"code page 932", Record_Line(gone) + Record_Line(stays)},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8_line(gone) + utf8_line(stays)},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8_line(gone) + utf8_line(stays) + utf8_line(half_width)},
       {"UTF-8 read two ways", Record_Line(gone) + utf8_line(t.Path() + L"\\日本") + Record_Line(stays)},
       {"UTF-8 converted", Record_Line(gone) + utf8_line(t.Path() + L"\\あ") + Record_Line(stays)},
   };

@@ -74,17 +74,41 @@ void History_Shown::Rebuild(std::string bytes, LCID locale) {
   readings_vary_ = false;
   keyed_ = true;
   sorted_.clear();
-  for (Record& r : Parse_Records(bytes_, Entry_Exists)) {
-    if (r.other) readings_vary_ = true;
-    // Judged on the text alone, as Existing_History judges.
-    if (!r.text || Form_Fault(*r.text) != Path_Fault::None) continue;
-    std::optional<std::string> key = Sort_Key(*r.text, locale);
-    if (!key) keyed_ = false;
-    sorted_.push_back(Entry{std::move(*r.text), key ? std::move(*key) : std::string()});
-  }
+  Add_Records(bytes_);
   // Sort keys compare as bytes in the order CompareString gives the texts:
   // one key per entry instead of a comparison for each step of each add.
   std::stable_sort(sorted_.begin(), sorted_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+}
+
+void History_Shown::Add_Records(std::string_view bytes) {
+  for (Record& r : Parse_Records(bytes, Entry_Exists)) {
+    if (r.other) readings_vary_ = true;
+    // Judged on the text alone, as Existing_History judges.
+    if (!r.text || Form_Fault(*r.text) != Path_Fault::None) continue;
+    std::optional<std::string> key = Sort_Key(*r.text, locale_);
+    if (!key) keyed_ = false;
+    sorted_.push_back(Entry{std::move(*r.text), key ? std::move(*key) : std::string()});
+  }
+}
+
+bool History_Shown::Append(const std::string& bytes) {
+  // Only whole lines after whole lines of a file without a byte-order mark:
+  // the new lines then read alone as they do in the whole file.
+  if (bytes_.empty() || bytes.size() <= bytes_.size() || bytes_.back() != '\n' ||
+      Encoding_Of(bytes_) != Record_Encoding::Ansi || bytes.compare(0, bytes_.size(), bytes_) != 0)
+    return false;
+  const std::string_view tail = std::string_view(bytes).substr(bytes_.size());
+  if (Encoding_Of(tail) != Record_Encoding::Ansi) return false;
+  const size_t kept = sorted_.size();
+  Add_Records(tail);
+  // Merged in after the entries they sort equal to, as in a sort of the
+  // whole file.
+  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  const auto middle = sorted_.begin() + static_cast<std::ptrdiff_t>(kept);
+  std::stable_sort(middle, sorted_.end(), by_key);
+  std::inplace_merge(sorted_.begin(), middle, sorted_.end(), by_key);
+  bytes_ = bytes;
+  return true;
 }
 
 const std::optional<std::vector<std::wstring>>& History_Shown::Refill(const Data_Files& files, LCID locale) {
@@ -93,7 +117,10 @@ const std::optional<std::vector<std::wstring>>& History_Shown::Refill(const Data
       File_Exists(files.history) ? Read_File_Bytes(files.history, error) : std::optional<std::string>();
   // A missing or unreadable file shows nothing.
   if (!bytes) bytes.emplace();
-  if (!read_ || readings_vary_ || locale != locale_ || *bytes != bytes_) Rebuild(std::move(*bytes), locale);
+  // The program itself only appends to the file (a disguise): those records
+  // alone are read and sorted in.
+  if (!read_ || readings_vary_ || locale != locale_ || (*bytes != bytes_ && !Append(*bytes)))
+    Rebuild(std::move(*bytes), locale);
   read_ = true;
   if (!keyed_) {
     shown_.reset();

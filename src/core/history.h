@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <windows.h>
@@ -37,6 +38,11 @@ class History_Shown {
     std::string key;  // the text's sort key: byte order is the list box's order
   };
   void Rebuild(std::string bytes, LCID locale);
+  // Decodes, judges and keys the records of `bytes` after the entries held.
+  void Add_Records(std::string_view bytes);
+  // Takes `bytes` as the held bytes and the records after them; false, with
+  // nothing changed, when `bytes` is not the held bytes with lines appended.
+  bool Append(const std::string& bytes);
 
   bool read_ = false;
   std::string bytes_;

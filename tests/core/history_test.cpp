@@ -94,7 +94,8 @@ TEST_F(History, ShownInTheOrderASortedListBoxKeeps) {
 }
 
 // What is kept between two refills is the file's bytes, not its size or
-// time: an edit that keeps both is seen, and so is a folder gone meanwhile.
+// time: an edit that keeps both is seen, and so are a folder gone meanwhile
+// and a record appended.
 TEST_F(History, ARefillSeesTheFileAndTheFoldersAsTheyAreNow) {
   Temp_Folder t;
   const std::wstring a = t.Make(L"aa");
@@ -127,6 +128,10 @@ TEST_F(History, ARefillSeesTheFileAndTheFoldersAsTheyAreNow) {
   EXPECT_EQ(*shown.Refill(Test_Files(), locale), (std::vector<std::wstring>{b}));
   ASSERT_TRUE(::CreateDirectoryW(c.c_str(), nullptr));
   EXPECT_EQ(*shown.Refill(Test_Files(), locale), (std::vector<std::wstring>{b, c}));
+  // A record appended by a disguise takes its place in the order.
+  const std::wstring ab = t.Make(L"ab");
+  Add_History(Test_Files(), ab);
+  EXPECT_EQ(*shown.Refill(Test_Files(), locale), (std::vector<std::wstring>{ab, b, c}));
   Delete_File(file);
   EXPECT_TRUE(shown.Refill(Test_Files(), locale)->empty());
 }

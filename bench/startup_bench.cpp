@@ -104,27 +104,27 @@ constexpr const char* kStart_Steps[] = {
     "password file looked for",
     "the gate's font made and its text measured (taken ahead of the gate here, to be timed alone)",
     "the gate's skin pictures loaded (likewise)",
-    "gate made: its window, two panels, the box and two buttons (six windows)",
+    "gate made: its window, the box and two buttons (four windows; its two panels painted by the gate)",
     "gate shown (the start-up figure's poll sees it from here)",
     "gate activated, its box given the keyboard (Wine sets up the IME and COM at a box's first focus)",
-    "gate painted: its six windows, each skinned part from its own memory picture",
+    "gate painted: its four windows, each skinned part from its own memory picture",
 };
 constexpr int kStep_Count = static_cast<int>(sizeof(kStart_Steps) / sizeof(kStart_Steps[0]));
 // Timed in the same child after the steps, apart from their sum: the main
 // form's window with its controls, made from the gate's loop after its first
 // paint (the start figure does not wait for it), and what one child window
-// costs Wine to make, the gate's panels and buttons being five.
+// costs Wine to make, the gate's box and buttons being three.
 constexpr const char* kForm_Window_Step =
     "after the gate painted: the main form's window and its controls, made from the gate's loop";
 constexpr const char* kChild_Window_Step = "one more child window made on the gate, as its panels and buttons are";
-// What a gate from fewer windows could save at most: the gate's own calls
-// making its two panels (surfaces, band, labels, texture) and two buttons,
-// again on a hidden popup; and the windows alone, four bare child windows of
-// a class doing nothing. A gate painting its panels and buttons itself would
-// still draw the surfaces, the band, the texture and the faces.
+// The gate's own calls making its two painted panels (surfaces, band,
+// labels, texture) and its two buttons, again on a hidden popup; and four
+// bare child windows of a class doing nothing, what the panels' windows cost
+// before they were painted by the gate (two of the four) and what painting
+// the buttons as well would save at most (the other two; the faces would
+// still be drawn).
 constexpr const char* kGate_Parts_Step =
-    "the gate's two panels and two buttons made again on a hidden popup, their drawing included (the most fewer "
-    "windows could save)";
+    "the gate's two painted panels and two buttons made again on a hidden popup, their drawing included";
 constexpr const char* kBare_Windows_Step = "four bare child windows (DefWindowProc) on that popup: the windows alone";
 constexpr int kExtra_Steps = 4;
 // The same for the floor (bench/minimal.cpp as bench_floor): its window with
@@ -237,9 +237,8 @@ int Run_Start_Steps() {
     form->Create_Controls();
     Cmd_Style(form->Hwnd(), true, true);
     done();
-    if (!gate.Parts().pic_c) return 0;
     at = Now();
-    if (!Picture_Box::Create(gate.Parts().pic_c->Hwnd(), 0x7F00, 0, 0, Scale(101, gate.Dpi()), Scale(25, gate.Dpi())))
+    if (!Picture_Box::Create(gate.Hwnd(), 0x7F00, 0, 0, Scale(101, gate.Dpi()), Scale(25, gate.Dpi())))
       return 0;
     times[kStep_Count + 1] = Now() - at;
   }

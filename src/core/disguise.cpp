@@ -65,7 +65,11 @@ Release_Done Release_Rename(const Data_Files& files, const std::wstring& from, c
     out.notice = Release_Failed_Text(to, ::GetLastError());
     return out;
   }
-  if (const Refusal r = Identity_Refusal(path, folder.Get(), Program_Folder(), files.folder); r != Refusal::None) {
+  // The folder's identity as the judgement found it: the rename takes it
+  // over (the handle's identity does not change) instead of asking again.
+  std::optional<Folder_Identity> judged;
+  if (const Refusal r = Identity_Refusal(path, folder.Get(), Program_Folder(), files.folder, &judged);
+      r != Refusal::None) {
     out.notice = Refusal_Text(r, path);
     return out;
   }
@@ -77,7 +81,7 @@ Release_Done Release_Rename(const Data_Files& files, const std::wstring& from, c
   After_Judgement(path);
   // A scanner or indexer looking into the folder holds it for a moment; one
   // that has a file inside it open makes the rename say access denied.
-  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, name);
+  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, name, judged);
   switch (done.outcome) {
     case Rename_Check::Outcome::Renamed: out.renamed = true; break;
     case Rename_Check::Outcome::Not_Renamed: out.notice = Release_Failed_Text(to, done.error); break;

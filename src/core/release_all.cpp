@@ -74,10 +74,9 @@ Release_All_Result Release_All(const Data_Files& files, const std::vector<std::w
   std::vector<std::wstring> released, gone_records;
   {
     // The folders above the folders' parents, shared by most of them, opened
-    // once for the run, and the names on disk of the levels above the
-    // folders looked up once.
-    const Judgement_Run run;
-    const Spelling_Run spellings;
+    // once for the run, the names on disk of the levels above the folders
+    // looked up once, a parent opened once for the folders in it.
+    const Release_Run run;
     for (const std::wstring& folder : distinct) {
       std::vector<std::wstring> told;
       std::optional<std::wstring> remove;

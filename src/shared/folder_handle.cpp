@@ -301,7 +301,8 @@ void Set_Rename_Target_Seam(std::function<void(std::wstring& target)> seam) { Re
 size_t Parent_Handle_Renames_Tried() { return parent_handle_renames; }
 
 Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& path, const std::wstring& new_name,
-                              const std::optional<Folder_Identity>& folder_identity) {
+                              const std::optional<Folder_Identity>& folder_identity,
+                              const std::optional<Folder_Identity>& parent_identity) {
   Rename_Check out;
   const auto fail = [&out](DWORD error) {
     out.outcome = Rename_Check::Outcome::Not_Renamed;
@@ -320,24 +321,37 @@ Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& 
   const std::optional<Folder_Identity> self =
       folder_identity ? folder_identity : Identity_Of(folder, Identity_Kinds::One);
   if (!self) return fail(::GetLastError());
-  const std::optional<Folder_Identity> par = Identity_Of(parent, Identity_Kinds::One);
+  const std::optional<Folder_Identity> par =
+      parent_identity ? parent_identity : Identity_Of(parent, Identity_Kinds::One);
   if (!par) return fail(::GetLastError());
   const std::wstring new_path =
       parent_path.back() == L'\\' ? parent_path + new_name : parent_path + L'\\' + new_name;
-  bool renamed = false;
+  bool renamed = false, asked = false;
   const bool ok = Retry_While_Busy(
       [&] {
         // Nothing leads to the folder judged, in the parent judged, any more:
         // nothing is renamed.
+        asked = false;
         if (!In_Parent(folder, parent, *self, *par, path)) {
           ::SetLastError(ERROR_FILE_INVALID);
           return false;
         }
+        asked = true;
         renamed = Rename_Into(folder, parent, *par, parent_path, parent_path, new_name);
         return renamed;
       },
       Busy_Errors::Sharing_Or_Denied);
-  if (!ok) return fail(::GetLastError());
+  if (!ok) {
+    const DWORD error = ::GetLastError();
+    // A rename the system said it failed may have been made all the same
+    // (Wine's server says so when the new name's folder moved just after):
+    // the folder at its new name in the parent judged is a rename done.
+    if (asked && Renamed_As_Meant(folder, parent, *self, *par, new_path)) {
+      out.outcome = Rename_Check::Outcome::Renamed;
+      return out;
+    }
+    return fail(error);
+  }
   if (Renamed_As_Meant(folder, parent, *self, *par, new_path)) {
     out.outcome = Rename_Check::Outcome::Renamed;
     return out;

@@ -87,7 +87,8 @@ struct Rename_Check {
 // `path` in the folder `parent` is open on (judged too), to `new_name` (one
 // level) in that same parent. `folder_identity`, when given, is the
 // identity of `folder` as its judgement found it (a handle's identity does
-// not change). Before the rename the path must still lead to this folder,
+// not change); `parent_identity` likewise for `parent`. Before the rename
+// the path must still lead to this folder,
 // its parent to that parent, and the file system must have the folder in
 // that parent. The rename is made relative to the parent's handle where the
 // system takes one (a volume that refused it once is not asked again), else
@@ -96,7 +97,8 @@ struct Rename_Check {
 // judged; otherwise the folder is renamed back through the same handle. A
 // brief hold is waited out.
 Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& path, const std::wstring& new_name,
-                              const std::optional<Folder_Identity>& folder_identity = std::nullopt);
+                              const std::optional<Folder_Identity>& folder_identity = std::nullopt,
+                              const std::optional<Folder_Identity>& parent_identity = std::nullopt);
 
 // How many renames relative to a parent's handle were tried in this
 // process: what a volume that refuses them costs, which tests count.

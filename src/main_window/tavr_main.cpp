@@ -116,6 +116,22 @@ void Fill_List(HWND list, const std::vector<std::wstring>& items) {
   ::InvalidateRect(list, nullptr, TRUE);
 }
 
+// Fills a sorted list box with `items` already in its order: inserted at
+// the end, they are not compared again (an add to a sorted list box compares
+// the new text with a dozen or more of those it holds).
+void Fill_Presorted(HWND list, const std::vector<std::wstring>& items) {
+  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  size_t chars = 0;
+  for (const auto& item : items) chars += item.size() + 1;
+  ::SendMessageW(list, LB_INITSTORAGE, items.size(), static_cast<LPARAM>(chars * sizeof(wchar_t)));
+  for (const auto& item : items)
+    ::SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item.c_str()));
+  ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(list, nullptr, TRUE);
+}
+
 // The failures a command tells while it changes the lists, held until the
 // lists have been refilled: the window behind the notice shows the result.
 class Told_After_Refill {
@@ -492,7 +508,11 @@ void Tavr_Main::Load_History() {
     // A subclassed list box pays for the subclass at every add (under Wine
     // many times the add itself): the press handler is off while it fills.
     ::RemoveWindowSubclass(list_rireki_, &Rireki_Proc, 1);
-    Fill_List(list_rireki_, Existing_History(files_));
+    const LCID locale = static_cast<LCID>(::SendMessageW(list_rireki_, LB_GETLOCALE, 0, 0));
+    if (const auto& shown = history_shown_.Refill(files_, locale))
+      Fill_Presorted(list_rireki_, *shown);
+    else
+      Fill_List(list_rireki_, Existing_History(files_));
     ::SetWindowSubclass(list_rireki_, &Rireki_Proc, 1, reinterpret_cast<DWORD_PTR>(this));
     count = ::SendMessageW(list_rireki_, LB_GETCOUNT, 0, 0);
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history.h"
 #include "shared/data_files.h"
 #include "shared/handles.h"
 #include "skin/form.h"
@@ -306,6 +307,8 @@ class Tavr_Main : public Form<Tavr_Main> {
   std::array<Command*, 8> cmd_{};
   HWND list_folder_ = nullptr;
   HWND list_rireki_ = nullptr;
+  // What List_Rireki shows, kept between its refills.
+  History_Shown history_shown_;
   HWND path_field_ = nullptr;
   // The focus rings of the Path field, List_Rireki and List_Folder.
   std::array<Focus_Ring*, 3> rings_{};

@@ -160,7 +160,8 @@ TEST_F(Main_Window_Test, BothListsAreWhiteWithBlackTextWhateverTheSystemColours)
 
 // What a list's window procedure is at each add of its fills, read from
 // inside the fill: a hook on the messages this thread's windows are sent sees
-// every LB_ADDSTRING before the list does, and changes no procedure itself.
+// every LB_ADDSTRING and LB_INSERTSTRING before the list does, and changes no
+// procedure itself.
 class Add_Watch {
  public:
   Add_Watch() {
@@ -186,7 +187,8 @@ class Add_Watch {
  private:
   static LRESULT CALLBACK Seen(int code, WPARAM wp, LPARAM lp) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lp);
-    if (code == HC_ACTION && watch_ && message && message->message == LB_ADDSTRING) {
+    if (code == HC_ACTION && watch_ && message &&
+        (message->message == LB_ADDSTRING || message->message == LB_INSERTSTRING)) {
       const bool own =
           ::GetWindowLongPtrW(message->hwnd, GWLP_WNDPROC) == static_cast<LONG_PTR>(::GetClassLongPtrW(message->hwnd, GCLP_WNDPROC));
       Adds& adds = watch_->adds_[message->hwnd];

@@ -14,6 +14,10 @@ namespace tavrin {
 namespace {
 
 constexpr DWORD kShare_All = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How long a rename reported failed, whose folder left its old path, is
+// looked for at its new name: 30 looks 50 ms apart.
+constexpr int kLooks_After_Failure = 30;
+constexpr DWORD kLook_Pause_Ms = 50;
 
 // FILE_ID_INFO and its class (FileIdInfo, 18), which the headers offer only
 // to builds for Windows 8 and later; the program runs on Windows 7 as well,
@@ -344,11 +348,19 @@ Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& 
   if (!ok) {
     const DWORD error = ::GetLastError();
     // A rename the system said it failed may have been made all the same
-    // (Wine's server says so when the new name's folder moved just after):
-    // the folder at its new name in the parent judged is a rename done.
-    if (asked && Renamed_As_Meant(folder, parent, *self, *par, new_path)) {
-      out.outcome = Rename_Check::Outcome::Renamed;
-      return out;
+    // (Wine's server says so when a folder on the new path moved just after,
+    // and the handle loses its path). A folder no longer at its old path is
+    // looked for at its new name in the parent judged, for a moment: a
+    // parent swapped for a link meanwhile may take that long to come back.
+    // Found there, the rename is done; else it stays told failed.
+    if (asked && !Same_As(Identity_Of_Path(path, false, Identity_Kinds::One), *self)) {
+      for (int look = 0; look < kLooks_After_Failure; ++look) {
+        if (Renamed_As_Meant(folder, parent, *self, *par, new_path)) {
+          out.outcome = Rename_Check::Outcome::Renamed;
+          return out;
+        }
+        ::Sleep(kLook_Pause_Ms);
+      }
     }
     return fail(error);
   }

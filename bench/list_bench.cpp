@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench.h"
 #include "core/disguise.h"
@@ -354,6 +356,79 @@ void Bench_Lists_As_Met(const Paths& paths, const std::vector<int>& sizes, Table
   ::DeleteFileW(paths.files.pass.c_str());
 }
 
+namespace {
+
+// The history list's refill alone, in the real form: the first (the file
+// read, decoded, judged and sorted) and the next with the file unchanged,
+// against the attribute query of every entry and a plain list box's fill
+// with them, taken in the same round.
+void Bench_History_Refill(const Paths& paths, const std::wstring& root, int entries, Table& table) {
+  Clean_Data_Files(paths);
+  if (!Write_List(paths.files.history, List_Bytes(root, entries))) {
+    table.Note("the history list's refill not measured: cannot write the history");
+    return;
+  }
+  std::vector<std::wstring> items;
+  for (int i = 0; i < entries; ++i) items.push_back(Record_Path(root, i));
+  const Plain_List plain;
+  // The list shows the entries sorted: what a sorted list box's own adds cost
+  // beside the plain fill, for the reader of the floor.
+  const HWND sorted_box = plain.host ? ::CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | LBS_SORT | LBS_NOINTEGRALHEIGHT, 0,
+                                                         0, 100, 100, plain.host, nullptr, ::GetModuleHandleW(nullptr), nullptr)
+                                     : nullptr;
+  std::vector<double> floors, firsts, agains, sorted_fills;
+  std::string wrong;
+  for (int rep = 0; rep < 5; ++rep) {
+    if (sorted_box) {
+      sorted_fills.push_back(Time([&] {
+        ::SendMessageW(sorted_box, WM_SETREDRAW, FALSE, 0);
+        ::SendMessageW(sorted_box, LB_RESETCONTENT, 0, 0);
+        for (const auto& item : items) ::SendMessageW(sorted_box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        ::SendMessageW(sorted_box, WM_SETREDRAW, TRUE, 0);
+      }));
+    }
+    Tavr_Main* form = Tavr_Main::Load(paths.files);
+    if (!form) {
+      table.Note("the history list's refill not measured: the main form does not load here");
+      return;
+    }
+    form->On_QueryUnload = nullptr;
+    form->On_End_Program = nullptr;
+    int found = 0;
+    const double queries = Time([&] {
+      for (const auto& item : items) found += ::GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
+    floors.push_back(queries + Time([&] { plain.Fill(items); }));
+    if (found != entries) wrong = "the floor found " + std::to_string(found) + " folders";
+    firsts.push_back(Time([&] { form->Load_History(); }));
+    agains.push_back(Time([&] { form->Load_History(); }));
+    const LRESULT shown = ::SendMessageW(form->List_Rireki(), LB_GETCOUNT, 0, 0);
+    if (shown != entries) wrong = "List_Rireki holds " + std::to_string(shown) + " items";
+    form->Unload();
+    delete form;
+  }
+  Clean_Data_Files(paths);
+  if (!wrong.empty()) table.Note("the history list's refill: " + wrong);
+  const double floor = Median(floors);
+  const std::string n = std::to_string(entries);
+  const std::string base = n + " attribute queries + plain list box fill " + Fixed(floor * 1000, 1) + " ms";
+  for (const auto& [name, times] : {std::pair<const char*, const std::vector<double>*>{"first", &firsts},
+                                    {"again, the file unchanged", &agains}}) {
+    const double t = Median(*times);
+    table.Add({std::string("Load_History, ") + n + "-entry history, " + name, Fixed(t * 1000, 1) + " ms", base,
+               t / floor, "<= 1.2x", t <= 1.2 * floor},
+              Range_Text(Spread_Of(*times), 1000, 1, "ms"), Range_Text(Spread_Of(floors), 1000, 1, "ms"));
+  }
+  if (!sorted_fills.empty()) {
+    const double t = Median(sorted_fills);
+    table.Add({"a sorted list box's own adds of the same " + n + " entries", Fixed(t * 1000, 1) + " ms",
+               "attribute queries + plain list box fill " + Fixed(floor * 1000, 1) + " ms", t / floor, "(explains)", std::nullopt},
+              Range_Text(Spread_Of(sorted_fills), 1000, 1, "ms"), Range_Text(Spread_Of(floors), 1000, 1, "ms"));
+  }
+}
+
+}  // namespace
+
 // The history's refill: a list of 1,000 records beside a history of 10,000
 // entries whose folders exist, met as above.
 void Bench_History(const Paths& paths, Table& table) {
@@ -371,6 +446,7 @@ void Bench_History(const Paths& paths, Table& table) {
     ::DeleteFileW(paths.files.pass.c_str());
     return;
   }
+  Bench_History_Refill(paths, history_root, kEntries, table);
   const Met_Figures m = Meet_Lists(paths, password, list_root, kRecords, history_root, kEntries, 3);
   ::DeleteFileW(paths.files.pass.c_str());
   if (!m.wrong.empty()) table.Note("the history's refill: " + m.wrong);

@@ -15,7 +15,11 @@
 // "/exit-button" a push button (id 3) whose click destroys the window and
 // ends the program (the floor of a click on the program's exit button); that
 // window is shown as the program shows its own, without activating it first.
-// "/none" ends before any window (the floor of a process's start alone).
+// "/none" ends before any window (the floor of a process's start alone);
+// "/none-as-copy" first does what a second copy of the program does before
+// it ends: comctl32 loaded (the program imports it; the floor's text box
+// loads it only when made) and a window looked for by its class (the first
+// such call connects the process to the desktop and its display driver).
 #include <windows.h>
 
 #include <cwchar>
@@ -56,6 +60,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR command_line, int) {
   const bool exit_button = command_line && std::wcscmp(command_line, L"/exit-button") == 0;
   // The process alone: loaded, started and ended before any window.
   if (command_line && std::wcscmp(command_line, L"/none") == 0) return 0;
+  if (command_line && std::wcscmp(command_line, L"/none-as-copy") == 0) {
+    ::LoadLibraryW(L"comctl32.dll");
+    return ::FindWindowW(L"Tavrin.Main", nullptr) ? 1 : 0;
+  }
   for (wchar_t* name = timers || own_timers || exit_button ? nullptr : command_line; name && *name;) {
     wchar_t* comma = name;
     while (*comma && *comma != L',') ++comma;

@@ -104,19 +104,29 @@ constexpr const char* kStart_Steps[] = {
     "password file looked for",
     "the gate's font made and its text measured (taken ahead of the gate here, to be timed alone)",
     "the gate's skin pictures loaded (likewise)",
-    "gate made: its window, two panels, the box and two buttons (six windows)",
+    "gate made: its window, the box and two buttons (four windows; its two panels painted by the gate)",
     "gate shown (the start-up figure's poll sees it from here)",
     "gate activated, its box given the keyboard (Wine sets up the IME and COM at a box's first focus)",
-    "gate painted: its six windows, each skinned part from its own memory picture",
+    "gate painted: its four windows, each skinned part from its own memory picture",
 };
 constexpr int kStep_Count = static_cast<int>(sizeof(kStart_Steps) / sizeof(kStart_Steps[0]));
 // Timed in the same child after the steps, apart from their sum: the main
 // form's window with its controls, made from the gate's loop after its first
 // paint (the start figure does not wait for it), and what one child window
-// costs Wine to make, the gate's panels and buttons being five.
+// costs Wine to make, the gate's box and buttons being three.
 constexpr const char* kForm_Window_Step =
     "after the gate painted: the main form's window and its controls, made from the gate's loop";
 constexpr const char* kChild_Window_Step = "one more child window made on the gate, as its panels and buttons are";
+// The gate's own calls making its two painted panels (surfaces, band,
+// labels, texture) and its two buttons, again on a hidden popup; and four
+// bare child windows of a class doing nothing, what the panels' windows cost
+// before they were painted by the gate (two of the four) and what painting
+// the buttons as well would save at most (the other two; the faces would
+// still be drawn).
+constexpr const char* kGate_Parts_Step =
+    "the gate's two painted panels and two buttons made again on a hidden popup, their drawing included";
+constexpr const char* kBare_Windows_Step = "four bare child windows (DefWindowProc) on that popup: the windows alone";
+constexpr int kExtra_Steps = 4;
 // The same for the floor (bench/minimal.cpp as bench_floor): its window with
 // the text box, its showing, its paint.
 constexpr const char* kFloor_Steps[] = {
@@ -174,7 +184,7 @@ int Run_Floor_Steps() {
 // The start's steps as Main takes them, up to the gate painted; the gate is
 // then destroyed without its modal loop.
 int Run_Start_Steps() {
-  double times[kStep_Count + 2] = {};
+  double times[kStep_Count + kExtra_Steps] = {};
   int step = 0;
   double at = Now();
   const auto done = [&] {
@@ -227,14 +237,39 @@ int Run_Start_Steps() {
     form->Create_Controls();
     Cmd_Style(form->Hwnd(), true, true);
     done();
-    if (!gate.Parts().pic_c) return 0;
     at = Now();
-    if (!Picture_Box::Create(gate.Parts().pic_c->Hwnd(), 0x7F00, 0, 0, Scale(101, gate.Dpi()), Scale(25, gate.Dpi())))
+    if (!Picture_Box::Create(gate.Hwnd(), 0x7F00, 0, 0, Scale(101, gate.Dpi()), Scale(25, gate.Dpi())))
       return 0;
     times[kStep_Count + 1] = Now() - at;
   }
+  {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = ::DefWindowProcW;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Tavrin.Bench_Bare_Child";
+    if (!::RegisterClassExW(&wc)) return 0;
+    const int dpi = System_Dpi();
+    Unique_Window popup(::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, wc.lpszClassName, L"",
+                                          WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scale(Pass_Toch::kWidth, dpi),
+                                          Scale(Pass_Toch::kHeight, dpi), nullptr, nullptr, wc.hInstance, nullptr));
+    if (!popup) return 0;
+    at = Now();
+    pass_form::Parts parts;
+    if (!pass_form::Create_Panels(popup.Get(), Pass_Toch::kHeight, 57, Pass_Toch::kTitle_Check, parts) ||
+        !pass_form::Create_Buttons(L"Pass_Toch", 76, parts))
+      return 0;
+    Pic_Tile(*parts.pic_k);
+    times[kStep_Count + 2] = Now() - at;
+    at = Now();
+    for (int i = 0; i < 4; ++i)
+      if (!::CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 4 + 30 * i, 4, 25, 25, popup.Get(),
+                             nullptr, wc.hInstance, nullptr))
+        return 0;
+    times[kStep_Count + 3] = Now() - at;
+  }
   form->Unload();
-  return Write_Steps(times, kStep_Count + 2);
+  return Write_Steps(times, kStep_Count + kExtra_Steps);
 }
 // A folder path for the command-line mode's start (the gate comes before any
 // look at it).
@@ -351,7 +386,7 @@ std::string Step_Range(const std::vector<double>& samples) { return Range_Text(S
 // which the floor's first window pays as well: what the start does beyond
 // its floor is the start's steps less the floor's.
 void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
-  const auto step_samples = Step_Samples(paths, kChild_Start_Steps, kStep_Count + 2);
+  const auto step_samples = Step_Samples(paths, kChild_Start_Steps, kStep_Count + kExtra_Steps);
   const auto floor_samples = Step_Samples(paths, kChild_Floor_Steps, kFloor_Step_Count);
   const std::vector<double> steps = Medians_Of(step_samples);
   const std::vector<double> floor = Medians_Of(floor_samples);
@@ -368,9 +403,11 @@ void Bench_Start_Steps(const Paths& paths, double beyond, Table& table) {
                "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt},
               Step_Range(step_samples[static_cast<size_t>(s)]));
   }
-  for (int extra = 0; extra < 2; ++extra) {
+  const char* const extra_steps[kExtra_Steps] = {kForm_Window_Step, kChild_Window_Step, kGate_Parts_Step,
+                                                 kBare_Windows_Step};
+  for (int extra = 0; extra < kExtra_Steps; ++extra) {
     const double t = steps[static_cast<size_t>(kStep_Count + extra)];
-    table.Add({extra == 0 ? kForm_Window_Step : kChild_Window_Step, Fixed(t * 1000, 2) + " ms",
+    table.Add({extra_steps[extra], Fixed(t * 1000, 2) + " ms",
                "the floor's steps " + Fixed(floor_sum * 1000, 1) + " ms", t / floor_sum, "(explains)", std::nullopt},
               Step_Range(step_samples[static_cast<size_t>(kStep_Count + extra)]));
   }
@@ -476,13 +513,15 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
   // floor's does not.
   {
     Kernel_Handle held(::CreateMutexW(nullptr, TRUE, kInstance_Mutex));
-    std::vector<double> program_alone, floor_alone;
+    std::vector<double> program_alone, floor_alone, floor_as_copy;
     if (held && ::GetLastError() != ERROR_ALREADY_EXISTS) {
       for (int i = 0; i < runs; ++i) {
         const double f = Run_Until_Exit(paths.floor_exe, L"/none");
+        const double c = Run_Until_Exit(paths.floor_exe, L"/none-as-copy");
         const double t = Run_Until_Exit(program_exe, L"");
-        if (f > 0 && t > 0) {
+        if (f > 0 && c > 0 && t > 0) {
           floor_alone.push_back(f);
+          floor_as_copy.push_back(c);
           program_alone.push_back(t);
         }
       }
@@ -496,6 +535,14 @@ void Bench_Startup(const Paths& paths, int runs, Table& table) {
       table.Add({"the same, the program beyond the floor", Fixed((t - f) * 1000, 1) + " ms",
                  "start-up beyond the floor " + Fixed((p - Median(floor)) * 1000, 1) + " ms",
                  p > Median(floor) ? (t - f) / (p - Median(floor)) : 0, "(explains)", std::nullopt});
+      // Most of that the floor pays too, later: comctl32 when its text box
+      // is made, the desktop's connection with its first window. Against a
+      // floor doing both before it ends, what is left is the program's own.
+      const double c = Median(floor_as_copy);
+      table.Add({"process start to end before any window (the program: a copy already runs)", Fixed(t * 1000, 1) + " ms",
+                 "the floor loading comctl32 and looking for a window, then ending " + Fixed(c * 1000, 1) + " ms",
+                 t / c, "(explains)", std::nullopt},
+                Range_Text(Spread_Of(program_alone), 1000, 1, "ms"), Range_Text(Spread_Of(floor_as_copy), 1000, 1, "ms"));
     } else {
       table.Note("the process alone not measured: the instance object is held, or a start failed");
     }

@@ -22,17 +22,26 @@ bool Shown_Folder(const std::wstring& text) {
 }
 
 // The sort key of `text` by which the sorted list box of `locale` orders it
-// (its comparison: CompareString with the case ignored); nullopt when none
-// can be made.
-std::optional<std::string> Sort_Key(const std::wstring& text, LCID locale) {
+// (its comparison: CompareString with the case ignored), made in `scratch`
+// (one call for a key that fits it); nullopt when none can be made.
+std::optional<std::string> Sort_Key(const std::wstring& text, LCID locale, std::string& scratch) {
   constexpr DWORD kFlags = LCMAP_SORTKEY | NORM_IGNORECASE;
-  const int size = ::LCMapStringW(locale, kFlags, text.c_str(), -1, nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::string key(static_cast<size_t>(size), '\0');
   // With LCMAP_SORTKEY the output is bytes, its size counted in bytes.
-  if (::LCMapStringW(locale, kFlags, text.c_str(), -1, reinterpret_cast<LPWSTR>(key.data()), size) != size)
-    return std::nullopt;
-  return key;
+  auto make = [&](int size) {
+    return ::LCMapStringW(locale, kFlags, text.c_str(), -1, reinterpret_cast<LPWSTR>(scratch.data()), size);
+  };
+  // Enough for the key of a path of a hundred or so characters (two bytes
+  // or so a character).
+  if (scratch.size() < 256) scratch.resize(256);
+  int size = make(static_cast<int>(scratch.size()));
+  if (size <= 0 && ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    const int needed = ::LCMapStringW(locale, kFlags, text.c_str(), -1, nullptr, 0);
+    if (needed <= 0) return std::nullopt;
+    scratch.resize(static_cast<size_t>(needed));
+    size = make(needed);
+  }
+  if (size <= 0) return std::nullopt;
+  return scratch.substr(0, static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -81,11 +90,12 @@ void History_Shown::Rebuild(std::string bytes, LCID locale) {
 }
 
 void History_Shown::Add_Records(std::string_view bytes) {
+  std::string scratch;
   for (Record& r : Parse_Records(bytes, Entry_Exists)) {
     if (r.other) readings_vary_ = true;
     // Judged on the text alone, as Existing_History judges.
     if (!r.text || Form_Fault(*r.text) != Path_Fault::None) continue;
-    std::optional<std::string> key = Sort_Key(*r.text, locale_);
+    std::optional<std::string> key = Sort_Key(*r.text, locale_, scratch);
     if (!key) keyed_ = false;
     sorted_.push_back(Entry{std::move(*r.text), key ? std::move(*key) : std::string()});
   }

@@ -26,35 +26,71 @@ HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int wid
                            ::GetModuleHandleW(nullptr), self);
 }
 
-void Place(HWND child, const RECT& design, int dpi) {
+namespace {
+// A design rectangle of `panel`'s client area scaled to `dpi`, in the form's.
+RECT In_Form(const Picture_Box& panel, const RECT& design, int dpi) {
+  RECT r = Scale(design, dpi);
+  const POINT at = panel.Client_Origin();
+  ::OffsetRect(&r, at.x, at.y);
+  return r;
+}
+}  // namespace
+
+void Place(HWND child, const Picture_Box& panel, const RECT& design, int dpi) {
   if (!child) return;
-  const RECT r = Scale(design, dpi);
+  const RECT r = In_Form(panel, design, dpi);
   ::SetWindowPos(child, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+long Part_Count(const Parts& parts) {
+  long n = 0;
+  for (const Picture_Box* panel : {parts.pic_c.get(), parts.pic_k.get()})
+    if (panel) n += panel->Label_Count();
+  return n;
+}
+
+const Picture_Box* Part_Panel(const Parts& parts, long child, int& index) {
+  for (const Picture_Box* panel : {parts.pic_c.get(), parts.pic_k.get()}) {
+    if (!panel) continue;
+    const long i = child - 1 - panel->First_Part();
+    if (i >= 0 && i < panel->Label_Count()) {
+      index = static_cast<int>(i);
+      return panel;
+    }
+  }
+  return nullptr;
+}
+
+void Paint_Panels(const Parts& parts, HDC dc) {
+  // Pic_K lies on Pic_C.
+  for (const Picture_Box* panel : {parts.pic_c.get(), parts.pic_k.get()})
+    if (panel) panel->Paint_On(dc);
 }
 
 void Layout(HWND form, Parts& parts, int dpi, int width, int height, int pic_k_height, int buttons_top) {
   ::SetWindowPos(form, nullptr, 0, 0, Scale(width, dpi), Scale(height, dpi), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  if (Picture_Box* pic_c = parts.pic_c) {
+  if (Picture_Box* pic_c = parts.pic_c.get()) {
     pic_c->Set_Dpi(dpi);
     pic_c->Label(0).rect = Scale(kBox, dpi);
     pic_c->Label(1).rect = Scale(kTitle, dpi);
     pic_c->Fit_Label(1, false);  // centred in its box: taller only
     pic_c->Resize(Scale(width, dpi), Scale(height, dpi));
   }
-  if (Picture_Box* pic_k = parts.pic_k) {
+  if (Picture_Box* pic_k = parts.pic_k.get()) {
     // The border stays one pixel; the client area is what scales.
     pic_k->Set_Dpi(dpi);
-    ::SetWindowPos(pic_k->Hwnd(), nullptr, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pic_k->Move(Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi));
     pic_k->Resize(Scale(kPic_K_Width, dpi) - 2, Scale(pic_k_height, dpi) - 2);
     Pic_Tile(*pic_k);
   }
   for (Command* button : {parts.cmd_ok, parts.cmd_can})
     if (button) button->Set_Dpi(dpi);
+  if (!parts.pic_c) return;
   if (parts.cmd_ok)
-    Place(parts.cmd_ok->Hwnd(), RECT{kOK_Left, buttons_top, kOK_Left + kOK_Width, buttons_top + kButton_Height}, dpi);
+    Place(parts.cmd_ok->Hwnd(), *parts.pic_c,
+          RECT{kOK_Left, buttons_top, kOK_Left + kOK_Width, buttons_top + kButton_Height}, dpi);
   if (parts.cmd_can)
-    Place(parts.cmd_can->Hwnd(),
+    Place(parts.cmd_can->Hwnd(), *parts.pic_c,
           RECT{kCAN_Left, buttons_top, kCAN_Left + kCAN_Width, buttons_top + kButton_Height}, dpi);
 }
 
@@ -62,9 +98,8 @@ bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& 
   RECT client{};
   ::GetClientRect(form, &client);
   const int dpi = Window_Dpi(form);
-  parts.pic_c = Picture_Box::Create(form, kId_Pic_C, 0, 0, client.right, Scale(height, dpi));
-  if (!parts.pic_c) return false;
-  Picture_Box* pic_c = parts.pic_c;
+  parts.pic_c = Picture_Box::Create_Painted(form, 0, 0, client.right, Scale(height, dpi));
+  Picture_Box* pic_c = parts.pic_c.get();
   pic_c->On_Resize = [pic_c] { Paint_Band(*pic_c); };
   Paint_Band(*pic_c);
 
@@ -80,27 +115,31 @@ bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& 
 
   // The entry panel has a single fixed border inside its design size; the
   // boxes it holds are placed in its client area.
-  parts.pic_k = Picture_Box::Create(pic_c->Hwnd(), kId_Pic_K, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi),
-                                    Scale(kPic_K_Width, dpi) - 2, Scale(pic_k_height, dpi) - 2,
-                                    RGB(0xC0, 0xC0, 0xC0), true);
-  return parts.pic_k != nullptr;
+  parts.pic_k = Picture_Box::Create_Painted(form, Scale(kPic_K_Left, dpi), Scale(kPic_K_Top, dpi),
+                                            Scale(kPic_K_Width, dpi) - 2, Scale(pic_k_height, dpi) - 2,
+                                            RGB(0xC0, 0xC0, 0xC0), true);
+  // The form's parts for a reader: Pic_C's labels, then Pic_K's.
+  parts.pic_k->Set_First_Part(pic_c->Label_Count());
+  return true;
 }
 
 bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts) {
-  HWND pic_c = parts.pic_c->Hwnd();
+  // Pic_C's client area is the form's.
+  HWND form = parts.pic_c->Host();
   const int dpi = parts.pic_c->Dpi();
-  parts.cmd_ok = Command::Create(pic_c, kId_Cmd_OK, Scale(kOK_Left, dpi), Scale(top, dpi), Scale(kOK_Width, dpi),
+  parts.cmd_ok = Command::Create(form, kId_Cmd_OK, Scale(kOK_Left, dpi), Scale(top, dpi), Scale(kOK_Width, dpi),
                                  Scale(kButton_Height, dpi), Button_Design(form_name, L"Cmd_OK"));
-  parts.cmd_can = Command::Create(pic_c, kId_Cmd_CAN, Scale(kCAN_Left, dpi), Scale(top, dpi), Scale(kCAN_Width, dpi),
+  parts.cmd_can = Command::Create(form, kId_Cmd_CAN, Scale(kCAN_Left, dpi), Scale(top, dpi), Scale(kCAN_Width, dpi),
                                   Scale(kButton_Height, dpi), Button_Design(form_name, L"Cmd_CAN"));
   if (parts.cmd_ok) parts.cmd_ok->Set_Default_Role(Default_Role::Designated);
   if (parts.cmd_can) parts.cmd_can->Set_Default_Role(Default_Role::When_Focused);
   return parts.cmd_ok && parts.cmd_can;
 }
 
-HWND Create_Password_Box(HWND parent, int id, int x, int y, int width, int height) {
-  const int dpi = Window_Dpi(parent);
-  const RECT r = Scale(RECT{x, y, x + width, y + height}, dpi);
+HWND Create_Password_Box(const Picture_Box& panel, int id, const RECT& design) {
+  const int dpi = panel.Dpi();
+  const RECT r = In_Form(panel, design, dpi);
+  HWND parent = panel.Host();
   HWND box = ::CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL, r.left, r.top,
                                r.right - r.left, r.bottom - r.top, parent,

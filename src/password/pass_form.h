@@ -1,10 +1,16 @@
 // Pieces shared by the two password dialogs: the frame of the form (band
 // panel, framed title box, textured entry panel, the two buttons) and the
 // password boxes.
+//
+// The two panels take no input: they are painted by the form itself
+// (Picture_Box::Create_Painted), and the boxes and buttons are the form's
+// own children, placed on them. A dialog is up the sooner for each window
+// it does not make, the gate before every start.
 #pragma once
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,16 +18,14 @@
 #include "shared/ui.h"
 #include "skin/form.h"
 #include "skin/frame.h"
+#include "skin/picture_box.h"
 
 namespace tavrin {
 
-class Picture_Box;
 class Command;
 
 namespace pass_form {
 
-inline constexpr int kId_Pic_C = 100;
-inline constexpr int kId_Pic_K = 101;
 inline constexpr int kId_Cmd_OK = 1001;
 inline constexpr int kId_Cmd_CAN = 1002;
 // Posted to the form so that a button's click is handled after the button
@@ -32,10 +36,11 @@ inline constexpr UINT kMsg_Cancel = WM_APP + 0x202;
 // from its loop, once the dialog is on screen and painted.
 inline constexpr UINT kMsg_While_Waiting = WM_APP + 0x203;
 
-// The controls a password dialog is built from.
+// The controls a password dialog is built from: the two panels painted by
+// the form (owned here), the buttons (owned by their windows).
 struct Parts {
-  Picture_Box* pic_c = nullptr;
-  Picture_Box* pic_k = nullptr;
+  std::unique_ptr<Picture_Box> pic_c;
+  std::unique_ptr<Picture_Box> pic_k;
   Command* cmd_ok = nullptr;
   Command* cmd_can = nullptr;
 };
@@ -49,7 +54,9 @@ HWND Create_Form(const wchar_t* window_class, const std::wstring& title, int wid
 inline constexpr int kLabel_Title = 1;
 // Pic_C filling the form with its band, the framed box lbl at 8,8 (97 x 45)
 // with the centred title at 8,24 (97 x 17), and Pic_K at 112,8 (197 wide,
-// `pic_k_height` high, a single border included).
+// `pic_k_height` high, a single border included), both painted by the form.
+// Pic_C's labels are the parts 1 and 2 of the form's object for a reader,
+// Pic_K's follow (see Part_Count and the like below).
 bool Create_Panels(HWND form, int height, int pic_k_height, const std::wstring& title, Parts& parts);
 // Cmd_OK at 112,top (101 x 25) and Cmd_CAN at 212,top (97 x 25) on Pic_C.
 bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts);
@@ -57,11 +64,20 @@ bool Create_Buttons(const wchar_t* form_name, int top, Parts& parts);
 // the form and Pic_C sized `width` x `height`, the title box and title,
 // Pic_K (`pic_k_height` high) tiled again, and the buttons at `buttons_top`.
 void Layout(HWND form, Parts& parts, int dpi, int width, int height, int pic_k_height, int buttons_top);
-// Places a child window at a design rectangle scaled to `dpi`.
-void Place(HWND child, const RECT& design, int dpi);
+// Places a child window of the form at a design rectangle scaled to `dpi`,
+// in the client area of `panel` (Pic_C: the form's own).
+void Place(HWND child, const Picture_Box& panel, const RECT& design, int dpi);
 
-// A password box ("*") on `parent`, in the program's font for the parent's dpi.
-HWND Create_Password_Box(HWND parent, int id, int x, int y, int width, int height);
+// A password box ("*") of the form at a design rectangle of `panel`'s client
+// area, in the program's font for the panel's dpi.
+HWND Create_Password_Box(const Picture_Box& panel, int id, const RECT& design);
+
+// The panels' labels as parts of the form's object: how many, and the
+// panel and label index of part `child` (1 on); null when none.
+long Part_Count(const Parts& parts);
+const Picture_Box* Part_Panel(const Parts& parts, long child, int& index);
+// Both panels drawn on the form's DC.
+void Paint_Panels(const Parts& parts, HDC dc);
 // The box's text; the caller wipes it.
 std::wstring Box_Text(HWND box);
 // Overwrites the box's text in place before emptying it, and drops its undo copy.
@@ -99,8 +115,8 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
   const pass_form::Parts& Parts() const noexcept { return parts_; }
   int Dpi() const noexcept { return dpi_; }
   POINT Anim_Point() const noexcept { return POINT{anim_x_, anim_y_}; }
-  // Pic_C covers the whole client area: the form itself draws nothing.
-  void Paint(HDC) const {}
+  // Pic_C covers the whole client area, Pic_K lies on it.
+  void Paint(HDC dc) const { pass_form::Paint_Panels(parts_, dc); }
 
  protected:
   virtual void Commit() = 0;
@@ -110,8 +126,29 @@ class Pass_Dialog : public Form<Derived>, private Access_Source {
   SIZE Size_At(int dpi, const RECT&) const override {
     return SIZE{Scale(Derived::kWidth, dpi), Scale(Derived::kHeight, dpi)};
   }
-  long Role(long child) const override { return child == CHILDID_SELF ? ROLE_SYSTEM_DIALOG : 0; }
-  std::optional<std::wstring> Name(long) const override { return std::nullopt; }
+  // The dialog, and the panels' labels (painted by it) as its static texts.
+  long Role(long child) const override {
+    if (child == CHILDID_SELF) return ROLE_SYSTEM_DIALOG;
+    int index = 0;
+    const Picture_Box* panel = pass_form::Part_Panel(parts_, child, index);
+    return panel ? panel->Label_Role() : 0;
+  }
+  std::optional<std::wstring> Name(long child) const override {
+    int index = 0;
+    const Picture_Box* panel = child == CHILDID_SELF ? nullptr : pass_form::Part_Panel(parts_, child, index);
+    return panel ? panel->Label_Name(index) : std::nullopt;
+  }
+  long State(long child) const override {
+    int index = 0;
+    const Picture_Box* panel = child == CHILDID_SELF ? nullptr : pass_form::Part_Panel(parts_, child, index);
+    return panel ? panel->Label_State(index) : 0;
+  }
+  long Part_Count() const override { return pass_form::Part_Count(parts_); }
+  RECT Part_Rect(long child) const override {
+    int index = 0;
+    const Picture_Box* panel = pass_form::Part_Panel(parts_, child, index);
+    return panel ? panel->Label_Rect_In_Host(index) : RECT{};
+  }
 
   // Each dialog scrubs its boxes in its own destructor (no virtual call
   // reaches it from here).

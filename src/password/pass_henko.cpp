@@ -49,10 +49,8 @@ bool Pass_Henko::Load() {
     pic_k.Add_Label(second);
     Fit_Label(pic_k, 0, kLbl_1, pic_k.Dpi());
     Fit_Label(pic_k, 1, kLbl_3, pic_k.Dpi());
-    new1_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New1, kNew1.left, kNew1.top,
-                                           kNew1.right - kNew1.left, kNew1.bottom - kNew1.top);
-    new2_ = pass_form::Create_Password_Box(pic_k.Hwnd(), kId_Pass_W_New2, kNew2.left, kNew2.top,
-                                           kNew2.right - kNew2.left, kNew2.bottom - kNew2.top);
+    new1_ = pass_form::Create_Password_Box(pic_k, kId_Pass_W_New1, kNew1);
+    new2_ = pass_form::Create_Password_Box(pic_k, kId_Pass_W_New2, kNew2);
     // Each box is read with the label above it.
     Name_For_Reader(new1_, first.text);
     Name_For_Reader(new2_, second.text);
@@ -73,12 +71,12 @@ bool Pass_Henko::Load() {
 void Pass_Henko::Layout(int dpi) {
   dpi_ = dpi;
   pass_form::Layout(hwnd_, parts_, dpi, kWidth, kHeight, kPic_K_Height, kButtons_Top);
-  if (Picture_Box* pic_k = parts_.pic_k) {
+  if (Picture_Box* pic_k = parts_.pic_k.get()) {
     Fit_Label(*pic_k, 0, kLbl_1, dpi);
     Fit_Label(*pic_k, 1, kLbl_3, dpi);
+    pass_form::Place(new1_, *pic_k, kNew1, dpi);
+    pass_form::Place(new2_, *pic_k, kNew2, dpi);
   }
-  pass_form::Place(new1_, kNew1, dpi);
-  pass_form::Place(new2_, kNew2, dpi);
   for (HWND box : {new1_, new2_})
     if (box) ::SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), TRUE);
 }

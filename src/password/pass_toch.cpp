@@ -36,9 +36,7 @@ bool Pass_Toch::Load() {
   if (!pass_form::Create_Form(kClass, title_, kWidth, kHeight, this)) return false;
   dpi_ = System_Dpi();
   pass_form::Create_Panels(hwnd_, kHeight, kPic_K_Height, title_, parts_);
-  if (parts_.pic_k)
-    pass_w_ = pass_form::Create_Password_Box(parts_.pic_k->Hwnd(), kId_Pass_W, kPass_W.left, kPass_W.top,
-                                             kPass_W.right - kPass_W.left, kPass_W.bottom - kPass_W.top);
+  if (parts_.pic_k) pass_w_ = pass_form::Create_Password_Box(*parts_.pic_k, kId_Pass_W, kPass_W);
   // The box is read with the dialog's title.
   Name_For_Reader(pass_w_, title_);
   if (parts_.pic_c) pass_form::Create_Buttons(L"Pass_Toch", kButtons_Top, parts_);
@@ -57,7 +55,7 @@ bool Pass_Toch::Load() {
 void Pass_Toch::Layout(int dpi) {
   dpi_ = dpi;
   pass_form::Layout(hwnd_, parts_, dpi, kWidth, kHeight, kPic_K_Height, kButtons_Top);
-  pass_form::Place(pass_w_, kPass_W, dpi);
+  if (parts_.pic_k) pass_form::Place(pass_w_, *parts_.pic_k, kPass_W, dpi);
   if (pass_w_) ::SendMessageW(pass_w_, WM_SETFONT, reinterpret_cast<WPARAM>(Ui_Font_For(dpi)), TRUE);
 }
 

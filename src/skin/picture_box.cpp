@@ -28,6 +28,64 @@ Picture_Box* Picture_Box::Create(HWND parent, int id, int x, int y, int width, i
                       height + (border ? 2 : 0), parent, id);
 }
 
+std::unique_ptr<Picture_Box> Picture_Box::Create_Painted(HWND host, int x, int y, int width, int height,
+                                                         COLORREF background, bool border) {
+  std::unique_ptr<Picture_Box> box(new Picture_Box());
+  box->host_ = host;
+  box->place_ = POINT{x, y};
+  box->border_ = border;
+  box->width_ = width;
+  box->height_ = height;
+  box->background_ = background;
+  box->dpi_ = Window_Dpi(host);
+  box->Make_Surface();
+  box->Refresh();
+  return box;
+}
+
+RECT Picture_Box::Host_Rect() const noexcept {
+  const LONG frame = border_ ? 2 : 0;
+  return RECT{place_.x, place_.y, place_.x + width_ + frame, place_.y + height_ + frame};
+}
+
+POINT Picture_Box::Client_Origin() const noexcept {
+  const LONG frame = border_ ? 1 : 0;
+  return POINT{place_.x + frame, place_.y + frame};
+}
+
+void Picture_Box::Move(int x, int y) {
+  if (hwnd_) {
+    ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
+  }
+  Refresh();
+  place_ = POINT{x, y};
+  Refresh();
+}
+
+RECT Picture_Box::Label_Rect_In_Host(int index) const {
+  RECT rc = labels_.at(static_cast<size_t>(index)).rect;
+  if (!hwnd_) {
+    const POINT at = Client_Origin();
+    ::OffsetRect(&rc, at.x, at.y);
+  }
+  return rc;
+}
+
+void Picture_Box::Paint_On(HDC dc) const {
+  if (hwnd_) return;  // a panel with a window paints itself
+  const RECT outer = Host_Rect();
+  // The line a single fixed border of a window is drawn in.
+  if (border_) ::FrameRect(dc, &outer, ::GetSysColorBrush(COLOR_WINDOWFRAME));
+  const POINT at = Client_Origin();
+  const int saved = ::SaveDC(dc);
+  ::IntersectClipRect(dc, at.x, at.y, at.x + width_, at.y + height_);
+  POINT old{};
+  ::OffsetViewportOrgEx(dc, at.x, at.y, &old);
+  Paint(dc);
+  ::RestoreDC(dc, saved);
+}
+
 void Picture_Box::Make_Surface() {
   Window_Dc screen(nullptr);
   if (surface_dc_ && original_bitmap_) ::SelectObject(surface_dc_.Get(), original_bitmap_);
@@ -50,6 +108,9 @@ void Picture_Box::Resize(int width, int height) {
     const int frame_x = (wr.right - wr.left) - cr.right;
     const int frame_y = (wr.bottom - wr.top) - cr.bottom;
     ::SetWindowPos(hwnd_, nullptr, 0, 0, width + frame_x, height + frame_y, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (host_) {
+    // What the panel covered before, should it be smaller now.
+    ::InvalidateRect(host_, nullptr, FALSE);
   }
   if (On_Resize) On_Resize();
   Refresh();
@@ -63,7 +124,12 @@ void Picture_Box::Set_Dpi(int dpi) {
 HFONT Picture_Box::Label_Font(const Label_Item& label) const { return label.font ? label.font : Ui_Font_For(dpi_); }
 
 void Picture_Box::Refresh() {
-  if (hwnd_) ::InvalidateRect(hwnd_, nullptr, FALSE);
+  if (hwnd_) {
+    ::InvalidateRect(hwnd_, nullptr, FALSE);
+  } else if (host_) {
+    const RECT rc = Host_Rect();
+    ::InvalidateRect(host_, &rc, FALSE);
+  }
 }
 
 int Picture_Box::Add_Label(Label_Item label) {
@@ -81,8 +147,12 @@ void Picture_Box::Set_Label_Text(int index, std::wstring text, bool announce) {
 }
 
 void Picture_Box::Announce_Label(int index) {
-  if (index >= 0 && index < static_cast<int>(labels_.size()) && labels_[static_cast<size_t>(index)].announced)
-    Announce(EVENT_OBJECT_NAMECHANGE, hwnd_, index + 1);
+  if (index >= 0 && index < static_cast<int>(labels_.size()) && labels_[static_cast<size_t>(index)].announced) {
+    if (hwnd_)
+      Announce(EVENT_OBJECT_NAMECHANGE, hwnd_, index + 1);
+    else
+      Announce(EVENT_OBJECT_NAMECHANGE, host_, first_part_ + index + 1);
+  }
 }
 
 long Picture_Box::Role(long child) const { return child == CHILDID_SELF ? 0 : ROLE_SYSTEM_STATICTEXT; }

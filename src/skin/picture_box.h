@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,14 @@ struct Image_Item {
 
 // To a screen reader each label is a static text of the panel (a simple
 // child, numbered from 1 in the order of Add_Label), named by its text.
+//
+// A panel that takes no input and holds no window of its own may be painted
+// by its host window instead (Create_Painted): the host draws it from its
+// own paint (Paint_On) and tells a reader of its labels as parts of its own
+// object, numbered on from First_Part(); the windows the host's controls
+// need are the host's children, placed in the panel's client area
+// (Client_Origin). Under Wine every child window costs its making and a
+// paint of its own before the host is seen.
 class Picture_Box : public Window_Base<Picture_Box>, private Access_Source {
  public:
   static constexpr const wchar_t* kClass = L"Tavrin.Picture";
@@ -59,6 +69,30 @@ class Picture_Box : public Window_Base<Picture_Box>, private Access_Source {
   // Creates the panel; the object belongs to the window and dies with it.
   static Picture_Box* Create(HWND parent, int id, int x, int y, int width, int height,
                              COLORREF background = RGB(0x80, 0x80, 0x80), bool border = false);
+  // A panel without a window, drawn by `host` at x, y of its client area
+  // (the border's outer corner); `width` x `height` is its client area, a
+  // border adding a pixel on each side. The caller owns it.
+  static std::unique_ptr<Picture_Box> Create_Painted(HWND host, int x, int y, int width, int height,
+                                                     COLORREF background = RGB(0x80, 0x80, 0x80),
+                                                     bool border = false);
+  // For a painted panel: the window that draws it, where it stands there
+  // (border included) and where its client area starts.
+  HWND Host() const noexcept { return host_; }
+  RECT Host_Rect() const noexcept;
+  POINT Client_Origin() const noexcept;
+  void Move(int x, int y);
+  // Draws the painted panel, border included, at its place on the host's DC.
+  void Paint_On(HDC host_dc) const;
+  // The painted panel's labels are parts First_Part() + 1 on of the host's
+  // object (the host numbers them); the host reads them with these.
+  long First_Part() const noexcept { return first_part_; }
+  void Set_First_Part(long first) noexcept { first_part_ = first; }
+  long Label_Count() const noexcept { return static_cast<long>(labels_.size()); }
+  long Label_Role() const noexcept { return ROLE_SYSTEM_STATICTEXT; }
+  std::optional<std::wstring> Label_Name(int index) const { return Name(index + 1); }
+  long Label_State(int index) const { return State(index + 1); }
+  // The label's rectangle in the host's client area.
+  RECT Label_Rect_In_Host(int index) const;
 
   // The dpi the panel is laid out for (its window's when made); its owner
   // sets it anew with the layout, and places and sizes the labels itself.
@@ -114,6 +148,13 @@ class Picture_Box : public Window_Base<Picture_Box>, private Access_Source {
   Access_Link access_;
 
   HFONT Label_Font(const Label_Item& label) const;
+
+  // A painted panel's host and place (the border's outer corner); null for
+  // a panel with a window.
+  HWND host_ = nullptr;
+  POINT place_{0, 0};
+  bool border_ = false;
+  long first_part_ = 0;
 
   int dpi_ = 96;
   int width_ = 0;

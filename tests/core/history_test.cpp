@@ -75,6 +75,11 @@ TEST_F(History, ShownInTheOrderASortedListBoxKeeps) {
     made.push_back(t.Make(name));
     bytes += Record_Line(made.back());
   }
+  // And a name whose sort key is longer than a short path's (256 bytes).
+  made.push_back(t.Make(std::wstring(200, L'あ')));
+  bytes += Record_Line(made.back());
+  ASSERT_GT(::LCMapStringW(::GetUserDefaultLCID(), LCMAP_SORTKEY | NORM_IGNORECASE, made.back().c_str(), -1, nullptr, 0),
+            256);
   Write_Bytes(Test_Files().history, bytes);
   const HWND box = ::CreateWindowExW(0, L"LISTBOX", L"", WS_POPUP | LBS_SORT | LBS_HASSTRINGS, 0, 0, 100, 100, nullptr,
                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);

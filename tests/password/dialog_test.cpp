@@ -2,6 +2,8 @@
 // clicks posted to their real windows, with the real message dialog.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <oleacc.h>
+#include <oleauto.h>
 
 #include <atomic>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "password/pass_henko.h"
 #include "password/pass_store.h"
 #include "password/pass_toch.h"
+#include "shared/com_scope.h"
 #include "shared/dpi.h"
 #include "shared/handles.h"
 #include "shared/system_error.h"
@@ -197,8 +200,23 @@ COLORREF Texture_Pixel(int x, int y) {
   return ::GetPixel(dc.Get(), x, y);
 }
 
-// The frame both dialogs share, checked on the shown window.
-void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_k_height, int button_top,
+int Child_Windows(HWND form) {
+  int n = 0;
+  for (HWND c = ::GetWindow(form, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) ++n;
+  return n;
+}
+
+void Expect_Rect(const RECT& got, const RECT& expected, const char* what) {
+  EXPECT_EQ(got.left, expected.left) << what;
+  EXPECT_EQ(got.top, expected.top) << what;
+  EXPECT_EQ(got.right, expected.right) << what;
+  EXPECT_EQ(got.bottom, expected.bottom) << what;
+}
+
+// The frame both dialogs share, checked on the shown window. The panels are
+// painted by the form: its only child windows are its `boxes` password
+// boxes and its two buttons.
+void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_k_height, int button_top, int boxes,
                   const wchar_t* screenshot) {
   RECT wr{};
   ::GetWindowRect(form, &wr);
@@ -210,31 +228,36 @@ void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_
   EXPECT_TRUE(style & WS_POPUP);
   EXPECT_FALSE(style & (WS_CAPTION | WS_THICKFRAME | WS_SYSMENU));
   EXPECT_TRUE(::GetWindowLongW(form, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
-  Expect_Place(parts.pic_c->Hwnd(), form, RECT{0, 0, 317, height}, "Pic_C");
-  Expect_Place(parts.pic_k->Hwnd(), parts.pic_c->Hwnd(), RECT{112, 8, 112 + 197, 8 + pic_k_height}, "Pic_K");
-  Expect_Place(parts.cmd_ok->Hwnd(), parts.pic_c->Hwnd(), RECT{112, button_top, 213, button_top + 25}, "Cmd_OK");
-  Expect_Place(parts.cmd_can->Hwnd(), parts.pic_c->Hwnd(), RECT{212, button_top, 309, button_top + 25}, "Cmd_CAN");
+  EXPECT_EQ(Child_Windows(form), boxes + 2);
+  EXPECT_EQ(parts.pic_c->Host(), form);
+  EXPECT_EQ(parts.pic_k->Host(), form);
+  EXPECT_EQ(parts.pic_c->Hwnd(), nullptr);
+  EXPECT_EQ(parts.pic_k->Hwnd(), nullptr);
+  Expect_Rect(parts.pic_c->Host_Rect(), RECT{0, 0, 317, height}, "Pic_C");
+  Expect_Rect(parts.pic_k->Host_Rect(), RECT{112, 8, 112 + 197, 8 + pic_k_height}, "Pic_K");
+  Expect_Place(parts.cmd_ok->Hwnd(), form, RECT{112, button_top, 213, button_top + 25}, "Cmd_OK");
+  Expect_Place(parts.cmd_can->Hwnd(), form, RECT{212, button_top, 309, button_top + 25}, "Cmd_CAN");
   EXPECT_EQ(parts.cmd_ok->Caption(), L"OK");
   EXPECT_EQ(parts.cmd_can->Caption(), L"ｷｬﾝｾﾙ");
   EXPECT_EQ(::GetDlgCtrlID(parts.cmd_ok->Hwnd()), 1001);
   EXPECT_EQ(::GetDlgCtrlID(parts.cmd_can->Hwnd()), 1002);
   EXPECT_EQ(parts.cmd_ok->Face_State(), 1) << "buttons initialised at load";
   // The band left of the title box, and the texture on the entry panel.
-  test::Capture band(parts.pic_c->Hwnd());
+  test::Capture drawn(form);
   const int row = height / 2;
   const int b = Band_Value(row, height);
-  EXPECT_EQ(band.Pixel(3, row), RGB(b, b, b + 30));
-  EXPECT_EQ(band.Pixel(3, 0), RGB(0, 0, 30));
-  test::Capture panel(parts.pic_k->Hwnd());
-  EXPECT_EQ(panel.Pixel(190, 2), Texture_Pixel(190, 2));
-  EXPECT_EQ(panel.Pixel(3, 50), Texture_Pixel(3, 50 % 21));
+  EXPECT_EQ(drawn.Pixel(3, row), RGB(b, b, b + 30));
+  EXPECT_EQ(drawn.Pixel(3, 0), RGB(0, 0, 30));
+  const POINT k_at = parts.pic_k->Client_Origin();
+  EXPECT_EQ(k_at.x, 113);
+  EXPECT_EQ(k_at.y, 9);
+  EXPECT_EQ(drawn.Pixel(k_at.x + 190, k_at.y + 2), Texture_Pixel(190, 2));
+  EXPECT_EQ(drawn.Pixel(k_at.x + 3, k_at.y + 50), Texture_Pixel(3, 50 % 21));
   // Pic_K's single fixed border, as the screen shows it: one line of the
-  // frame colour all round, the texture right inside it.
-  const HWND pic_k = parts.pic_k->Hwnd();
-  EXPECT_EQ(::GetWindowLongW(pic_k, GWL_STYLE) & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME), WS_BORDER);
-  EXPECT_EQ(::GetWindowLongW(pic_k, GWL_EXSTYLE) & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), 0);
-  RECT k{};
-  ::GetWindowRect(pic_k, &k);
+  // frame colour all round (the line of a window's single border), the
+  // texture right inside it.
+  RECT k = parts.pic_k->Host_Rect();
+  ::MapWindowPoints(form, nullptr, reinterpret_cast<POINT*>(&k), 2);
   const COLORREF frame = ::GetSysColor(COLOR_WINDOWFRAME);
   {
     Window_Dc screen(nullptr);
@@ -252,8 +275,12 @@ void Expect_Frame(HWND form, const pass_form::Parts& parts, int height, int pic_
   if (!shot.empty()) test::Capture(form).Save_Bmp(shot);
 }
 
-void Expect_Password_Box(HWND box, HWND pic_k, RECT place) {
-  Expect_Place(box, pic_k, place, "password box");
+// A box at `place` in the entry panel's client area.
+void Expect_Password_Box(HWND box, const Picture_Box& pic_k, RECT place) {
+  EXPECT_EQ(::GetParent(box), pic_k.Host());
+  const POINT at = pic_k.Client_Origin();
+  ::OffsetRect(&place, at.x, at.y);
+  Expect_Place(box, pic_k.Host(), place, "password box");
   EXPECT_TRUE(::GetWindowLongW(box, GWL_STYLE) & ES_PASSWORD);
   EXPECT_EQ(::SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), L'*');
 }
@@ -269,8 +296,8 @@ TEST_F(Pass_Dialog_Test, Registration_Asks_For_An_Entry_Then_Takes_Spaces_Only) 
               EXPECT_EQ(Text_Of(gate->Hwnd()), L"ﾊﾟｽﾜｰﾄﾞの登録");
               EXPECT_EQ(gate->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞの登録");
               EXPECT_TRUE(gate->Parts().pic_c->Label(0).border);
-              Expect_Frame(gate->Hwnd(), gate->Parts(), 117, 57, 76, L"pass_toch.bmp");
-              Expect_Password_Box(gate->Pass_W(), gate->Parts().pic_k->Hwnd(), RECT{8, 12, 185, 31});
+              Expect_Frame(gate->Hwnd(), gate->Parts(), 117, 57, 76, 1, L"pass_toch.bmp");
+              Expect_Password_Box(gate->Pass_W(), *gate->Parts().pic_k, RECT{8, 12, 185, 31});
               EXPECT_EQ(gate->Anim_Point().x, 40);
               EXPECT_EQ(gate->Anim_Point().y, 30);
               EXPECT_EQ(::GetFocus(), gate->Pass_W());
@@ -575,8 +602,7 @@ TEST_F(Pass_Dialog_Test, Work_Given_To_The_Gate_Runs_Once_After_Its_First_Paint)
       ++runs;
       const Pass_Toch* gate = Gate();
       shown = gate && ::IsWindowVisible(gate->Hwnd());
-      painted = gate && gate->Parts().pic_c && !::GetUpdateRect(gate->Hwnd(), nullptr, FALSE) &&
-                !::GetUpdateRect(gate->Parts().pic_c->Hwnd(), nullptr, FALSE);
+      painted = gate && gate->Parts().pic_c && !::GetUpdateRect(gate->Hwnd(), nullptr, FALSE);
     });
     EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
     EXPECT_EQ(runs, 1);
@@ -584,6 +610,66 @@ TEST_F(Pass_Dialog_Test, Work_Given_To_The_Gate_Runs_Once_After_Its_First_Paint)
     EXPECT_TRUE(painted) << "the work ran before the gate's first paint";
     EXPECT_FALSE(tavr_b::Pass_Accepted);
   }
+}
+
+// The gate paints its panels itself: a click on them is the gate's own and
+// does nothing (no notice, the keyboard stays in the box), and a reader
+// finds their texts as static texts of the dialog's object, beside the box
+// and the two buttons, each of them still a window and an object of its own.
+TEST_F(Pass_Dialog_Test, Gate_Panels_Are_Painted_Inert_And_Read_As_Its_Texts) {
+  tavr_b::Pass_FileExists = false;
+  Com_Scope com;
+  Script script;
+  script
+      .Step("gate", Free(Pass_Toch::kClass),
+            [] {
+              Pass_Toch* gate = Gate();
+              const HWND form = gate->Hwnd();
+              const POINT k = gate->Parts().pic_k->Client_Origin();
+              // The band, the title box, and Pic_K's texture beside and under the box.
+              for (const POINT at : {POINT{3, 58}, POINT{50, 30}, POINT{k.x + 190, k.y + 10}, POINT{k.x + 3, k.y + 45}}) {
+                EXPECT_EQ(::ChildWindowFromPointEx(form, at, CWP_SKIPINVISIBLE), form) << at.x << "," << at.y;
+                test::Post_Click(form, at.x, at.y);
+              }
+            })
+      .Step("clicks handled", Free(Pass_Toch::kClass), [] {
+        Pass_Toch* gate = Gate();
+        EXPECT_EQ(::GetFocus(), gate->Pass_W()) << "the keyboard stays in the box";
+        IAccessible* dialog = nullptr;
+        ASSERT_HRESULT_SUCCEEDED(::AccessibleObjectFromWindow(gate->Hwnd(), static_cast<DWORD>(OBJID_CLIENT),
+                                                              __uuidof(IAccessible), reinterpret_cast<void**>(&dialog)));
+        ASSERT_NE(dialog, nullptr);
+        const auto child = [](long id) {
+          VARIANT v;
+          ::VariantInit(&v);
+          v.vt = VT_I4;
+          v.lVal = id;
+          return v;
+        };
+        long count = 0;
+        EXPECT_HRESULT_SUCCEEDED(dialog->get_accChildCount(&count));
+        EXPECT_EQ(count, 5) << "the framed box, the title, the box and the two buttons";
+        VARIANT role;
+        ::VariantInit(&role);
+        EXPECT_HRESULT_SUCCEEDED(dialog->get_accRole(child(2), &role));
+        EXPECT_EQ(role.vt == VT_I4 ? role.lVal : -1, ROLE_SYSTEM_STATICTEXT);
+        BSTR name = nullptr;
+        EXPECT_EQ(dialog->get_accName(child(2), &name), S_OK);
+        EXPECT_EQ(name ? std::wstring(name, ::SysStringLen(name)) : std::wstring(), L"ﾊﾟｽﾜｰﾄﾞの登録");
+        if (name) ::SysFreeString(name);
+        VARIANT state;
+        ::VariantInit(&state);
+        EXPECT_HRESULT_SUCCEEDED(dialog->get_accState(child(1), &state));
+        EXPECT_TRUE(state.vt == VT_I4 && (state.lVal & STATE_SYSTEM_INVISIBLE)) << "the empty framed box is not read";
+        dialog->Release();
+        Post_Key(gate->Pass_W(), VK_ESCAPE);
+      });
+  script.Start();
+  Show_Pass_Toch(test::Test_Files().pass);
+  EXPECT_TRUE(script.Finished()) << "stopped waiting for " << script.Waiting_For();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(tavr_b::Msg_Text.empty()) << "no notice came";
+  EXPECT_FALSE(tavr_b::Pass_Accepted);
 }
 
 TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores) {
@@ -599,9 +685,9 @@ TEST_F(Pass_Dialog_Test, Change_Refuses_In_Order_Keeping_Both_Boxes_Then_Stores)
               EXPECT_EQ(dialog->Parts().pic_c->Label(1).text, L"ﾊﾟｽﾜｰﾄﾞの変更");
               EXPECT_EQ(dialog->Parts().pic_k->Label(0).text, L"新しいﾊﾟｽﾜｰﾄﾞ");
               EXPECT_EQ(dialog->Parts().pic_k->Label(1).text, L"新しいﾊﾟｽﾜｰﾄﾞの確認入力");
-              Expect_Frame(dialog->Hwnd(), dialog->Parts(), 153, 97, 116, L"pass_henko.bmp");
-              Expect_Password_Box(dialog->Pass_W_New1(), dialog->Parts().pic_k->Hwnd(), RECT{8, 20, 185, 39});
-              Expect_Password_Box(dialog->Pass_W_New2(), dialog->Parts().pic_k->Hwnd(), RECT{8, 64, 185, 83});
+              Expect_Frame(dialog->Hwnd(), dialog->Parts(), 153, 97, 116, 2, L"pass_henko.bmp");
+              Expect_Password_Box(dialog->Pass_W_New1(), *dialog->Parts().pic_k, RECT{8, 20, 185, 39});
+              Expect_Password_Box(dialog->Pass_W_New2(), *dialog->Parts().pic_k, RECT{8, 64, 185, 83});
               EXPECT_EQ(::GetFocus(), dialog->Pass_W_New1());
               Post_Key(dialog->Pass_W_New1(), VK_RETURN);
             })
@@ -738,7 +824,7 @@ TEST_F(Pass_Dialog_Test, Change_Labels_Hold_Their_Whole_Text) {
   std::vector<std::pair<SIZE, RECT>> seen;
   Script script;
   script.Step("dialog", Free(Pass_Henko::kClass), [&seen] {
-    Picture_Box* pic_k = Change()->Parts().pic_k;
+    Picture_Box* pic_k = Change()->Parts().pic_k.get();
     for (int i = 0; i < 2; ++i) seen.push_back({pic_k->Measure_Label(i), pic_k->Label(i).rect});
     Post_Key(Change()->Pass_W_New1(), VK_ESCAPE);
   });
@@ -779,17 +865,21 @@ TEST_F(Pass_Dialog_Test, Gate_Lays_Itself_Out_Anew_On_A_Dpi_Change) {
       ::SendMessageW(gate->Hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
       Seen_At at{dpi, {}, {}, {}, {}, {}, {}, parts.pic_c->Label(1).rect, 0};
       ::GetWindowRect(gate->Hwnd(), &at.window);
-      at.pic_c = test::Rect_In(parts.pic_c->Hwnd(), gate->Hwnd());
+      // The panels are painted by the gate: Pic_C's client area is the
+      // gate's, the box stands in Pic_K's.
+      at.pic_c = parts.pic_c->Host_Rect();
       const auto outer = [](HWND child, HWND in) {
         RECT rc{};
         ::GetWindowRect(child, &rc);
         ::MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&rc), 2);
         return rc;
       };
-      at.pic_k = outer(parts.pic_k->Hwnd(), parts.pic_c->Hwnd());
-      at.box = outer(gate->Pass_W(), parts.pic_k->Hwnd());
-      at.ok = outer(parts.cmd_ok->Hwnd(), parts.pic_c->Hwnd());
-      at.can = outer(parts.cmd_can->Hwnd(), parts.pic_c->Hwnd());
+      at.pic_k = parts.pic_k->Host_Rect();
+      at.box = outer(gate->Pass_W(), gate->Hwnd());
+      const POINT k_at = parts.pic_k->Client_Origin();
+      ::OffsetRect(&at.box, -k_at.x, -k_at.y);
+      at.ok = outer(parts.cmd_ok->Hwnd(), gate->Hwnd());
+      at.can = outer(parts.cmd_can->Hwnd(), gate->Hwnd());
       LOGFONTW lf{};
       ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(gate->Pass_W(), WM_GETFONT, 0, 0)), sizeof(lf), &lf);
       at.font_height = lf.lfHeight;

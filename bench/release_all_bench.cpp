@@ -5,6 +5,7 @@
 // disguised, its drives file as the program leaves it and no history.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,84 @@ int Rename_All(const std::wstring& root, int n, bool disguise) {
                      : ::MoveFileW(disguised.c_str(), plain.c_str()) != FALSE;
   }
   return done;
+}
+
+// FILE_ID_INFO and its class, as the program asks it (the headers give it
+// to builds for Windows 8 and later only).
+struct Id_Info {
+  ULONGLONG VolumeSerialNumber;
+  unsigned char FileId[16];
+};
+constexpr auto kFile_Id_Info = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
+HANDLE Open_Look(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The least a checked rename back can do: the rename by path, then the new
+// path opened and its identity asked once (one volume query), as a check
+// that the folder is there. How many it did.
+int Rename_And_Identify(const std::wstring& root, int n) {
+  int done = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::wstring plain = Record_Path(root, i);
+    const std::wstring disguised = plain + std::wstring(kDisguise_Suffix);
+    if (!::MoveFileW(disguised.c_str(), plain.c_str())) continue;
+    const HANDLE h = Open_Look(plain);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    Id_Info id{};
+    done += ::GetFileInformationByHandleEx(h, kFile_Id_Info, &id, sizeof id) != FALSE;
+    ::CloseHandle(h);
+  }
+  return done;
+}
+
+// What each call the checks are made of costs here, in ms, on `n` plain
+// folders: printed, so that the gap to the bare renames can be told apart
+// into the system's share and the program's.
+void Print_Call_Costs(const std::wstring& root, int n) {
+  std::vector<HANDLE> handles;
+  const double t_open = Time([&] {
+    for (int i = 0; i < n; ++i) handles.push_back(Open_Look(Record_Path(root, i)));
+  });
+  const auto each = [&](const std::function<void(HANDLE)>& call) {
+    return Time([&] {
+             for (HANDLE h : handles) call(h);
+           }) * 1e3 / n;
+  };
+  const double id_info = each([](HANDLE h) {
+    Id_Info id{};
+    ::GetFileInformationByHandleEx(h, kFile_Id_Info, &id, sizeof id);
+  });
+  const double by_handle = each([](HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    ::GetFileInformationByHandle(h, &info);
+  });
+  const double tag = each([](HANDLE h) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    ::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info);
+  });
+  const double final_path = each([](HANDLE h) {
+    wchar_t buf[MAX_PATH];
+    ::GetFinalPathNameByHandleW(h, buf, MAX_PATH, VOLUME_NAME_DOS);
+  });
+  const double t_close = Time([&] {
+    for (HANDLE h : handles)
+      if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  });
+  const double find = Time([&] {
+    for (int i = 0; i < n; ++i) {
+      WIN32_FIND_DATAW fd{};
+      const HANDLE f = ::FindFirstFileExW(Record_Path(root, i).c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch,
+                                          nullptr, 0);
+      if (f != INVALID_HANDLE_VALUE) ::FindClose(f);
+    }
+  }) * 1e3 / n;
+  std::printf("  one call, ms each over %d folders: open %.3f + close %.3f, FileIdInfo %.3f, "
+              "GetFileInformationByHandle %.3f, FileAttributeTagInfo %.3f, GetFinalPathNameByHandle %.3f, "
+              "FindFirstFileEx %.3f\n",
+              n, t_open * 1e3 / n, t_close * 1e3 / n, id_info, by_handle, tag, final_path, find);
 }
 
 int Count_Plain(const std::wstring& root, int n) {
@@ -108,13 +187,18 @@ void Bench_Release_All(const Paths& paths, const std::vector<int>& sizes, Table&
       continue;
     }
     const std::string bytes = List_Bytes(root, n);
-    std::vector<double> floors, runs;
+    std::vector<double> floors, checked_floors, runs;
     std::string wrong;
     for (int round = 0; round < 3; ++round) {
       // The floor: the bare renames back, then the folders disguised again.
       int renamed = 0;
       floors.push_back(Time([&] { renamed = Rename_All(root, n, false); }));
       if (renamed != n) wrong = "the bare loop renamed " + std::to_string(renamed) + " of " + std::to_string(n);
+      Rename_All(root, n, true);
+      // And the renames with the least check after each.
+      checked_floors.push_back(Time([&] { renamed = Rename_And_Identify(root, n); }));
+      if (renamed != n) wrong = "the checked loop renamed " + std::to_string(renamed) + " of " + std::to_string(n);
+      if (round == 0 && n <= 1000) Print_Call_Costs(root, n);
       Rename_All(root, n, true);
 
       Clean_Data_Files(paths);
@@ -139,6 +223,15 @@ void Bench_Release_All(const Paths& paths, const std::vector<int>& sizes, Table&
                Fixed(r * 1000, 0) + " ms", std::to_string(n) + " bare MoveFileW renames " + Fixed(f * 1000, 0) + " ms",
                r / f, target, n <= 1000 ? std::optional<bool>(r <= 3 * f) : std::nullopt},
               Range_Text(Spread_Of(runs), 1000, 0, "ms"), Range_Text(Spread_Of(floors), 1000, 0, "ms"));
+    // What the system alone costs for a rename checked by identity (under
+    // Wine each identity asks the mount manager for the volume's serial).
+    const double c = Median(checked_floors);
+    table.Add({"release-all, " + std::to_string(n) + " folders, against renames checked by one identity each",
+               Fixed(r * 1000, 0) + " ms",
+               std::to_string(n) + " x (MoveFileW + open + FileIdInfo) " + Fixed(c * 1000, 0) + " ms (" +
+                   Fixed(c / f, 2) + "x the bare renames)",
+               r / c, "none (the system's share)", std::nullopt},
+              Range_Text(Spread_Of(runs), 1000, 0, "ms"), Range_Text(Spread_Of(checked_floors), 1000, 0, "ms"));
     if (first_n == 0) {
       first_n = n;
       first_per_folder = per_folder;

@@ -28,6 +28,25 @@ bool Names_Fit_Code_Page(const std::wstring& from, const std::wstring& to) {
   return false;
 }
 
+}  // namespace
+
+struct Release_Run_State {
+  Judgement_Run levels;
+  Spelling_Run spellings;
+  // The parent of the last folder renamed back: its canonical path, the
+  // handle opened there and its identity.
+  std::wstring parent_path;
+  File_Handle parent;
+  std::optional<Folder_Identity> parent_identity;
+};
+
+namespace {
+
+Release_Run_State*& Current_Release_Run() {
+  thread_local Release_Run_State* run = nullptr;
+  return run;
+}
+
 // What a release's rename came to, and what is to be told of it.
 struct Release_Done {
   bool renamed = false;
@@ -38,7 +57,9 @@ struct Release_Done {
 // without the suffix, in the same parent folder, through the handles the
 // folder and its parent were judged by; a folder the rules guard is never
 // renamed. `to` is the name the user was shown. Returns once the handles
-// are closed, so that its notice is shown with nothing held.
+// are closed, so that its notice is shown with nothing held (in a
+// Release_Run the parent's stays open for the next folder: the run's
+// notices are told after it).
 Release_Done Release_Rename(const Data_Files& files, const std::wstring& from, const std::wstring& to) {
   Release_Done out;
   if (!Names_Fit_Code_Page(from, to)) {
@@ -65,19 +86,58 @@ Release_Done Release_Rename(const Data_Files& files, const std::wstring& from, c
     out.notice = Release_Failed_Text(to, ::GetLastError());
     return out;
   }
-  if (const Refusal r = Identity_Refusal(path, folder.Get(), Program_Folder(), files.folder); r != Refusal::None) {
+  // The folder's identity as the judgement found it: the rename takes it
+  // over (the handle's identity does not change) instead of asking again.
+  std::optional<Folder_Identity> judged;
+  if (const Refusal r = Identity_Refusal(path, folder.Get(), Program_Folder(), files.folder, &judged);
+      r != Refusal::None) {
     out.notice = Refusal_Text(r, path);
     return out;
   }
-  const File_Handle parent = Open_Parent(path);
-  if (!parent) {
+  // The parent the run's last release opened, when this folder is in it
+  // too; else opened here (and kept for the next in a run).
+  File_Handle own_parent;
+  HANDLE parent = nullptr;
+  std::optional<Folder_Identity> parent_identity;
+  const std::wstring parent_path = Parent_Of(path);
+  Release_Run_State* const run = Current_Release_Run();
+  const auto open_parent = [&]() {
+    own_parent = Open_Parent(path);
+    if (!own_parent) return false;
+    parent = own_parent.Get();
+    parent_identity.reset();
+    if (run) {
+      run->parent_identity = Identity_Of(parent, Identity_Kinds::One);
+      run->parent = std::move(own_parent);
+      run->parent_path = parent_path;
+      parent_identity = run->parent_identity;
+    }
+    return true;
+  };
+  bool taken_over = false;
+  if (run && run->parent && run->parent_path == parent_path) {
+    parent = run->parent.Get();
+    parent_identity = run->parent_identity;
+    taken_over = true;
+  } else if (!open_parent()) {
     out.notice = Release_Failed_Text(to, ::GetLastError());
     return out;
   }
   After_Judgement(path);
   // A scanner or indexer looking into the folder holds it for a moment; one
   // that has a file inside it open makes the rename say access denied.
-  const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, name);
+  Rename_Check done = Rename_In_Parent(folder.Get(), parent, path, name, judged, parent_identity);
+  // The parent taken over is no longer at the folder's parent path (moved
+  // since the release before): nothing was renamed, and the parent now
+  // there is opened, as a release alone would.
+  if (taken_over && done.outcome == Rename_Check::Outcome::Not_Renamed && done.error == ERROR_FILE_INVALID) {
+    run->parent.Reset();
+    if (!open_parent()) {
+      out.notice = Release_Failed_Text(to, ::GetLastError());
+      return out;
+    }
+    done = Rename_In_Parent(folder.Get(), parent, path, name, judged, parent_identity);
+  }
   switch (done.outcome) {
     case Rename_Check::Outcome::Renamed: out.renamed = true; break;
     case Rename_Check::Outcome::Not_Renamed: out.notice = Release_Failed_Text(to, done.error); break;
@@ -245,6 +305,15 @@ Disguise_Result Disguise_Folder(const Data_Files& files, const std::wstring& giv
   const Disguise_Result result = Disguise_Held(files, given, copy, notice);
   if (!notice.empty()) Tell(tell, notice);
   return result;
+}
+
+Release_Run::Release_Run() : state_(new Release_Run_State) {
+  if (!Current_Release_Run()) Current_Release_Run() = state_;
+}
+
+Release_Run::~Release_Run() {
+  if (Current_Release_Run() == state_) Current_Release_Run() = nullptr;
+  delete state_;
 }
 
 int Release_From_Records(const Data_Files& files, const std::vector<Record>& records, const std::wstring& entry,

@@ -85,6 +85,25 @@ inline constexpr int kRelease_Renamed = 2;
 // there and its own drive holds its folder elsewhere (Held_Elsewhere).
 int Release_Listed(const Data_Files& files, const std::wstring& entry, const Tell_Fn& tell = {});
 
+// While one lives (on the thread of the releases), releases of many folders
+// share what each would ask again: the levels above the folders' parents
+// (Judgement_Run), the names on disk of the levels above the folders
+// (Spelling_Run), and the handle to the parent of the last folder renamed
+// back, with its identity, kept open for the next folder in that parent.
+// Every check a release makes before and after its rename is still made:
+// a parent taken over must still be at the folder's parent path then.
+struct Release_Run_State;
+class Release_Run {
+ public:
+  Release_Run();
+  ~Release_Run();
+  Release_Run(const Release_Run&) = delete;
+  Release_Run& operator=(const Release_Run&) = delete;
+
+ private:
+  Release_Run_State* state_;
+};
+
 // Release_Listed over `records`, the list the caller has just read, with
 // the records' removal left to the caller: `remove` is set to the record
 // text whose records are to go (nothing when they stay). Release-all renames

@@ -39,11 +39,11 @@ std::vector<std::wstring> Spellings(const std::wstring& path) {
 // The entry at `path` and, when it is a link, the folder it names: renaming
 // either breaks the path. (Each open costs a trip to the file system, so a
 // plain folder is opened once.)
-void Add_Identities(std::vector<Folder_Identity>& out, const std::wstring& path) {
-  const std::optional<Folder_Identity> entry = Identity_Of_Path(path, false);
+void Add_Identities(std::vector<Folder_Identity>& out, const std::wstring& path, Identity_Kinds kinds) {
+  const std::optional<Folder_Identity> entry = Identity_Of_Path(path, false, kinds);
   if (entry) out.push_back(*entry);
   if (entry && !(entry->attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return;
-  if (auto target = Identity_Of_Path(path, true)) out.push_back(*target);
+  if (auto target = Identity_Of_Path(path, true, kinds)) out.push_back(*target);
 }
 
 bool Any_Same(const std::vector<Folder_Identity>& candidates, const std::vector<Folder_Identity>& guarded) {
@@ -76,10 +76,13 @@ struct Seen_Level {
   std::vector<Folder_Identity> identities;
 };
 
-// Looks up the identities at `path` and notes what was found there.
-void Add_Seen(std::vector<Folder_Identity>& out, std::vector<Seen_Level>& seen, const std::wstring& path) {
+// Looks up the identities at `path` and notes what was found there. The
+// guarded folders' are of both kinds (Identity_Kinds::Both), a candidate's
+// of the kinds they need.
+void Add_Seen(std::vector<Folder_Identity>& out, std::vector<Seen_Level>& seen, const std::wstring& path,
+              Identity_Kinds kinds = Identity_Kinds::Both) {
   std::vector<Folder_Identity> found;
-  Add_Identities(found, path);
+  Add_Identities(found, path, kinds);
   out.insert(out.end(), found.begin(), found.end());
   for (const Seen_Level& level : seen)
     if (Same_Path_Text(level.path, path)) return;
@@ -121,10 +124,25 @@ struct Guarded_Identities {
   std::vector<Folder_Identity> data_above;
   std::vector<Seen_Level> seen;                // every path looked at, with what was there
   std::vector<std::wstring> roots_met;         // roots of candidates judged since, not among those
+  // What a candidate's identities need to meet every one of these: one
+  // kind when all have the 128-bit kind (the candidate's is then either
+  // that or, where its way does not answer it, the 64-bit kind they all
+  // have too), both when some guarded folder lacks it.
+  Identity_Kinds candidate_kinds = Identity_Kinds::Both;
 };
 
+Identity_Kinds Kinds_To_Meet(const Guarded_Identities& g) {
+  for (const auto* ids : {&g.windows, &g.fixed_roots, &g.windows_above, &g.program_above, &g.data_above})
+    for (const Folder_Identity& id : *ids)
+      if (!id.wide || !id.narrow) return Identity_Kinds::Both;
+  for (const Seen_Level& level : g.seen)
+    for (const Folder_Identity& id : level.identities)
+      if (!id.wide || !id.narrow) return Identity_Kinds::Both;
+  return Identity_Kinds::One;
+}
+
 Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstring& data_folder, DWORD drives) {
-  Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}, {}};
+  Guarded_Identities g{program_folder, data_folder, Windows_Folders(), {}, {}, {}, {}, {}, {}, {}, Identity_Kinds::Both};
   for (const std::wstring& folder : g.windows_folders)
     for (const std::wstring& spelling : Spellings(folder)) Add_Seen(g.windows, g.seen, spelling);
   g.windows_above = Folder_And_Above(g.windows_folders, g.seen);
@@ -137,6 +155,7 @@ Guarded_Identities Look_Up(const std::wstring& program_folder, const std::wstrin
   }
   if (!program_folder.empty()) g.program_above = Folder_And_Above({program_folder}, g.seen);
   if (!data_folder.empty()) g.data_above = Folder_And_Above({data_folder}, g.seen);
+  g.candidate_kinds = Kinds_To_Meet(g);
   return g;
 }
 
@@ -178,7 +197,11 @@ bool Moved_Since_Look_Up(const Guarded_Identities& g, const std::wstring& path,
 }  // namespace
 
 struct Run_Levels {
-  std::vector<Seen_Level> seen;
+  struct Level {
+    Seen_Level seen;
+    Identity_Kinds kinds;  // of its identities
+  };
+  std::vector<Level> levels;
 };
 
 namespace {
@@ -189,46 +212,90 @@ Run_Levels*& Current_Run() {
 }
 
 // Add_Seen, the identities at `path` taken from the run's earlier look-up
-// when one of its judgements has already opened it.
+// when one of its judgements has already opened it (for identities of the
+// kinds asked, or of both).
 void Add_Seen_In_Run(Run_Levels& run, std::vector<Folder_Identity>& out, std::vector<Seen_Level>& seen,
-                     const std::wstring& path) {
-  for (const Seen_Level& level : run.seen) {
-    if (!Same_Path_Text(level.path, path)) continue;
-    out.insert(out.end(), level.identities.begin(), level.identities.end());
+                     const std::wstring& path, Identity_Kinds kinds) {
+  for (const Run_Levels::Level& level : run.levels) {
+    if (!Same_Path_Text(level.seen.path, path)) continue;
+    if (level.kinds != kinds && level.kinds != Identity_Kinds::Both) continue;
+    out.insert(out.end(), level.seen.identities.begin(), level.seen.identities.end());
     for (const Seen_Level& s : seen)
       if (Same_Path_Text(s.path, path)) return;
-    seen.push_back(level);
+    seen.push_back(level.seen);
     return;
   }
   const size_t before = seen.size();
-  Add_Seen(out, seen, path);
-  if (seen.size() > before) run.seen.push_back(seen.back());
+  Add_Seen(out, seen, path, kinds);
+  if (seen.size() > before) run.levels.push_back({seen.back(), kinds});
 }
+
+// The kinds a candidate's identities need to meet the guarded folders',
+// as the last look-up found them (both before the first).
+Identity_Kinds Candidate_Kinds() {
+  const std::lock_guard<std::mutex> hold(Kept_Lock());
+  const std::optional<Guarded_Identities>& kept = Kept_Identities();
+  return kept ? kept->candidate_kinds : Identity_Kinds::Both;
+}
+
+Refusal Judge_Identity(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
+                       const std::wstring& data_folder, Identity_Kinds kinds,
+                       std::optional<Folder_Identity>* opened_identity, bool& kinds_short);
 
 }  // namespace
 
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
-                         const std::wstring& data_folder) {
+                         const std::wstring& data_folder, std::optional<Folder_Identity>* opened_identity) {
   // A drive that is not there (an empty card reader) must not ask for a disk.
   const UINT old_mode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   struct Restore {
     UINT mode;
     ~Restore() { ::SetErrorMode(mode); }
   } restore{old_mode};
+  if (opened_identity) opened_identity->reset();
+  bool kinds_short = false;
+  const Refusal r =
+      Judge_Identity(path, opened, program_folder, data_folder, Candidate_Kinds(), opened_identity, kinds_short);
+  // A look-up made by the judgement found a guarded folder with one kind
+  // only: the candidate is looked at again with both.
+  if (!kinds_short) return r;
+  return Judge_Identity(path, opened, program_folder, data_folder, Identity_Kinds::Both, opened_identity,
+                        kinds_short);
+}
 
-  std::vector<std::wstring> spellings = Spellings(path);
-  std::vector<Folder_Identity> self;
-  if (opened) {
-    if (auto id = Identity_Of(opened)) self.push_back(*id);
-    if (auto now = Final_Path_Of(opened)) spellings.push_back(std::move(*now));
+namespace {
+
+Refusal Judge_Identity(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
+                       const std::wstring& data_folder, Identity_Kinds kinds,
+                       std::optional<Folder_Identity>* opened_identity, bool& kinds_short) {
+  kinds_short = false;
+  std::vector<std::wstring> spellings;
+  std::vector<Folder_Identity> self, at_path;
+  const std::optional<Folder_Identity> own = opened ? Identity_Of(opened, kinds) : std::nullopt;
+  if (opened_identity) *opened_identity = own;
+  if (own && !(own->attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // `opened` is the entry at `path`, opened there without following a
+    // link a moment ago: it is what the path names and where it leads, and
+    // its final path is the path's. (The rename checks that the path still
+    // leads to it.)
+    spellings.push_back(path);
+    self.push_back(*own);
+    at_path.push_back(*own);
+    if (auto now = Final_Path_Of(opened)) Add_Unique(spellings, std::move(*now));
+  } else {
+    spellings = Spellings(path);
+    if (own) self.push_back(*own);
+    if (opened) {
+      if (auto now = Final_Path_Of(opened)) spellings.push_back(std::move(*now));
+    }
+    Add_Identities(at_path, path, kinds);
+    self.insert(self.end(), at_path.begin(), at_path.end());
   }
-  std::vector<Folder_Identity> at_path;
-  Add_Identities(at_path, path);
-  self.insert(self.end(), at_path.begin(), at_path.end());
   if (self.empty()) return Refusal::None;
 
   // Every folder above the candidate, under each of its spellings, and its
-  // roots, each opened once.
+  // roots, each opened once. A root, compared with the candidate as one of
+  // the guarded folders, has both kinds.
   std::vector<std::wstring> above, parents, own_roots;
   for (const std::wstring& spelling : spellings) {
     std::vector<std::wstring> levels = Levels(spelling);
@@ -240,12 +307,14 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   std::vector<Seen_Level> levels{{path, at_path}};
   std::vector<Folder_Identity> self_and_above = self;
   for (const std::wstring& level : above) {
-    bool parent = false;
+    bool parent = false, root = false;
     for (const std::wstring& p : parents) parent = parent || Same_Path_Text(p, level);
+    for (const std::wstring& r : own_roots) root = root || Same_Path_Text(r, level);
+    const Identity_Kinds level_kinds = root ? Identity_Kinds::Both : kinds;
     if (Run_Levels* run = Current_Run(); run && !parent) {
-      Add_Seen_In_Run(*run, self_and_above, levels, level);
+      Add_Seen_In_Run(*run, self_and_above, levels, level, level_kinds);
     } else {
-      Add_Seen(self_and_above, levels, level);
+      Add_Seen(self_and_above, levels, level, level_kinds);
     }
   }
   std::vector<Folder_Identity> own_root_ids;
@@ -277,6 +346,10 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
       if (!Root_Known(*kept, root)) kept->roots_met.push_back(root);
   }
   const Guarded_Identities* g = &*kept;
+  if (kinds == Identity_Kinds::One && g->candidate_kinds == Identity_Kinds::Both) {
+    kinds_short = true;
+    return Refusal::None;
+  }
 
   // Within the Windows folder: the folder itself or any folder above it is
   // one of the system's.
@@ -290,6 +363,8 @@ Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wst
   if (Any_Same(self, g->data_above)) return Refusal::Data_Folder;
   return Refusal::None;
 }
+
+}  // namespace
 
 void Prepare_Guard(const std::wstring& program_folder, const std::wstring& data_folder) {
   try {

@@ -9,9 +9,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/disguise.h"
+#include "shared/folder_handle.h"
 
 namespace tavrin {
 
@@ -22,9 +24,13 @@ namespace tavrin {
 // folders or holds it. Refusal::None otherwise, also when nothing opens.
 // The guarded folders' identities are looked up at the first judgement and
 // kept for the process; a judgement after it opens only the candidate and
-// the folders above it.
+// the folders above it. `opened`, when given, is the handle opened at
+// `path` without following a link there (Open_For_Rename); its identity
+// is left in `opened_identity` when that is given (nothing when the system
+// does not answer), for the rename to take over.
 Refusal Identity_Refusal(const std::wstring& path, HANDLE opened, const std::wstring& program_folder,
-                         const std::wstring& data_folder);
+                         const std::wstring& data_folder,
+                         std::optional<Folder_Identity>* opened_identity = nullptr);
 
 // Looks up the guarded folders' identities on a thread of its own, a
 // moment from now, so that the first judgement finds them ready (called

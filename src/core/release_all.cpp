@@ -9,6 +9,7 @@
 #include "core/folder_guard.h"
 #include "core/record_file.h"
 #include "core/volumes.h"
+#include "shared/path_form.h"
 
 namespace tavrin {
 
@@ -73,8 +74,9 @@ Release_All_Result Release_All(const Data_Files& files, const std::vector<std::w
   std::vector<std::wstring> released, gone_records;
   {
     // The folders above the folders' parents, shared by most of them, opened
-    // once for the run.
-    const Judgement_Run run;
+    // once for the run, the names on disk of the levels above the folders
+    // looked up once, a parent opened once for the folders in it.
+    const Release_Run run;
     for (const std::wstring& folder : distinct) {
       std::vector<std::wstring> told;
       std::optional<std::wstring> remove;

@@ -16,19 +16,38 @@
 namespace tavrin {
 
 struct Folder_Identity {
-  // From FILE_ID_INFO where the system answers it (128-bit identifiers, as
-  // ReFS needs); otherwise from BY_HANDLE_FILE_INFORMATION.
+  // From FILE_ID_INFO (128-bit identifiers, as ReFS needs), when `wide`.
   bool wide = false;
   ULONGLONG volume = 0;
   unsigned char file[16] = {};
+  // From BY_HANDLE_FILE_INFORMATION (a 64-bit index, unique on NTFS), when
+  // `narrow`.
+  bool narrow = false;
   DWORD short_volume = 0;
   ULONGLONG short_index = 0;
+  // The entry's attributes, whichever kinds were asked.
   DWORD attributes = 0;
 };
-// Two identities of the same kind name the same folder when they agree.
+// Two identities name the same folder when they agree in a kind both have,
+// the 128-bit one first. Two with no kind in common are not taken for the
+// same folder: a rename then refuses, and the guard compares a candidate
+// only with identities that have both kinds (Identity_Kinds::Both).
 bool Same_Folder(const Folder_Identity& a, const Folder_Identity& b);
 
-std::optional<Folder_Identity> Identity_Of(HANDLE h);
+// Which kinds of identity Identity_Of asks for. Each kind is one query of
+// the volume (under Wine a round trip to its mount manager, about half a
+// millisecond).
+enum class Identity_Kinds {
+  // The 64-bit kind (nothing when it is not answered) and the 128-bit one
+  // where the system answers it: compares with an identity of the folder
+  // of either kind.
+  Both,
+  // The 128-bit kind, or the 64-bit one where that is not answered: compares
+  // with an identity of the folder reached the same way (one file system
+  // answers one way) and with one of both kinds.
+  One,
+};
+std::optional<Folder_Identity> Identity_Of(HANDLE h, Identity_Kinds kinds = Identity_Kinds::Both);
 
 // Opens `path` to be looked at only: attributes, no data, every sharing
 // allowed, so another program's hold does not stop it. `follow_link` false
@@ -38,7 +57,8 @@ File_Handle Open_To_Look(const std::wstring& path, bool follow_link = true);
 // trips to the file system a judgement costs, which tests count.
 size_t Look_Opens();
 // The identity of the folder at `path` (links followed, or the link itself).
-std::optional<Folder_Identity> Identity_Of_Path(const std::wstring& path, bool follow_link = true);
+std::optional<Folder_Identity> Identity_Of_Path(const std::wstring& path, bool follow_link = true,
+                                                Identity_Kinds kinds = Identity_Kinds::Both);
 
 // Opens the folder at `path` for a rename: delete access, the last level
 // itself when it is a link (a link is renamed, never the folder it points
@@ -65,14 +85,24 @@ struct Rename_Check {
 
 // Renames the folder `folder` is open on, judged at the canonical full path
 // `path` in the folder `parent` is open on (judged too), to `new_name` (one
-// level) in that same parent. Before the rename the path must still lead to
-// this folder, its parent to that parent, and the file system must have
-// the folder in that parent. The rename is made relative to the parent's
-// handle where the system takes one, else by the parent's full path in the
-// "\\?\" form. After it, the entry at the new path must be this folder
-// and the path's parent still the parent judged; otherwise the folder is
-// renamed back through the same handle. A brief hold is waited out.
-Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& path, const std::wstring& new_name);
+// level) in that same parent. `folder_identity`, when given, is the
+// identity of `folder` as its judgement found it (a handle's identity does
+// not change); `parent_identity` likewise for `parent`. Before the rename
+// the path must still lead to this folder,
+// its parent to that parent, and the file system must have the folder in
+// that parent. The rename is made relative to the parent's handle where the
+// system takes one (a volume that refused it once is not asked again), else
+// by the parent's full path in the "\\?\" form. After it, the entry at the
+// new path must be this folder and the path's parent still the parent
+// judged; otherwise the folder is renamed back through the same handle. A
+// brief hold is waited out.
+Rename_Check Rename_In_Parent(HANDLE folder, HANDLE parent, const std::wstring& path, const std::wstring& new_name,
+                              const std::optional<Folder_Identity>& folder_identity = std::nullopt,
+                              const std::optional<Folder_Identity>& parent_identity = std::nullopt);
+
+// How many renames relative to a parent's handle were tried in this
+// process: what a volume that refuses them costs, which tests count.
+size_t Parent_Handle_Renames_Tried();
 
 // Run with the full target of a rename made by path, which it may change:
 // empty in the program; a test makes a rename land elsewhere with it.

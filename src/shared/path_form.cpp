@@ -1,5 +1,7 @@
 #include "shared/path_form.h"
 
+#include <unordered_map>
+
 #include "shared/device_path.h"
 #include "shared/handles.h"
 #include "shared/long_path.h"
@@ -189,6 +191,30 @@ Path_Fault Form_Fault(const std::wstring& given, Path_Source source) {
   return out.fault;
 }
 
+struct Spelling_Cache {
+  // A level's path, its levels above already spelt as on disk, and the
+  // name the directory search found for it.
+  std::unordered_map<std::wstring, std::wstring> names;
+};
+
+namespace {
+
+Spelling_Cache*& Current_Spellings() {
+  thread_local Spelling_Cache* cache = nullptr;
+  return cache;
+}
+
+}  // namespace
+
+Spelling_Run::Spelling_Run() : cache_(new Spelling_Cache) {
+  if (!Current_Spellings()) Current_Spellings() = cache_;
+}
+
+Spelling_Run::~Spelling_Run() {
+  if (Current_Spellings() == cache_) Current_Spellings() = nullptr;
+  delete cache_;
+}
+
 Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source source) {
   Canonical_Path_Form out;
   Canonical_Text(given, source, out);
@@ -205,7 +231,19 @@ Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source sour
     if (end == std::wstring::npos) end = path.size();
     const std::wstring_view level = std::wstring_view(path).substr(start, end - start);
     if (found_all) {
-      if (const auto name = Name_On_Disk(path.substr(0, end))) {
+      // A level above the last is asked once in a run; the folder itself
+      // always.
+      Spelling_Cache* const run = end < path.size() ? Current_Spellings() : nullptr;
+      const std::wstring key = path.substr(0, end);
+      std::optional<std::wstring> name;
+      if (run) {
+        if (const auto it = run->names.find(key); it != run->names.end()) name = it->second;
+      }
+      if (!name) {
+        name = Name_On_Disk(key);
+        if (run && name) run->names.emplace(key, *name);
+      }
+      if (name) {
         path.replace(start, level.size(), *name);
         end = start + name->size();
       } else {

@@ -78,6 +78,24 @@ struct Canonical_Path_Form {
 // the name and letter case the folder has on disk (short names expanded to
 // long ones). Levels below the first one missing keep their text.
 Canonical_Path_Form Canonical_Folder(const std::wstring& given, Path_Source source = Path_Source::Stored);
+
+// While one lives (on the thread of the calls), Canonical_Folder looks up
+// the names on disk of the levels above a path's last level once for the
+// run: a release of many folders in one parent asks for the parent's
+// spelling once, not once per folder. The names are the run's alone: a
+// level renamed during the run keeps the spelling found first there; the
+// next run finds the new one.
+struct Spelling_Cache;
+class Spelling_Run {
+ public:
+  Spelling_Run();
+  ~Spelling_Run();
+  Spelling_Run(const Spelling_Run&) = delete;
+  Spelling_Run& operator=(const Spelling_Run&) = delete;
+
+ private:
+  Spelling_Cache* cache_;
+};
 // Why `given` has no canonical form, judged on its text alone, without a
 // look at the disk (a file is not seen here): what Canonical_Folder's fault
 // would be for a path that names a folder or nothing.

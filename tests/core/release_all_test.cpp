@@ -145,5 +145,32 @@ TEST_F(Release_All_Test, ARunCutShortAnywhereLeavesEveryDisguisedFolderListed) {
   }
 }
 
+// In a run the parent of the folder released before is taken over for the
+// next folder in it only while it is still at the parent path: a parent
+// moved away between two releases, another put at its path with a disguised
+// folder of the next one's name, is left as it is, and the folder at the
+// path is released, as a release alone would.
+TEST_F(Release_All_Test, AParentMovedAwayDuringTheRunIsNotTakenOver) {
+  Temp_Folder t;
+  const std::wstring parent = t.Make(L"p");
+  const std::wstring x = t.Make(L"p\\x"), y = t.Make(L"p\\y");
+  for (const std::wstring& folder : {x, y}) ASSERT_EQ(Disguise_Folder(Test_Files(), folder), Disguise_Result::Disguised);
+  const std::wstring moved = t.Path() + L"\\p_moved";
+  bool swapped = false;
+  Set_After_Each_Release([&](const std::wstring& folder) {
+    if (folder != x) return;
+    swapped = ::MoveFileW(parent.c_str(), moved.c_str()) && ::CreateDirectoryW(parent.c_str(), nullptr) &&
+              ::CreateDirectoryW(Disguised(y).c_str(), nullptr);
+  });
+  const Release_All_Result result = Release_All(Test_Files(), {x, y});
+  Set_After_Each_Release({});
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(result.released, 2u);
+  EXPECT_TRUE(result.failures.empty()) << Cp932(result.failures.empty() ? L"" : result.failures[0]);
+  EXPECT_TRUE(Exists(y) && !Exists(Disguised(y)));
+  EXPECT_TRUE(Exists(moved + L"\\x"));
+  EXPECT_TRUE(Exists(Disguised(moved + L"\\y"))) << "the moved parent's folder stays disguised";
+}
+
 }  // namespace
 }  // namespace tavrin::test

@@ -3,6 +3,7 @@
 // made anything else is undone and told.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -241,6 +242,50 @@ TEST_F(Rename_Check_Test, AParentSwappedFromOutsideNeverRedirectsTheRename) {
               "%d renamed elsewhere and undone, %d wrong\n",
               kTries, disguised, told_failed, undone, wrong);
   EXPECT_EQ(wrong, 0);
+}
+
+// A rename relative to the parent's handle is tried until the system has
+// refused one on the volume (Wine refuses every one as an invalid
+// parameter); from then on the renames there go by path at once. Where the
+// system takes it, every rename is tried so. What the system does is
+// asked of it here, apart from the program.
+TEST_F(Rename_Check_Test, ARenameByTheParentsHandleIsLeftOnlyAfterTheVolumeRefusedOne) {
+  Temp_Folder t;
+  const std::wstring probe = t.Make(L"probe");
+  const std::wstring a = t.Make(L"a"), b = t.Make(L"b");
+  bool system_takes = false;
+  {
+    const File_Handle parent = Open_Parent(probe);
+    const File_Handle folder = Open_For_Rename(probe);
+    ASSERT_TRUE(parent && folder);
+    const std::wstring name = L"probed";
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->RootDirectory = parent.Get();
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    system_takes =
+        ::SetFileInformationByHandle(folder.Get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != FALSE;
+    if (!system_takes) EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  }
+  for (const std::wstring& path : {a, b}) {
+    SCOPED_TRACE(Cp932(path));
+    const File_Handle parent = Open_Parent(path);
+    const File_Handle folder = Open_For_Rename(path);
+    ASSERT_TRUE(parent && folder);
+    const size_t before = Parent_Handle_Renames_Tried();
+    const Rename_Check done = Rename_In_Parent(folder.Get(), parent.Get(), path, Last_Level(path) + L"2");
+    EXPECT_EQ(done.outcome, Rename_Check::Outcome::Renamed);
+    EXPECT_TRUE(Exists(path + L"2"));
+    const size_t tried = Parent_Handle_Renames_Tried() - before;
+    // Tried at least once in this process before it was left.
+    EXPECT_GE(Parent_Handle_Renames_Tried(), 1u);
+    if (system_takes) {
+      EXPECT_EQ(tried, 1u);
+    } else if (path == b) {
+      EXPECT_EQ(tried, 0u) << "the volume refused it at the rename before";
+    }
+  }
 }
 
 }  // namespace

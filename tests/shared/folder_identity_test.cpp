@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shared/folder_handle.h"
+#include "support/test_support.h"
 
 namespace tavrin::test {
 namespace {
@@ -19,6 +20,7 @@ Folder_Identity Wide(ULONGLONG volume, unsigned char last_byte) {
   id.file[15] = last_byte;
   // The 64-bit form beside it, as Identity_Of fills both, alike on purpose:
   // the wide form alone decides.
+  id.narrow = true;
   id.short_volume = 1;
   id.short_index = 1;
   return id;
@@ -26,6 +28,7 @@ Folder_Identity Wide(ULONGLONG volume, unsigned char last_byte) {
 
 Folder_Identity Narrow(DWORD volume, ULONGLONG index) {
   Folder_Identity id;
+  id.narrow = true;
   id.short_volume = volume;
   id.short_index = index;
   return id;
@@ -65,6 +68,69 @@ TEST(Folder_Identity, ARealFoldersIdentityOnAnotherVolumeIsAnotherFolder) {
   elsewhere.volume ^= 1;
   elsewhere.short_volume ^= 1;
   EXPECT_FALSE(Same_Folder(*id, elsewhere));
+}
+
+// An identity of one kind meets one of both kinds (as the guarded folders'
+// are) in the kind it has; two identities with no kind in common are never
+// taken for one folder, even where their unasked fields happen to agree.
+TEST(Folder_Identity, OneKindMeetsBothKindsAndNeverTheOtherKindAlone) {
+  Folder_Identity both = Wide(0x1234ABCD5678EF01ull, 7);
+  both.short_volume = 0x1234ABCD;
+  both.short_index = 0x42;
+  Folder_Identity wide_only = both;
+  wide_only.narrow = false;
+  wide_only.short_volume = 0;
+  wide_only.short_index = 0;
+  Folder_Identity other_wide = wide_only;
+  other_wide.file[15] = 8;
+  const struct {
+    const char* what;
+    Folder_Identity a, b;
+    bool same;
+  } cases[] = {
+      {"128-bit alone against both", wide_only, both, true},
+      {"64-bit alone against both", Narrow(0x1234ABCD, 0x42), both, true},
+      {"another 128-bit alone against both", other_wide, both, false},
+      {"another 64-bit alone against both", Narrow(0x1234ABCD, 0x43), both, false},
+      {"128-bit alone against 64-bit alone, their unasked fields alike", wide_only, Narrow(0, 0), false},
+      {"no kind at all", Folder_Identity{}, Folder_Identity{}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Same_Folder(c.a, c.b), c.same);
+    EXPECT_EQ(Same_Folder(c.b, c.a), c.same);
+  }
+}
+
+// A real folder asked with one query and with both: one kind, the same
+// folder, the same attributes (the entry of a link among them: the guard
+// tells a link by them); another folder is another.
+TEST(Folder_Identity, ARealFoldersIdentityOfOneKindMeetsItsIdentityOfBoth) {
+  wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {};
+  ASSERT_GT(::GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+  Temp_Folder t;
+  const std::wstring target = t.Make(L"target");
+  const Folder_Link link(t.Path() + L"\\link", target);
+  ASSERT_TRUE(link.Made());
+  const struct {
+    std::wstring path;
+    bool follow;
+  } rows[] = {{windows, true}, {system, true}, {target, true}, {t.Path() + L"\\link", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Cp932(row.path));
+    const auto one = Identity_Of_Path(row.path, row.follow, Identity_Kinds::One);
+    const auto both = Identity_Of_Path(row.path, row.follow, Identity_Kinds::Both);
+    ASSERT_TRUE(one && both);
+    EXPECT_TRUE(both->narrow);
+    EXPECT_NE(one->wide, one->narrow) << "one query, one kind";
+    EXPECT_EQ(one->wide, both->wide) << "the 128-bit kind where the system answers it";
+    EXPECT_TRUE(Same_Folder(*one, *both));
+    EXPECT_EQ(one->attributes, both->attributes);
+    const auto windows_both = Identity_Of_Path(windows, true, Identity_Kinds::Both);
+    ASSERT_TRUE(windows_both);
+    EXPECT_EQ(Same_Folder(*one, *windows_both), row.path == windows);
+  }
 }
 
 }  // namespace

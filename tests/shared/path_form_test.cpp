@@ -111,5 +111,34 @@ TEST(Path_Form, RootsLevelsAndComparisons) {
   EXPECT_FALSE(Same_Path_Text(L"C:\\a", L"C:\\a\\"));
 }
 
+// In a run the levels above a folder are spelt as the run first found
+// them on disk, asked once; the next run (and a call outside any run) asks
+// the disk again, so a parent renamed in another letter case between two
+// runs is spelt its new way.
+TEST(Path_Form, ARunsSpellingsOfParentsEndWithTheRun) {
+  Temp_Folder t;
+  t.Make(L"Par\\a");
+  t.Make(L"Par\\b");
+  const std::wstring given_a = t.Path() + L"\\par\\a", given_b = t.Path() + L"\\par\\b";
+  const std::wstring upper = t.Path() + L"\\PAR";
+  {
+    const Spelling_Run run;
+    EXPECT_EQ(Canonical_Folder(given_a).path, t.Path() + L"\\Par\\a");
+    // Through another name: a rename in letter case alone may leave the
+    // name on disk as it was.
+    ASSERT_TRUE(::MoveFileW((t.Path() + L"\\Par").c_str(), (t.Path() + L"\\other").c_str()));
+    ASSERT_TRUE(::MoveFileW((t.Path() + L"\\other").c_str(), upper.c_str()));
+    // Within the run the parent's spelling is the one found first; the
+    // folder's own level is always asked.
+    EXPECT_EQ(Canonical_Folder(t.Path() + L"\\par\\B").path, t.Path() + L"\\Par\\b");
+  }
+  EXPECT_EQ(Canonical_Folder(given_b).path, upper + L"\\b");
+  {
+    const Spelling_Run run;
+    EXPECT_EQ(Canonical_Folder(given_b).path, upper + L"\\b");
+    EXPECT_EQ(Canonical_Folder(given_a).path, upper + L"\\a");
+  }
+}
+
 }  // namespace
 }  // namespace tavrin::test

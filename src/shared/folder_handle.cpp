@@ -43,13 +43,13 @@ bool Same_As(const std::optional<Folder_Identity>& id, const Folder_Identity& ju
 // path's last level.
 bool In_Parent(HANDLE folder, HANDLE parent, const Folder_Identity& self, const Folder_Identity& par,
                const std::wstring& path) {
-  if (!Same_As(Identity_Of_Path(path, false, Identity_Kinds::One), self)) return false;
   const std::wstring parent_path = Parent_Of(path);
-  if (parent_path.empty() || !Same_As(Identity_Of_Path(parent_path, true, Identity_Kinds::One), par)) return false;
+  if (parent_path.empty()) return false;
   // The file system's own place for the folder is in the parent, under the
   // path's last level. A link the system opens as its target (a Unix
   // symbolic link under Wine) has the target's place: the target would be
   // moved, not the link. Both places are the system's, in one spelling.
+  // Asked of the handles first: they do not change with the paths.
   const auto now = Final_Path_Of(folder);
   const auto parent_now = Final_Path_Of(parent);
   if (now && parent_now) {
@@ -57,7 +57,10 @@ bool In_Parent(HANDLE folder, HANDLE parent, const Folder_Identity& self, const 
         !Same_Path_Text(Last_Level(*now), Last_Level(path)))
       return false;
   }
-  return true;
+  // The parent's path last: a rename by that path follows at once, so what
+  // the path leads to is judged as close to the rename as it can be.
+  if (!Same_As(Identity_Of_Path(path, false, Identity_Kinds::One), self)) return false;
+  return Same_As(Identity_Of_Path(parent_path, true, Identity_Kinds::One), par);
 }
 
 bool Set_Rename(HANDLE folder, HANDLE root, const std::wstring& name) {
